@@ -1,0 +1,32 @@
+// The one state object of the desktop program, lent to every command body.
+// Locking rule: `unlocked`'s mutex is held only to read the flag, or to change it together with
+// app-session.flag; the store's mutex serialises the one connection. No code holds both.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "core-crypto/bytes.h"
+#include "core-store/store.h"
+
+namespace vtn {
+
+struct UnlockedFlag {
+  std::mutex mutex;
+  bool value = false;
+};
+
+struct AppState {
+  AppState(std::filesystem::path dir, Store s, const Key32& sign)
+      : data_dir(std::move(dir)), store(std::move(s)), sign_key(sign), unlocked(std::make_shared<UnlockedFlag>()) {}
+
+  std::filesystem::path data_dir;
+  std::mutex store_mutex;
+  Store store;  // guarded by store_mutex
+  Key32 sign_key;
+  // Shared with the heartbeat thread.
+  std::shared_ptr<UnlockedFlag> unlocked;
+};
+
+}  // namespace vtn

@@ -1,0 +1,139 @@
+#include "core-crypto/seal.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "gcm.h"
+
+namespace vtn {
+
+std::string_view message(CryptoError e) {
+  switch (e) {
+    case CryptoError::Open:
+      return "decryption failed (wrong key or tampered data)";
+    case CryptoError::Malformed:
+      return "sealed value is malformed";
+  }
+  return "sealed value is malformed";
+}
+
+std::string_view debug_name(CryptoError e) {
+  return e == CryptoError::Open ? "Open" : "Malformed";
+}
+
+[[noreturn]] void crypto_fatal(std::string_view what) {
+  std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+void fill_random(std::span<std::uint8_t> out) {
+  if (out.empty()) return;
+  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) crypto_fatal("OS random source failed");
+}
+
+Key32 random_key() {
+  Key32 k{};
+  fill_random(k);
+  return k;
+}
+
+std::string sha256_hex(ByteView data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) crypto_fatal("SHA-256");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(len * 2, '0');
+  for (unsigned int i = 0; i < len; ++i) {
+    out[2 * i] = kHex[md[i] >> 4];
+    out[2 * i + 1] = kHex[md[i] & 0x0f];
+  }
+  return out;
+}
+
+namespace gcm {
+
+namespace {
+struct CtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+}  // namespace
+
+void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std::uint8_t* out) {
+  Ctx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+    crypto_fatal("AES-GCM setup");
+  }
+  int len = 0;
+  if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+    crypto_fatal("AES-GCM encrypt");
+  // EVP takes int lengths; feed large inputs in slices.
+  std::size_t done = 0;
+  while (done < plaintext.size()) {
+    const std::size_t n = std::min<std::size_t>(plaintext.size() - done, 1u << 30);
+    if (EVP_EncryptUpdate(ctx.get(), out + done, &len, plaintext.data() + done, static_cast<int>(n)) != 1)
+      crypto_fatal("AES-GCM encrypt");
+    done += static_cast<std::size_t>(len);
+  }
+  if (EVP_EncryptFinal_ex(ctx.get(), out + done, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), out + plaintext.size()) != 1)
+    crypto_fatal("AES-GCM encrypt");
+}
+
+bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
+  if (ciphertext_and_tag.size() < kTagLen) return false;
+  const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
+  Ctx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+    crypto_fatal("AES-GCM setup");
+  }
+  int len = 0;
+  if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+    return false;
+  out.resize(clen);
+  std::size_t done = 0;
+  while (done < clen) {
+    const std::size_t n = std::min<std::size_t>(clen - done, 1u << 30);
+    if (EVP_DecryptUpdate(ctx.get(), out.data() + done, &len, ciphertext_and_tag.data() + done,
+                          static_cast<int>(n)) != 1)
+      return false;
+    done += static_cast<std::size_t>(len);
+  }
+  // The tag is only read here; EVP wants a mutable pointer.
+  std::uint8_t tag[kTagLen];
+  std::copy_n(ciphertext_and_tag.data() + clen, kTagLen, tag);
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1) return false;
+  if (EVP_DecryptFinal_ex(ctx.get(), out.data() + done, &len) != 1) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gcm
+
+Bytes seal(const Key32& key, ByteView plaintext) {
+  Bytes out(kNonceLen + plaintext.size() + kTagLen);
+  fill_random(std::span(out.data(), kNonceLen));
+  gcm::encrypt(key, ByteView(out.data(), kNonceLen), {}, plaintext, out.data() + kNonceLen);
+  return out;
+}
+
+std::expected<Bytes, CryptoError> open_sealed(const Key32& key, ByteView sealed) {
+  if (sealed.size() < kNonceLen) return std::unexpected(CryptoError::Malformed);
+  Bytes out;
+  if (!gcm::decrypt(key, sealed.first(kNonceLen), {}, sealed.subspan(kNonceLen), out))
+    return std::unexpected(CryptoError::Open);
+  return out;
+}
+
+}  // namespace vtn

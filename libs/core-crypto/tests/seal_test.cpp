@@ -1,0 +1,100 @@
+#include "core-crypto/seal.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vtn {
+namespace {
+
+Bytes bytes_of(std::size_t n, std::uint8_t fill = 0x5a) { return Bytes(n, fill); }
+
+TEST(Seal, RoundTripsAndIsAlways28BytesLonger) {
+  const Key32 key = random_key();
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 1024u, 100000u}) {
+    const Bytes plain = bytes_of(n);
+    const Bytes sealed = seal(key, plain);
+    ASSERT_EQ(sealed.size(), n + 28) << n;
+    auto opened = open_sealed(key, sealed);
+    ASSERT_TRUE(opened.has_value()) << n;
+    EXPECT_EQ(*opened, plain) << n;
+  }
+}
+
+TEST(Seal, SameInputTwiceGivesDifferentBytesBothOpening) {
+  const Key32 key = random_key();
+  const Bytes a = seal(key, as_bytes("hello"));
+  const Bytes b = seal(key, as_bytes("hello"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(to_string(*open_sealed(key, a)), "hello");
+  EXPECT_EQ(to_string(*open_sealed(key, b)), "hello");
+}
+
+TEST(OpenSealed, ShortInputsByLength) {
+  const Key32 key = random_key();
+  struct Case {
+    std::size_t len;
+    CryptoError want;
+  };
+  for (const Case& c : {Case{0, CryptoError::Malformed}, Case{1, CryptoError::Malformed},
+                        Case{11, CryptoError::Malformed}, Case{12, CryptoError::Open}, Case{27, CryptoError::Open}}) {
+    auto r = open_sealed(key, bytes_of(c.len));
+    ASSERT_FALSE(r.has_value()) << c.len;
+    EXPECT_EQ(r.error(), c.want) << c.len;
+  }
+  // The smallest real sealed value (empty plaintext) is 28 bytes and opens.
+  auto r = open_sealed(key, seal(key, {}));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->empty());
+}
+
+TEST(OpenSealed, EverySingleBitFlipIsRejected) {
+  const Key32 key = random_key();
+  const Bytes sealed = seal(key, as_bytes("secret value"));
+  for (std::size_t i = 0; i < sealed.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes bad = sealed;
+      bad[i] ^= static_cast<std::uint8_t>(1u << bit);
+      auto r = open_sealed(key, bad);
+      ASSERT_FALSE(r.has_value()) << "byte " << i << " bit " << bit;
+      EXPECT_EQ(r.error(), CryptoError::Open);
+    }
+  }
+}
+
+TEST(OpenSealed, WrongKeyIsOpen) {
+  const Bytes sealed = seal(random_key(), as_bytes("x"));
+  auto r = open_sealed(random_key(), sealed);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), CryptoError::Open);
+}
+
+TEST(CryptoErrorText, MessagesAndDebugNames) {
+  EXPECT_EQ(message(CryptoError::Open), "decryption failed (wrong key or tampered data)");
+  EXPECT_EQ(message(CryptoError::Malformed), "sealed value is malformed");
+  EXPECT_EQ(debug_name(CryptoError::Open), "Open");
+  EXPECT_EQ(debug_name(CryptoError::Malformed), "Malformed");
+  EXPECT_EQ(static_cast<int>(CryptoError::Open), 0);
+  EXPECT_EQ(static_cast<int>(CryptoError::Malformed), 1);
+}
+
+TEST(Sha256Hex, PublishedVectorsAndForm) {
+  EXPECT_EQ(sha256_hex(as_bytes("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  // A digest whose first byte is below 16 keeps its leading zero digit.
+  EXPECT_EQ(sha256_hex(as_bytes("39")), "0b918943df0962bc7a1824c0555a389347b4febdc7cf9d1254406d80ce44e3f9");
+  for (int i = 0; i < 64; ++i) {
+    const std::string h = sha256_hex(as_bytes(std::to_string(i)));
+    ASSERT_EQ(h.size(), 64u);
+    EXPECT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos);
+  }
+}
+
+TEST(RandomKey, ThirtyTwoFreshBytesEachCall) {
+  std::set<Key32> seen;
+  for (int i = 0; i < 100; ++i) seen.insert(random_key());
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+}  // namespace
+}  // namespace vtn

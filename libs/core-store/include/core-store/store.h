@@ -1,0 +1,80 @@
+// The vault store: one SQLite connection to vault.db and the 32-byte vault key.
+// Every sealed column (value_enc, values_enc, blob_enc) is sealed and opened with that key.
+// Each operation prepares, runs and releases its own statements; nothing is cached between operations.
+// A Store must not be used by two threads at once.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core-crypto/bytes.h"
+#include "core-store/store_error.h"
+#include "core-store/records.h"
+
+struct sqlite3;
+
+namespace vtn {
+
+class Store {
+ public:
+  // `path` is taken as its own bytes (no conversion); ":memory:" gives a private in-memory database.
+  static std::expected<Store, StoreError> open_store(std::string_view path, const Key32& key);
+
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();
+
+  // Profiles and data points.
+  std::expected<std::int64_t, StoreError> upsert_profile(const Profile& profile);
+  std::expected<std::vector<Profile>, StoreError> list_profiles();
+  std::expected<std::int64_t, StoreError> delete_profile(std::string_view profile_id);
+  std::expected<std::int64_t, StoreError> upsert_data_point_at(std::string_view profile_id, const DataPoint& dp,
+                                                               std::int64_t updated_at);
+  std::expected<std::int64_t, StoreError> upsert_data_point(std::string_view profile_id, const DataPoint& dp);
+  std::expected<std::int64_t, StoreError> delete_data_point(std::string_view profile_id, std::string_view key);
+  std::expected<std::vector<DataPoint>, StoreError> list_data_points(std::string_view profile_id);
+  std::expected<std::map<std::string, std::string>, StoreError> profile_values(std::string_view profile_id);
+  std::expected<std::string, StoreError> open_text(ByteView sealed) const;
+
+  // Saved forms: instances, versions, documents, history, signatures.
+  std::expected<std::int64_t, StoreError> create_instance(std::string_view instance_id, std::string_view profile_id,
+                                                          std::string_view entry_id, std::int64_t created_at);
+  std::expected<std::vector<InstanceRow>, StoreError> list_instances(std::string_view profile_id);
+  std::expected<std::int64_t, StoreError> save_version(std::string_view instance_id,
+                                                       const std::map<std::string, std::string>& values,
+                                                       std::int64_t created_at);
+  std::expected<std::vector<FormVersion>, StoreError> list_versions(std::string_view instance_id);
+  std::expected<std::map<std::string, std::string>, StoreError> load_version_values(std::string_view instance_id,
+                                                                                     std::int64_t version_no);
+  std::expected<std::int64_t, StoreError> save_blob(std::string_view instance_id, std::int64_t version_no,
+                                                    ByteView document);
+  std::expected<Bytes, StoreError> load_blob(std::string_view instance_id, std::int64_t version_no);
+  std::expected<std::int64_t, StoreError> add_event(std::string_view instance_id, std::string_view kind,
+                                                    std::int64_t at);
+  std::expected<std::int64_t, StoreError> count_events(std::string_view instance_id, std::string_view kind);
+  std::expected<std::int64_t, StoreError> save_signature(std::string_view instance_id, const SignatureRecord& sig);
+  std::expected<std::vector<SignatureRecord>, StoreError> list_signatures(std::string_view instance_id);
+
+  // Companion host queries.
+  std::expected<std::vector<TimedDataPoint>, StoreError> list_data_points_timed(std::string_view profile_id);
+  std::expected<std::map<std::string, std::int64_t>, StoreError> data_point_counts();
+
+ private:
+  Store(sqlite3* db, const Key32& key);
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  std::unique_ptr<sqlite3, Closer> db_;
+  Key32 key_{};
+};
+
+// The values JSON of a version: compact, members in byte order of their keys, minimal escaping.
+// The signing commands hash exactly these bytes.
+std::string values_json(const std::map<std::string, std::string>& values);
+
+}  // namespace vtn
