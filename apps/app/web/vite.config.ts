@@ -1,0 +1,17 @@
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+// The build's files are embedded into the program; apps/app/config passes --outDir so they land in the build tree.
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  server: { port: 5173, strictPort: true },
+  build: {
+    target: 'es2022',
+    sourcemap: false,
+  },
+  test: {
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
