@@ -1,0 +1,30 @@
+#include "command.h"
+
+#include "command_row.h"
+
+namespace vtn {
+
+CommandReply CommandReply::json(std::string compact_json) {
+  return CommandReply{Kind::Json, std::move(compact_json), {}};
+}
+
+CommandReply CommandReply::raw_bytes(Bytes body) { return CommandReply{Kind::Raw, {}, std::move(body)}; }
+
+CommandReply CommandReply::reject(std::string error_text) {
+  return CommandReply{Kind::Reject, std::move(error_text), {}};
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return std::string("Command ").append(name).append(" not found");
+}
+
+namespace command_detail {
+
+std::string compact(const nlohmann::ordered_json& j) {
+  // Invalid UTF-8 in a result (a path from the file system) is replaced rather than thrown on.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace command_detail
+
+}  // namespace vtn

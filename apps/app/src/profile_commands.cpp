@@ -1,0 +1,62 @@
+#include "profile_commands.h"
+
+#include <mutex>
+
+#include "app_lock.h"
+#include "interim_io.h"
+
+namespace vtn {
+
+namespace {
+
+// The store's answer with its error turned into the text the web interface shows.
+template <class T>
+std::expected<T, std::string> as_text_error(std::expected<T, StoreError> r) {
+  if (!r) return std::unexpected(r.error().message());
+  return std::move(*r);
+}
+
+std::expected<void, std::string> done_or_text(const std::expected<std::int64_t, StoreError>& r) {
+  if (!r) return std::unexpected(r.error().message());
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> create_profile(AppState& state, const std::string& id, const std::string& name) {
+  std::lock_guard store(state.store_mutex);
+  return done_or_text(state.store.upsert_profile(Profile{id, name}));
+}
+
+std::expected<std::vector<Profile>, std::string> list_profiles(AppState& state) {
+  std::lock_guard store(state.store_mutex);
+  return as_text_error(state.store.list_profiles());
+}
+
+std::expected<std::int64_t, std::string> delete_profile(AppState& state, const std::string& id,
+                                                        const std::string& passphrase) {
+  // The rounds of hashing run before the store is taken, so other commands are not held up.
+  if (auto ok = verify_passphrase(state.data_dir, passphrase); !ok) return std::unexpected(std::move(ok.error()));
+  std::lock_guard store(state.store_mutex);
+  return as_text_error(state.store.delete_profile(id));
+}
+
+std::expected<std::vector<DataPoint>, std::string> list_data_points(AppState& state, const std::string& profile_id) {
+  std::lock_guard store(state.store_mutex);
+  return as_text_error(state.store.list_data_points(profile_id));
+}
+
+std::expected<void, std::string> upsert_data_point(AppState& state, const std::string& profile_id,
+                                                   const std::string& key, const std::string& value) {
+  std::lock_guard store(state.store_mutex);
+  const std::int64_t now = interim::now_unix_secs();  // read once the store is ours
+  return done_or_text(state.store.upsert_data_point_at(profile_id, DataPoint{key, value}, now));
+}
+
+std::expected<void, std::string> delete_data_point(AppState& state, const std::string& profile_id,
+                                                   const std::string& key) {
+  std::lock_guard store(state.store_mutex);
+  return done_or_text(state.store.delete_data_point(profile_id, key));
+}
+
+}  // namespace vtn
