@@ -1,0 +1,57 @@
+#include "backup_commands.h"
+
+#include <map>
+#include <mutex>
+
+#include "app_lock.h"
+#include "app_state.h"
+#include "backup_envelope.h"
+#include "core-crypto/backup.h"
+#include "saved_forms.h"
+
+namespace vtn {
+namespace {
+
+constexpr std::size_t kMinBackupPassphraseBytes = 8;
+
+}  // namespace
+
+std::expected<Bytes, std::string> export_vault(AppState& state, const std::string& profile_id,
+                                               const std::string& passphrase) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+  if (passphrase.size() < kMinBackupPassphraseBytes)
+    return std::unexpected(std::string("choose a backup passphrase (8+ characters)"));
+
+  std::map<std::string, std::string> values;
+  {
+    std::scoped_lock lock(state.store_mutex);
+    auto read = state.store.profile_values(profile_id);
+    if (!read) return std::unexpected(store_err_to_string(read.error()));
+    values = std::move(*read);
+  }
+
+  auto envelope = write_backup_envelope(BackupEnvelope{std::move(values)});
+  if (!envelope) return std::unexpected(envelope.error());
+  return seal_with_passphrase(as_bytes(passphrase), as_bytes(*envelope));
+}
+
+std::expected<std::int64_t, std::string> import_vault(AppState& state, const std::string& profile_id,
+                                                      const std::string& passphrase, const Bytes& file) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+
+  auto plaintext = open_with_passphrase(as_bytes(passphrase), file);
+  if (!plaintext) return std::unexpected(std::string("wrong passphrase or the file was tampered with"));
+  auto envelope = read_backup_envelope(to_string(*plaintext));
+  if (!envelope) return std::unexpected(envelope.error());
+
+  std::scoped_lock lock(state.store_mutex);
+  std::int64_t imported = 0;
+  for (const auto& [key, value] : envelope->data) {
+    if (auto written = state.store.upsert_data_point(profile_id, DataPoint{key, value}); !written)
+      return std::unexpected(store_err_to_string(written.error()));
+    ++imported;
+  }
+  return imported;
+}
+
+}  // namespace vtn

@@ -1,0 +1,203 @@
+#include "saved_forms.h"
+
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "app_lock.h"
+#include "app_state.h"
+#include "core-catalog/catalog.h"
+#include "interim_io.h"
+#include "text_trim.h"
+
+namespace vtn {
+namespace {
+
+constexpr std::string_view kSaveEvent = "save";
+
+// Adds the version and its history event, then counts the saves; the caller holds the store mutex.
+std::expected<SaveResult, std::string> store_version(Store& store, const std::string& instance_id,
+                                                     const std::map<std::string, std::string>& values,
+                                                     std::optional<ByteView> document, std::int64_t now) {
+  auto version = store.save_version(instance_id, values, now);
+  if (!version) return std::unexpected(store_err_to_string(version.error()));
+  if (document) {
+    if (auto saved = store.save_blob(instance_id, *version, *document); !saved)
+      return std::unexpected(store_err_to_string(saved.error()));
+  }
+  if (auto added = store.add_event(instance_id, kSaveEvent, now); !added)
+    return std::unexpected(store_err_to_string(added.error()));
+  auto saves = store.count_events(instance_id, kSaveEvent);
+  if (!saves) return std::unexpected(store_err_to_string(saves.error()));
+  return SaveResult{instance_id, *version, *saves};
+}
+
+std::int64_t count_value(const std::map<std::string, std::string>& values, const std::string& key) {
+  auto it = values.find(key);
+  return it == values.end() ? 0 : read_field_count(it->second);
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const SaveResult& r) {
+  nlohmann::ordered_json j;
+  j["instance_id"] = r.instance_id;
+  j["version_no"] = r.version_no;
+  j["saves"] = r.saves;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const SavedFormSummary& s) {
+  nlohmann::ordered_json j;
+  j["instance_id"] = s.instance_id;
+  j["name"] = s.name;
+  j["version_no"] = s.version_no;
+  j["saves"] = s.saves;
+  j["created_at"] = s.created_at;
+  j["fields_filled"] = s.fields_filled;
+  j["fields_total"] = s.fields_total;
+  j["signed"] = s.is_signed;
+  return j;
+}
+
+std::string store_err_to_string(const StoreError& e) { return e.message(); }
+
+std::string brought_form_name(std::string_view name) {
+  const std::string_view trimmed = trim_white_space(name);
+  return trimmed.empty() ? std::string("form") : std::string(trimmed);
+}
+
+std::string brought_form_slug(std::string_view name) {
+  std::string slug;
+  for (const char ch : trim_white_space(name)) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= '0' && b <= '9') {
+      slug += ch;
+    } else if (b >= 'A' && b <= 'Z') {
+      slug += static_cast<char>(b - 'A' + 'a');
+    } else if (b >= 'a' && b <= 'z') {
+      slug += ch;
+    } else if (b < 0x80 || b >= 0xC0) {
+      // An ASCII non-alphanumeric or the first byte of a multi-byte character: one "-" per character.
+      slug += '-';
+    }
+  }
+  const auto first = slug.find_first_not_of('-');
+  if (first == std::string::npos) return "form";
+  const auto last = slug.find_last_not_of('-');
+  return slug.substr(first, last - first + 1);
+}
+
+std::int64_t read_field_count(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+  }
+  // from_chars takes a leading "-" but not "+".
+  const std::string_view number = text.front() == '+' ? digits : text;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec != std::errc() || end != number.data() + number.size()) return 0;
+  return value;
+}
+
+std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, const std::string& profile_id,
+                                                           const std::string& entry_id, std::int64_t now) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+  std::scoped_lock lock(state.store_mutex);
+
+  auto profile = state.store.profile_values(profile_id);
+  if (!profile) return std::unexpected(store_err_to_string(profile.error()));
+  const auto entry = find_entry(catalog_entries(), entry_id);
+  if (!entry) return std::unexpected("unknown form: " + entry_id);
+
+  std::map<std::string, std::string> values;
+  for (auto& item : autofill_fields(*entry, *profile)) {
+    if (item.value) values.emplace(std::move(item.ontology_key), std::move(*item.value));
+  }
+
+  const std::string instance_id = profile_id + ":" + entry_id;
+  if (auto created = state.store.create_instance(instance_id, profile_id, entry_id, now); !created)
+    return std::unexpected(store_err_to_string(created.error()));
+  return store_version(state.store, instance_id, values, std::nullopt, now);
+}
+
+std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
+                                                        const std::string& entry_id) {
+  return save_filled_form_at(state, profile_id, entry_id, interim::now_unix_secs());
+}
+
+std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, const std::string& profile_id,
+                                                            const std::string& name, std::int64_t fields_filled,
+                                                            std::int64_t fields_total, const Bytes& pdf,
+                                                            std::int64_t now) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+  std::scoped_lock lock(state.store_mutex);
+
+  const std::string form_name = brought_form_name(name);
+  const std::string instance_id = profile_id + ":brought:" + brought_form_slug(form_name);
+  if (auto created = state.store.create_instance(instance_id, profile_id, form_name, now); !created)
+    return std::unexpected(store_err_to_string(created.error()));
+
+  const std::map<std::string, std::string> values = {
+      {"name", form_name},
+      {"fields_filled", std::to_string(fields_filled)},
+      {"fields_total", std::to_string(fields_total)},
+  };
+  return store_version(state.store, instance_id, values, ByteView(pdf), now);
+}
+
+std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
+                                                         const std::string& name, std::int64_t fields_filled,
+                                                         std::int64_t fields_total, const Bytes& pdf) {
+  return save_brought_form_at(state, profile_id, name, fields_filled, fields_total, pdf, interim::now_unix_secs());
+}
+
+std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppState& state,
+                                                                          const std::string& profile_id) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+  std::scoped_lock lock(state.store_mutex);
+
+  auto instances = state.store.list_instances(profile_id);
+  if (!instances) return std::unexpected(store_err_to_string(instances.error()));
+  std::vector<SavedFormSummary> summaries;
+  for (const InstanceRow& instance : *instances) {
+    auto versions = state.store.list_versions(instance.id);
+    if (!versions) return std::unexpected(store_err_to_string(versions.error()));
+    if (versions->empty()) continue;
+    const FormVersion& latest = versions->back();
+    auto values = state.store.load_version_values(instance.id, latest.version_no);
+    if (!values) return std::unexpected(store_err_to_string(values.error()));
+    auto saves = state.store.count_events(instance.id, kSaveEvent);
+    if (!saves) return std::unexpected(store_err_to_string(saves.error()));
+    auto signatures = state.store.list_signatures(instance.id);
+    if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));
+
+    auto name = values->find("name");
+    summaries.push_back(SavedFormSummary{
+        instance.id,
+        name != values->end() ? name->second : instance.entry_id,
+        latest.version_no,
+        *saves,
+        latest.created_at,
+        count_value(*values, "fields_filled"),
+        count_value(*values, "fields_total"),
+        !signatures->empty(),
+    });
+  }
+  return summaries;
+}
+
+std::expected<RawBytes, std::string> saved_form_pdf(AppState& state, const std::string& instance_id,
+                                                    std::int64_t version_no) {
+  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
+  std::scoped_lock lock(state.store_mutex);
+  auto document = state.store.load_blob(instance_id, version_no);
+  if (!document) return std::unexpected(store_err_to_string(document.error()));
+  return RawBytes{std::move(*document)};
+}
+
+}  // namespace vtn
