@@ -51,11 +51,14 @@ struct RawBytes {
 
 inline constexpr std::size_t kMaxCommandKeys = 8;
 
+enum class ArgKind : std::uint8_t { Text, Integer, ByteArray };
+
 struct CommandRow {
   std::string_view name;
   Lock lock = Lock::No;
   Run run = Run::Sync;
   std::array<std::string_view, kMaxCommandKeys> keys{};
+  std::array<ArgKind, kMaxCommandKeys> kinds{};  // of keys[i], from the body's parameter types
   std::size_t key_count = 0;
   // Takes the arguments, checks the lock, runs the body and renders its answer.
   CommandReply (*invoke)(const CommandEnv&, const CommandCall&, const CommandRow&) = nullptr;
@@ -97,6 +100,28 @@ inline constexpr std::size_t key_index = count_keyed<Params>(std::make_index_seq
 template <class Params, std::size_t... I>
 consteval bool takes_state(std::index_sequence<I...>) {
   return (false || ... || is_state<std::tuple_element_t<I, Params>>);
+}
+
+template <class P>
+consteval ArgKind kind_of_param() {
+  if constexpr (std::is_same_v<Plain<P>, std::int64_t>) {
+    return ArgKind::Integer;
+  } else if constexpr (std::is_same_v<Plain<P>, Bytes>) {
+    return ArgKind::ByteArray;
+  } else {
+    return ArgKind::Text;
+  }
+}
+
+template <class Params, std::size_t... I>
+consteval std::array<ArgKind, kMaxCommandKeys> keyed_kinds(std::index_sequence<I...>) {
+  std::array<ArgKind, kMaxCommandKeys> kinds{};
+  std::size_t n = 0;
+  ((is_keyed<std::tuple_element_t<I, Params>> && n < kMaxCommandKeys
+        ? void(kinds[n++] = kind_of_param<std::tuple_element_t<I, Params>>())
+        : void()),
+   ...);
+  return kinds;
 }
 
 template <class T>
@@ -255,7 +280,7 @@ consteval CommandRow make_row(std::string_view name, Lock lock, Run run, std::in
   if (keys.size() > kMaxCommandKeys) invalid_command_row("too many keys for one command");
   if (lock == Lock::Yes && !takes_state<Params>(all))
     invalid_command_row("a command behind the lock must take AppState&");
-  CommandRow row{name, lock, run, {}, keys.size(), &invoke<Body>};
+  CommandRow row{name, lock, run, {}, keyed_kinds<Params>(all), keys.size(), &invoke<Body>};
   std::size_t i = 0;
   for (auto k : keys) row.keys[i++] = k;
   return row;
