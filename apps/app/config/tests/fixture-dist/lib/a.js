@@ -1,0 +1,1 @@
+console.log("same bytes");
