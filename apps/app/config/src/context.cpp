@@ -78,6 +78,10 @@ std::string content_security_policy(const Context& context, std::string_view pag
   return compose_policy(context.policy, context.digests, page);
 }
 
+std::string content_security_policy(const Context& context) {
+  return compose_policy(context.policy, context.digests);
+}
+
 std::string command_permission(std::string_view module, std::string_view command) {
   std::string permission{module};
   permission += ":allow-";

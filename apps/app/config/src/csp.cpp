@@ -1,6 +1,7 @@
 #include "app-config/csp.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vtn {
 namespace {
@@ -20,26 +21,20 @@ bool is_script_src(std::string_view directive) {
   return name.starts_with(kScriptSrc) && (name.size() == kScriptSrc.size() || name[kScriptSrc.size()] == ' ');
 }
 
-}  // namespace
-
-std::string compose_policy(std::string_view policy, const AssetDigests& digests, std::string_view page) {
+std::string with_sources(std::string_view policy, std::span<const std::string_view> sources) {
   std::string out;
-  out.reserve(policy.size() + 60 * (digests.scripts.size() + 2));
   std::size_t start = 0;
   while (start <= policy.size()) {
     const auto end = std::min(policy.find(';', start), policy.size());
     const auto directive = policy.substr(start, end - start);
     out += directive;
     if (is_script_src(directive)) {
-      // Keep the directive's own sources first; trailing spaces before the ';' would split the token list oddly.
+      // Spaces before the ';' would otherwise end up between the directive's own sources and the digests.
       while (!out.empty() && out.back() == ' ') {
         out.pop_back();
       }
-      for (const auto digest : digests.scripts) {
-        (out += ' ') += digest;
-      }
-      for (const auto digest : inline_script_digests(digests, page)) {
-        (out += ' ') += digest;
+      for (const auto source : sources) {
+        (out += ' ') += source;
       }
     }
     if (end < policy.size()) {
@@ -48,6 +43,27 @@ std::string compose_policy(std::string_view policy, const AssetDigests& digests,
     start = end + 1;
   }
   return out;
+}
+
+}  // namespace
+
+std::string compose_policy(std::string_view policy, const AssetDigests& digests, std::string_view page) {
+  std::vector<std::string_view> sources(digests.scripts.begin(), digests.scripts.end());
+  const auto inline_scripts = inline_script_digests(digests, page);
+  sources.insert(sources.end(), inline_scripts.begin(), inline_scripts.end());
+  return with_sources(policy, sources);
+}
+
+std::string compose_policy(std::string_view policy, const AssetDigests& digests) {
+  std::vector<std::string_view> sources(digests.scripts.begin(), digests.scripts.end());
+  for (const auto& page : digests.pages) {
+    for (const auto digest : page.inline_scripts) {
+      if (std::ranges::find(sources, digest) == sources.end()) {
+        sources.push_back(digest);
+      }
+    }
+  }
+  return with_sources(policy, sources);
 }
 
 }  // namespace vtn

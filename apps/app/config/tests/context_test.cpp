@@ -80,6 +80,15 @@ TEST(ComposePolicy, AppendsScriptAndPageDigestsToScriptSrc) {
   }
 }
 
+TEST(ComposePolicy, OneTextForAllPagesHasEveryInlineDigestOnce) {
+  static constexpr std::array<std::string_view, 1> scripts{"'sha256-A'"};
+  static constexpr std::array<std::string_view, 2> inline_p{"'sha256-P'", "'sha256-S'"};
+  static constexpr std::array<std::string_view, 2> inline_q{"'sha256-S'", "'sha256-Q'"};
+  static constexpr std::array<PageDigests, 3> pages{{{"/p.html", inline_p}, {"/q.html", inline_q}, {"/r.html", {}}}};
+  EXPECT_EQ(compose_policy("default-src 'self'; script-src 'self'", AssetDigests{scripts, pages}),
+            "default-src 'self'; script-src 'self' 'sha256-A' 'sha256-P' 'sha256-S' 'sha256-Q'");
+}
+
 struct PermissionCase {
   std::string_view window;
   std::string permission;

@@ -66,6 +66,10 @@ Context build_context_on_thread();
 // digest of every script file and of the page's inline scripts added to script-src.
 std::string content_security_policy(const Context& context, std::string_view page);
 
+// One header text for every response of the app origin (a frame that does not tell pages apart): the digest of
+// every script file and of every page's inline scripts.
+std::string content_security_policy(const Context& context);
+
 // The permission that guards the frame command `command` of module `module`, e.g. ("updater",
 // "download_and_install") -> "updater:allow-download-and-install".
 std::string command_permission(std::string_view module, std::string_view command);

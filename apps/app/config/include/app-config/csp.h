@@ -12,4 +12,8 @@ namespace vtn {
 // A policy without script-src is returned unchanged: the digests would only narrow default-src.
 std::string compose_policy(std::string_view policy, const AssetDigests& digests, std::string_view page);
 
+// The same for a frame that sends one policy with every response: the inline-script digests of every page, each
+// once.
+std::string compose_policy(std::string_view policy, const AssetDigests& digests);
+
 }  // namespace vtn
