@@ -1,0 +1,37 @@
+// Turning an ipc:// request into a CommandCall, or into the answer that refuses it. Pure.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "frame/command.h"
+
+namespace vtn::frame {
+
+struct CallRequest {
+  std::string_view method;
+  std::string_view uri;
+  std::optional<std::string_view> content_type;
+  std::span<const std::uint8_t> body;
+};
+
+// The command call, or the reply that refuses a malformed request (always a 4xx with a JSON string text).
+std::expected<CommandCall, Reply> parse_call(const CallRequest& request);
+
+// The command named by "ipc://localhost/<name>[?query]", percent-decoded.
+std::expected<std::string, std::string> command_name_of(std::string_view uri);
+
+// The path of an absolute address, as written: "x://host/a%20b?q" gives "/a%20b"; none gives "".
+std::string uri_path(std::string_view uri);
+
+// True for "application/octet-stream" with any parameters and in any letter case.
+bool is_raw_content_type(std::string_view content_type);
+
+// "%41" becomes "A"; a "%" not followed by two hex digits stays as it is; "+" stays "+".
+std::string percent_decode(std::string_view text);
+
+}  // namespace vtn::frame

@@ -1,0 +1,79 @@
+#include "download_name.h"
+#include "text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace vtn::frame {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+constexpr unsigned kMaxNumberedNames = 10000;
+
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string_view cut_utf8(std::string_view s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t end = max;
+  while (end > 0 && is_utf8_continuation(s[end])) --end;
+  return s.substr(0, end);
+}
+
+std::size_t extension_start(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return (dot == std::string_view::npos || dot == 0) ? name.size() : dot;
+}
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+  if (const auto slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
+    suggested.remove_prefix(slash + 1);
+  }
+  std::string name;
+  for (const char c : suggested) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) name.push_back(c);
+  }
+  const auto first = name.find_first_not_of(" .");
+  if (first == std::string::npos) return "download";
+  name = name.substr(first, name.find_last_not_of(" .") - first + 1);
+
+  if (name.size() > kMaxNameBytes) {
+    const std::size_t ext_at = extension_start(name);
+    std::string_view ext = std::string_view(name).substr(ext_at);
+    if (ext.size() > kMaxNameBytes / 2) ext = {};
+    const std::string_view stem = cut_utf8(std::string_view(name).substr(0, ext_at), kMaxNameBytes - ext.size());
+    name = std::string(stem) + std::string(ext);
+  }
+  return name;
+}
+
+std::string numbered_name(std::string_view name, unsigned n) {
+  if (n == 0) return std::string(name);
+  const std::size_t ext_at = extension_start(name);
+  return cat(name.substr(0, ext_at), " (", n, ")", name.substr(ext_at));
+}
+
+std::expected<std::filesystem::path, std::string> claim_free_file(const std::filesystem::path& folder,
+                                                                  std::string_view name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(cat("cannot create ", folder.string(), ": ", ec.message()));
+  for (unsigned n = 0; n < kMaxNumberedNames; ++n) {
+    const std::filesystem::path candidate = folder / numbered_name(name, n);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return std::unexpected(cat("cannot create ", candidate.string(), ": ", std::strerror(errno)));
+  }
+  return std::unexpected(cat("no free name for ", name, " in ", folder.string()));
+}
+
+}  // namespace vtn::frame

@@ -1,0 +1,130 @@
+#include "scheme_io.h"
+#include "text.h"
+
+#include <string_view>
+#include <utility>
+
+namespace vtn::frame {
+namespace {
+
+void finish_with(WebKitURISchemeRequest* request, int status, const std::string& content_type, const Headers& headers,
+                 GInputStream* stream, gint64 length) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), std::string(reason_phrase(status)).c_str());
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!content_type.empty()) {
+    // WebKit takes the MIME type from here; the header keeps its parameters (charset) for the page.
+    const std::string mime = content_type.substr(0, content_type.find(';'));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    soup_message_headers_replace(soup_headers, "Content-Type", content_type.c_str());
+  }
+  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void free_vector(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
+
+}  // namespace
+
+Headers request_headers(WebKitURISchemeRequest* request) {
+  Headers out;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (!headers) return out;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) out.emplace_back(name, value ? value : "");
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_request_body(WebKitURISchemeRequest* request,
+                                                                       std::size_t max_bytes) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  // The body is already in this process (a memory or blob stream), so reading it here does not wait on I/O.
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  std::string error;
+  for (;;) {
+    GError* gerror = nullptr;
+    const gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &gerror);
+    if (n < 0) {
+      error = cat("the call's body could not be read: ", gerror ? gerror->message : "unknown error");
+      g_clear_error(&gerror);
+      break;
+    }
+    if (n == 0) break;
+    if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
+      error = cat("the call's body is larger than the ", max_bytes, " byte limit");
+      break;
+    }
+    body.insert(body.end(), chunk.begin(), chunk.begin() + n);
+  }
+  g_input_stream_close(stream, nullptr, nullptr);
+  g_object_unref(stream);
+  if (!error.empty()) return std::unexpected(std::move(error));
+  return body;
+}
+
+std::expected<OpenedFile, std::string> open_file_stream(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  GFileInputStream* stream = g_file_read(file, nullptr, &error);
+  g_object_unref(file);
+  if (!stream) {
+    std::string text = error ? error->message : "cannot open the file";
+    g_clear_error(&error);
+    return std::unexpected(std::move(text));
+  }
+  GFileInfo* info = g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                                                   nullptr, &error);
+  if (!info || g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR) {
+    std::string text = error ? error->message : "not a regular file";
+    g_clear_error(&error);
+    if (info) g_object_unref(info);
+    g_object_unref(stream);
+    return std::unexpected(std::move(text));
+  }
+  OpenedFile opened{G_INPUT_STREAM(stream), static_cast<gint64>(g_file_info_get_size(info))};
+  g_object_unref(info);
+  return opened;
+}
+
+PendingRequest::PendingRequest(WebKitURISchemeRequest* request)
+    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+// Reached without an answer only on the window thread: every other holder answers first.
+PendingRequest::~PendingRequest() {
+  if (request_) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the request was dropped");
+    webkit_uri_scheme_request_finish_error(request_, error);
+    g_error_free(error);
+    g_object_unref(request_);
+  }
+}
+
+void PendingRequest::finish(HttpResponse response) {
+  if (!request_) return;
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_vector, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  finish_with(request_, response.status, response.content_type, response.headers, stream,
+              static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  g_object_unref(std::exchange(request_, nullptr));
+}
+
+void PendingRequest::finish_stream(int status, const std::string& content_type, const Headers& headers,
+                                   OpenedFile file) {
+  if (request_) {
+    finish_with(request_, status, content_type, headers, file.stream, file.size);
+    g_object_unref(std::exchange(request_, nullptr));
+  }
+  if (file.stream) g_object_unref(file.stream);
+}
+
+}  // namespace vtn::frame
