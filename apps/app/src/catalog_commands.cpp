@@ -4,7 +4,6 @@
 
 #include "app_lock.h"
 #include "app_state.h"
-#include "core-catalog/catalog_json.h"
 #include "core-crypto/seal.h"
 #include "core-store/store.h"
 #include "saved_forms.h"

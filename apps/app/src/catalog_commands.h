@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core-catalog/catalog.h"
+#include "core-catalog/catalog_json.h"  // the records answer as JSON through these
 
 namespace vtn {
 
