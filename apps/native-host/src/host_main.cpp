@@ -33,7 +33,7 @@ bool write_fd(int fd, std::string_view bytes) {
 
 int host_main() {
   // A browser that goes away closes our stdout; the write then fails and the loop ends instead of a signal.
-  ::signal(SIGPIPE, SIG_IGN);
+  //::signal(SIGPIPE, SIG_IGN);
 
   const std::string data_dir = platform::data_dir();
   OpenedVault vault = open_shared_vault(data_dir, vault_key_or_run_key(platform::stored_vault_key(data_dir)));

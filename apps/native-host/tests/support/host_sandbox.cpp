@@ -115,6 +115,7 @@ HostProcess::HostProcess(const std::vector<std::string>& env, const std::vector<
   if (pid_ == 0) {
     ::dup2(to_host[0], STDIN_FILENO);
     ::dup2(from_host[1], STDOUT_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);  // an ignored signal would be inherited and hide the host's own handling
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

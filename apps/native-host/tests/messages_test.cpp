@@ -1,0 +1,252 @@
+// Messages, the lock gate, the session stamp and the write guard over a real vault file.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core-crypto/seal.h"
+#include "native-host/host.h"
+#include "native-host/messages.h"
+#include "native-host/reply.h"
+#include "native-host/session_flag.h"
+#include "support/host_sandbox.h"
+
+namespace vtn::host {
+namespace {
+
+using testing::HostSandbox;
+
+struct Exchange {
+  std::string request;
+  std::string reply;
+};
+
+class Messages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Store s = box.open_store();
+    ASSERT_TRUE(s.upsert_profile({"p1", "Zoe"}));
+    ASSERT_TRUE(s.upsert_profile({"p0", "Al"}));
+    ASSERT_TRUE(s.upsert_data_point("p1", {"ten", "0123456789"}));
+    ASSERT_TRUE(s.upsert_data_point("p1", {"empty", ""}));
+    ASSERT_TRUE(s.upsert_data_point_at("p1", {"word", "héllo!"}, 77));
+  }
+
+  HostVault vault(bool stored = true) { return HostVault{box.open_store(), stored, false}; }
+
+  std::string ask(HostVault& v, std::string_view request) {
+    return reply_text(dispatch_message(v, parse_request(request), places));
+  }
+
+  void run(const std::vector<Exchange>& talk) {
+    HostVault v = vault();
+    for (const auto& [request, reply] : talk) EXPECT_EQ(ask(v, request), reply) << request;
+  }
+
+  HostSandbox box;
+  AutofillPlaces places{std::nullopt, "/nonexistent"};
+};
+
+TEST_F(Messages, TypesAndMalformedRequests) {
+  run({
+      {R"({"type":"ping","extra":1})", R"({"ok":true,"pong":true})"},
+      {R"({"type":"Ping"})", R"({"error":"unknown message","ok":false})"},
+      {R"({"type":5})", R"({"error":"unknown message","ok":false})"},
+      {R"({})", R"({"error":"unknown message","ok":false})"},
+      {R"(["ping"])", R"({"error":"unknown message","ok":false})"},
+      {R"({"type":"readBrowserAutofill"})", R"({"browsers":[],"entries":[],"ok":true})"},
+  });
+}
+
+TEST_F(Messages, ProfilesAreListedByNameWithCounts) {
+  run({
+      {R"({"type":"listProfiles"})",
+       R"({"ok":true,"profiles":[{"count":0,"id":"p0","name":"Al"},{"count":3,"id":"p1","name":"Zoe"}]})"},
+      {R"({"type":"createProfile","name":"x"})", R"({"error":"id is required","ok":false})"},
+      {R"({"type":"createProfile","id":"p1","name":"Zed"})", R"({"ok":true})"},
+      {R"({"type":"createProfile","id":"p2"})", R"({"ok":true})"},
+      {R"({"type":"listProfiles"})",
+       R"({"ok":true,"profiles":[{"count":0,"id":"p2","name":""},{"count":0,"id":"p0","name":"Al"},)"
+       R"({"count":3,"id":"p1","name":"Zed"}]})"},
+  });
+}
+
+TEST_F(Messages, VaultAndMetaWithValueLengthLimits) {
+  run({
+      {R"({"type":"getVault","profileId":"p1"})",
+       R"({"ok":true,"vault":{"empty":"","ten":"0123456789","word":"héllo!"}})"},
+      {R"({"type":"getVault","profileId":"p1","maxValueLen":0})",
+       R"({"large":["ten","word"],"ok":true,"vault":{"empty":""}})"},
+      {R"({"type":"getVault","profileId":"p1","maxValueLen":7})",
+       R"({"large":["ten"],"ok":true,"vault":{"empty":"","word":"héllo!"}})"},
+      {R"({"type":"getVault","profileId":"p1","maxValueLen":-1})",
+       R"({"ok":true,"vault":{"empty":"","ten":"0123456789","word":"héllo!"}})"},
+      {R"({"type":"getVault","profileId":"p1","maxValueLen":10.5})",
+       R"({"ok":true,"vault":{"empty":"","ten":"0123456789","word":"héllo!"}})"},
+      {R"({"type":"getVault","profileId":"p0"})", R"({"ok":true,"vault":{}})"},
+      {R"({"type":"getVault","profileId":"p0","maxValueLen":3})", R"({"large":[],"ok":true,"vault":{}})"},
+      {R"({"type":"getVaultMeta","profileId":"p1","maxValueLen":6})",
+       R"({"meta":{"empty":{"updated_at":0,"value":""}},"ok":true})"},
+      {R"({"type":"getVaultMeta","profileId":"p1","maxValueLen":7})",
+       R"({"meta":{"empty":{"updated_at":0,"value":""},"word":{"updated_at":77,"value":"héllo!"}},"ok":true})"},
+      {R"({"type":"getVaultMeta","profileId":"nobody"})", R"({"meta":{},"ok":true})"},
+  });
+}
+
+TEST_F(Messages, FieldsAndByteRanges) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  run({
+      {R"({"type":"getField","profileId":"p1","key":"ten"})", R"({"ok":true,"value":"0123456789"})"},
+      {R"({"type":"getField","profileId":"p1","key":"TEN"})", R"({"error":"no such field","ok":false})"},
+      {R"({"type":"getField","profileId":"p1"})", R"({"error":"no such field","ok":false})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","offset":4,"len":3})",
+       R"({"chunk":"456","done":false,"offset":4,"ok":true,"total":10})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","offset":7,"len":3})",
+       R"({"chunk":"789","done":true,"offset":7,"ok":true,"total":10})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","offset":50})",
+       R"({"chunk":"","done":true,"offset":10,"ok":true,"total":10})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","len":0})",
+       R"({"chunk":"","done":false,"offset":0,"ok":true,"total":10})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","offset":5,"len":18446744073709551615})",
+       R"({"chunk":"56789","done":true,"offset":5,"ok":true,"total":10})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"ten","offset":-3,"len":"4"})",
+       R"({"chunk":"0123456789","done":true,"offset":0,"ok":true,"total":10})"},
+      // "héllo!": the é (2 bytes) is cut by the range end, and its tail starts the next range.
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"word","len":2})",
+       R"({"chunk":"h)" + fffd + R"(","done":false,"offset":0,"ok":true,"total":7})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"word","offset":2,"len":2})",
+       R"({"chunk":")" + fffd + R"(l","done":false,"offset":2,"ok":true,"total":7})"},
+      {R"({"type":"getFieldChunk","profileId":"p1","key":"nope"})", R"({"error":"no such field","ok":false})"},
+  });
+}
+
+TEST_F(Messages, WritesTakeTheirDefaults) {
+  run({
+      {R"({"type":"upsertData","profileId":"p1","key":"a","value":"x","updatedAt":1.5})", R"({"ok":true})"},
+      {R"({"type":"upsertData","profileId":"p1","key":"b","value":"y","updatedAt":"12"})", R"({"ok":true})"},
+      {R"({"type":"upsertData","profileId":"p1","key":"c","value":"z","updatedAt":-5})", R"({"ok":true})"},
+      {R"({"type":"upsertData","profileId":"p1","key":"d"})", R"({"ok":true})"},
+      {R"({"type":"upsertData","profileId":"p1","value":"v"})",
+       R"({"error":"profileId and key are required","ok":false})"},
+      {R"({"type":"upsertData","key":"k"})", R"({"error":"profileId and key are required","ok":false})"},
+      {R"({"type":"getVaultMeta","profileId":"p1","maxValueLen":1})",
+       R"({"meta":{"a":{"updated_at":0,"value":"x"},"b":{"updated_at":0,"value":"y"},)"
+       R"("c":{"updated_at":-5,"value":"z"},"d":{"updated_at":0,"value":""},"empty":{"updated_at":0,"value":""}},"ok":true})"},
+      {R"({"type":"deleteData","profileId":"p1","key":"never"})", R"({"ok":true})"},
+      {R"({"type":"deleteData","profileId":"p1","key":"a"})", R"({"ok":true})"},
+      {R"({"type":"deleteData","profileId":"p1"})", R"({"error":"profileId and key are required","ok":false})"},
+      {R"({"type":"getField","profileId":"p1","key":"a"})", R"({"error":"no such field","ok":false})"},
+  });
+}
+
+TEST_F(Messages, StoreErrorsComeBackInTheirDebugForm) {
+  HostVault v = vault();
+  const std::string unknown_profile = ask(v, R"({"type":"upsertData","profileId":"ghost","key":"k","value":"v"})");
+  EXPECT_TRUE(unknown_profile.starts_with(R"j({"error":"Db()j")) << unknown_profile;
+  EXPECT_TRUE(unknown_profile.ends_with(R"(","ok":false})")) << unknown_profile;
+
+  // One value of p1 sealed under another key spoils every read of p1's values, but not the profile list.
+  ASSERT_TRUE(box.open_store_with(random_key()).upsert_data_point("p1", {"alien", "x"}));
+  for (const char* req : {R"({"type":"getVault","profileId":"p1"})", R"({"type":"getVaultMeta","profileId":"p1"})",
+                          R"({"type":"getField","profileId":"p1","key":"ten"})",
+                          R"({"type":"getFieldChunk","profileId":"p1","key":"ten"})"}) {
+    EXPECT_EQ(ask(v, req), R"j({"error":"Crypto(Open)","ok":false})j") << req;
+  }
+  EXPECT_EQ(ask(v, R"({"type":"listProfiles"})"),
+            R"({"ok":true,"profiles":[{"count":0,"id":"p0","name":"Al"},{"count":4,"id":"p1","name":"Zoe"}]})");
+}
+
+TEST_F(Messages, WritesAreRefusedUnlessTheKeyIsTheVaults) {
+  const std::string no_key = reply_text(error_reply(kNoStoredKeyText));
+  const std::string wrong_key = reply_text(error_reply(kWrongKeyText));
+  const std::vector<std::string> writes{
+      R"({"type":"upsertData","profileId":"p1","key":"ten","value":"changed"})",
+      R"({"type":"deleteData","profileId":"p1","key":"ten"})",
+      R"({"type":"createProfile","id":"p1","name":"renamed"})",
+  };
+  {
+    HostVault run_key{box.open_store_with(random_key()), false, false};
+    for (const auto& w : writes) EXPECT_EQ(ask(run_key, w), no_key) << w;
+    HostVault other_key{box.open_store_with(random_key()), true, false};
+    for (const auto& w : writes) EXPECT_EQ(ask(other_key, w), wrong_key) << w;
+  }
+  Store s = box.open_store();
+  EXPECT_EQ(s.profile_values("p1").value().at("ten"), "0123456789");
+  EXPECT_EQ(s.list_profiles().value().at(1), (Profile{"p1", "Zoe"}));
+
+  // The vault's own key writes; so does a stored key while the vault holds no value to judge it by.
+  HostVault right = vault();
+  EXPECT_EQ(ask(right, writes[0]), R"({"ok":true})");
+  EXPECT_TRUE(right.key_confirmed);
+  HostSandbox empty;
+  HostVault fresh{empty.open_store(), true, false};
+  EXPECT_EQ(ask(fresh, R"({"type":"createProfile","id":"n"})"), R"({"ok":true})");
+  EXPECT_EQ(ask(fresh, R"({"type":"upsertData","profileId":"n","key":"k","value":"v"})"), R"({"ok":true})");
+}
+
+TEST_F(Messages, LockGateLetsOnlyPingThroughWhileLocked) {
+  HostVault v = vault();
+  const std::string locked =
+      R"({"error":"the desktop app is locked — unlock it to use the shared vault","locked":true,"ok":false})";
+  EXPECT_EQ(kLockedText.size(), 63u);
+  auto gate = [&](std::string_view req, bool active) {
+    return reply_text(handle_message(v, parse_request(req), active, places));
+  };
+  EXPECT_EQ(gate(R"({"type":"ping"})", false), R"({"ok":true,"pong":true})");
+  EXPECT_EQ(gate(R"({"type":"getVault","profileId":"p0"})", false), locked);
+  EXPECT_EQ(gate("", false), locked);
+  EXPECT_EQ(gate(R"({"type":"getVault","profileId":"p0"})", true), R"({"ok":true,"vault":{}})");
+  EXPECT_EQ(gate("", true), R"({"error":"unknown message","ok":false})");
+  EXPECT_EQ(reply_text(vault_unavailable_reply("Db(unable to open database file)")),
+            R"j({"error":"vault unavailable (Db(unable to open database file)). Run the Veltrane app once to create it.","ok":false})j");
+}
+
+TEST(SessionStamp, FreshForAtMost120SecondsAndNeverFromTheFuture) {
+  constexpr std::int64_t now = 1'700'000'000;
+  const auto s = [](std::int64_t v) { return std::to_string(v); };
+  struct Case {
+    std::string flag;
+    bool active;
+  };
+  const std::vector<Case> cases{
+      {" " + s(now - 120) + "\n", true},
+      {s(now - 121), false},
+      {"+" + s(now - 120), true},
+      {s(now), true},
+      {s(now + 1), false},
+      {s(now) + "x", false},
+      {"", false},
+      {"-", false},
+      {"+", false},
+      {"+-5", false},
+      {"--5", false},
+      {"1 2", false},
+      {"\u00A0" + s(now - 5) + "\u3000", true},
+      {"\xff" + s(now), false},
+      {"9223372036854775808", false},
+      {"-9223372036854775808", false},
+  };
+  for (const auto& c : cases) {
+    const auto stamp = parse_session_stamp(c.flag);
+    EXPECT_EQ(stamp && stamp_is_fresh(*stamp, now), c.active) << ::testing::PrintToString(c.flag);
+  }
+  constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+  constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+  EXPECT_FALSE(stamp_is_fresh(lo, hi));  // the difference does not wrap into range
+  EXPECT_TRUE(stamp_is_fresh(hi - 120, hi));
+  EXPECT_EQ(parse_session_stamp("-9223372036854775808"), lo);
+}
+
+TEST(SessionFlag, IsReadFromTheDataDirectory) {
+  HostSandbox box;
+  const auto now = testing::unix_now();
+  EXPECT_FALSE(app_session_active(box.data_dir(), now));
+  box.write_session_flag(std::to_string(now - 3));
+  EXPECT_TRUE(app_session_active(box.data_dir(), now));
+  box.write_session_flag(std::string(5000, ' ') + std::to_string(now));
+  EXPECT_FALSE(app_session_active(box.data_dir(), now));  // far too large to be a flag
+}
+
+}  // namespace
+}  // namespace vtn::host
