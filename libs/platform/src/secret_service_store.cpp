@@ -94,10 +94,14 @@ bool valid_name(std::string_view name) {
 using Service = GPtr<SecretService>;
 using ItemList = std::unique_ptr<GList, ItemListFree>;
 
-// The Secret Service connection, with a session for moving secrets. Nothing here unlocks or prompts.
+// A Secret Service proxy of our own, with a session for moving secrets. Not the shared one: its
+// item and keyring states are updated by signals that only a running main loop would deliver, so
+// after the first use it could report a keyring as unlocked long after it was locked.
+// Nothing here unlocks or prompts.
 std::expected<Service, CredentialError> connect(const Deadline& deadline, std::chrono::milliseconds limit) {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &error);
+  SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                                                    deadline.cancellable(), &error);
   if (service == nullptr) return std::unexpected(failed("cannot reach the Secret Service", error, deadline, limit));
   return Service(service);
 }
