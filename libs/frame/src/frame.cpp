@@ -25,7 +25,10 @@ namespace vtn::frame {
 namespace {
 
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {
-  return SchemeRequest{{}, {}, {}, headers}.header(name);
+  for (const auto& [key, value] : headers) {
+    if (g_ascii_strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
+  }
+  return std::nullopt;
 }
 
 std::string describe(const std::exception_ptr& failure) {
@@ -130,9 +133,9 @@ void Frame::set_command_handler(CommandHandler handler) { impl_->command_handler
 
 void Frame::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(hook); }
 
-void Frame::spawn(std::function<void()> task) { impl_->pool.submit(std::move(task)); }
+void Frame::spawn(Task task) { impl_->pool.submit(std::move(task)); }
 
-void Frame::run_on_main(std::function<void()> fn) { impl_->main->run_or_post(std::move(fn)); }
+void Frame::run_on_main(Task fn) { impl_->main->run_or_post(std::move(fn)); }
 
 void Frame::close() {
   impl_->main->run_or_post([alive = impl_->alive] {

@@ -9,7 +9,7 @@ namespace vtn::frame {
 namespace {
 
 struct Posted {
-  std::function<void()> fn;
+  std::move_only_function<void()> fn;
 };
 
 gboolean run_posted(gpointer data) {
@@ -30,7 +30,7 @@ void free_posted(gpointer data) { delete static_cast<Posted*>(data); }
 // Not g_main_context_invoke: when no loop holds the context (before run() or after it), invoke
 // acquires it and runs the function right on the calling worker, which would touch WebKit off its thread.
 // An attached source always waits for the window thread.
-void MainThread::post(std::function<void()> fn) const {
+void MainThread::post(std::move_only_function<void()> fn) const {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(source, run_posted, new Posted{std::move(fn)}, free_posted);

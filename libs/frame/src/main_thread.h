@@ -15,10 +15,10 @@ class MainThread {
   bool is_current() const { return std::this_thread::get_id() == id_.load(); }
 
   // Queues fn on the default main context; it runs when the window thread's loop turns.
-  void post(std::function<void()> fn) const;
+  void post(std::move_only_function<void()> fn) const;
 
   // Runs fn at once on the window thread, else queues it.
-  void run_or_post(std::function<void()> fn) const {
+  void run_or_post(std::move_only_function<void()> fn) const {
     if (is_current()) {
       fn();
     } else {

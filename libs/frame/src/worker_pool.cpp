@@ -13,7 +13,7 @@ WorkerPool::WorkerPool(std::size_t threads) {
 
 WorkerPool::~WorkerPool() { shutdown(); }
 
-void WorkerPool::submit(std::function<void()> task) {
+void WorkerPool::submit(std::move_only_function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
@@ -27,7 +27,7 @@ void WorkerPool::submit(std::function<void()> task) {
 }
 
 void WorkerPool::shutdown() {
-  std::deque<std::function<void()>> dropped;
+  std::deque<std::move_only_function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -42,7 +42,7 @@ void WorkerPool::shutdown() {
 
 void WorkerPool::work() {
   for (;;) {
-    std::function<void()> task;
+    std::move_only_function<void()> task;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -19,7 +19,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // After shutdown the task is dropped at once (destroyed on the calling thread).
-  void submit(std::function<void()> task);
+  void submit(std::move_only_function<void()> task);
 
   // Stops taking tasks, drops the queued ones, waits for the running ones. Idempotent; must not be called
   // from a task.
@@ -30,7 +30,7 @@ class WorkerPool {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
+  std::deque<std::move_only_function<void()>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -30,6 +30,9 @@ namespace vtn::frame {
 
 class Frame;
 
+// Work for a worker or for the window thread; it may own move-only things such as a Responder.
+using Task = std::move_only_function<void()>;
+
 // Runs once on the window thread after the window exists and before any call is delivered.
 // An error closes the window and becomes run()'s error.
 using SetupHook = std::function<std::expected<void, std::string>(Frame& frame)>;
@@ -51,10 +54,10 @@ class Frame {
 
   // Runs the task on a worker thread. Tasks left queued when the frame is destroyed are dropped
   // (their responders reject); running ones are waited for.
-  void spawn(std::function<void()> task);
+  void spawn(Task task);
 
   // Runs fn on the window thread (at once when called there).
-  void run_on_main(std::function<void()> fn);
+  void run_on_main(Task fn);
 
   // Closes the window, which ends run(). Any thread.
   void close();
