@@ -3,9 +3,15 @@
 
 #include <cerrno>
 
+#include "app-shared/clock.h"
+#include "app-shared/data_dir.h"
+#include "app-shared/keys.h"
 #include "native-host/host.h"
 #include "native-host/session_flag.h"
-#include "platform_bridge.h"
+#include "platform/credential_store.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 
 namespace vtn::host {
 namespace {
@@ -29,19 +35,34 @@ bool write_fd(int fd, std::string_view bytes) {
   return true;
 }
 
+std::optional<Key32> stored_vault_key(platform::Files& files, const std::filesystem::path& data_dir) {
+  platform::SecretServiceStore credentials;
+  return read_vault_key(credentials, files, data_dir);
+}
+
 }  // namespace
 
 int host_main() {
   // A browser that goes away closes our stdout; the write then fails and the loop ends instead of a signal.
-  //::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 
-  const std::string data_dir = platform::data_dir();
-  OpenedVault vault = open_shared_vault(data_dir, vault_key_or_run_key(platform::stored_vault_key(data_dir)));
-  const AutofillPlaces places{platform::user_config_dir(), platform::temp_parent()};
+  const platform::LinuxFolders folders;
+  platform::LinuxFiles files;
+  const std::filesystem::path data_dir = host_data_dir(platform::env_var(kDataDirVariable), folders);
+  OpenedVault vault = open_shared_vault(data_dir.string(), vault_key_or_run_key(stored_vault_key(files, data_dir)));
+
+  const auto config = folders.config_dir();
+  const AutofillPlaces places{
+      config ? std::optional<std::string>(config->string()) : std::nullopt,
+      [&folders]() -> std::optional<std::string> {
+        auto dir = folders.make_private_temp_dir();
+        return dir ? std::optional<std::string>(dir->string()) : std::nullopt;
+      },
+  };
   const HostIo io{
       [](char* buf, std::size_t len) { return read_fd(STDIN_FILENO, buf, len); },
       [](std::string_view frame) { return write_fd(STDOUT_FILENO, frame); },
-      [&data_dir] { return app_session_active(data_dir, platform::now_unix_secs()); },
+      [&files, &data_dir] { return app_session_active(files, data_dir, now_unix_secs()); },
   };
   serve(vault, io, places);
   return 0;

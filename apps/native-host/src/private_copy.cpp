@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 namespace vtn::host {
@@ -67,11 +66,10 @@ void remove_folder(const std::string& folder) {
 
 }  // namespace
 
-std::expected<PrivateCopy, int> PrivateCopy::make(const std::string& source, const std::string& temp_parent,
+std::expected<PrivateCopy, int> PrivateCopy::make(const std::string& source, std::string private_folder,
                                                   const std::string& name) {
-  std::string templ = temp_parent + "/vtn-autofill-XXXXXX";
-  if (!::mkdtemp(templ.data())) return std::unexpected(errno);  // mkdtemp makes it 0700
-  PrivateCopy copy(templ, templ + "/" + name);
+  std::string path = private_folder + "/" + name;
+  PrivateCopy copy(std::move(private_folder), std::move(path));
   if (const int err = copy_file(source, copy.path_); err != 0) return std::unexpected(err);
   return copy;
 }

@@ -9,6 +9,7 @@
 
 #include "native-host/browser_autofill.h"
 #include "native-host/private_copy.h"
+#include "platform/folders.h"
 #include "support/host_sandbox.h"
 
 namespace vtn::host {
@@ -24,6 +25,20 @@ using testing::list_dir;
 using testing::make_dirs;
 using testing::read_file;
 using testing::write_file;
+
+// The platform's private temporary folders, made under `parent` (standing in for TMPDIR).
+std::function<std::optional<std::string>()> private_folder_in(const std::string& parent) {
+  return [parent]() -> std::optional<std::string> {
+    const platform::LinuxFolders folders(
+        [parent](std::string_view name) -> std::optional<std::string> {
+          if (name == "TMPDIR") return parent;
+          return std::nullopt;
+        },
+        [](platform::UserDir) -> std::optional<std::filesystem::path> { return std::nullopt; });
+    auto dir = folders.make_private_temp_dir();
+    return dir ? std::optional<std::string>(dir->string()) : std::nullopt;
+  };
+}
 
 constexpr const char* kSchema =
     "CREATE TABLE autofill (name VARCHAR, value VARCHAR, value_lower VARCHAR, date_created INTEGER DEFAULT 0, "
@@ -46,7 +61,7 @@ class BrowserAutofillTest : public ::testing::Test {
     return path;
   }
 
-  AutofillPlaces places() const { return {box.config(), box.tmp()}; }
+  AutofillPlaces places() const { return {box.config(), private_folder_in(box.tmp())}; }
 
   HostSandbox box;
 };
@@ -112,9 +127,9 @@ TEST_F(BrowserAutofillTest, FilesThatAreNotAutofillDatabasesAreListedEmpty) {
 TEST_F(BrowserAutofillTest, NothingInstalledOrNoConfigFolderOrNoTempFolder) {
   EXPECT_TRUE(read_browser_autofill(500, places()).browsers.empty());
   web_data("google-chrome", "INSERT INTO autofill VALUES ('a','1','1',1,3,1);");
-  EXPECT_TRUE(read_browser_autofill(500, {std::nullopt, box.tmp()}).browsers.empty());
+  EXPECT_TRUE(read_browser_autofill(500, {std::nullopt, private_folder_in(box.tmp())}).browsers.empty());
   // A copy that cannot be made leaves the browser out.
-  EXPECT_TRUE(read_browser_autofill(500, {box.config(), box.tmp() + "/missing"}).browsers.empty());
+  EXPECT_TRUE(read_browser_autofill(500, {box.config(), private_folder_in(box.tmp() + "/missing")}).browsers.empty());
 }
 
 TEST(PrivateCopy, IsOwnerOnlyAndGoneAfterwards) {
@@ -123,7 +138,7 @@ TEST(PrivateCopy, IsOwnerOnlyAndGoneAfterwards) {
   write_file(source, "payload");
   std::string folder;
   {
-    auto copy = PrivateCopy::make(source, box.tmp(), "vtn-autofill-Chrome.db");
+    auto copy = PrivateCopy::make(source, private_folder_in(box.tmp())().value(), "vtn-autofill-Chrome.db");
     ASSERT_TRUE(copy);
     folder = copy->folder();
     struct stat st {};
@@ -133,12 +148,12 @@ TEST(PrivateCopy, IsOwnerOnlyAndGoneAfterwards) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(read_file(copy->path()), "payload");
     EXPECT_EQ(copy->path().rfind(box.tmp(), 0), 0u);
-    auto second = PrivateCopy::make(source, box.tmp(), "vtn-autofill-Chrome.db");
+    auto second = PrivateCopy::make(source, private_folder_in(box.tmp())().value(), "vtn-autofill-Chrome.db");
     ASSERT_TRUE(second);
     EXPECT_NE(second->path(), copy->path());
   }
   EXPECT_TRUE(list_dir(box.tmp()).empty());
-  EXPECT_FALSE(PrivateCopy::make(box.home() + "/missing", box.tmp(), "x.db"));
+  EXPECT_FALSE(PrivateCopy::make(box.home() + "/missing", private_folder_in(box.tmp())().value(), "x.db"));
   EXPECT_TRUE(list_dir(box.tmp()).empty());
 }
 

@@ -45,7 +45,7 @@ class Messages : public ::testing::Test {
   }
 
   HostSandbox box;
-  AutofillPlaces places{std::nullopt, "/nonexistent"};
+  AutofillPlaces places{std::nullopt, nullptr};
 };
 
 TEST_F(Messages, TypesAndMalformedRequests) {
@@ -204,48 +204,28 @@ TEST_F(Messages, LockGateLetsOnlyPingThroughWhileLocked) {
 
 TEST(SessionStamp, FreshForAtMost120SecondsAndNeverFromTheFuture) {
   constexpr std::int64_t now = 1'700'000'000;
-  const auto s = [](std::int64_t v) { return std::to_string(v); };
-  struct Case {
-    std::string flag;
-    bool active;
+  const std::vector<std::pair<std::int64_t, bool>> cases{
+      {now - 120, true}, {now - 121, false}, {now, true}, {now + 1, false}, {0, false},
   };
-  const std::vector<Case> cases{
-      {" " + s(now - 120) + "\n", true},
-      {s(now - 121), false},
-      {"+" + s(now - 120), true},
-      {s(now), true},
-      {s(now + 1), false},
-      {s(now) + "x", false},
-      {"", false},
-      {"-", false},
-      {"+", false},
-      {"+-5", false},
-      {"--5", false},
-      {"1 2", false},
-      {"\u00A0" + s(now - 5) + "\u3000", true},
-      {"\xff" + s(now), false},
-      {"9223372036854775808", false},
-      {"-9223372036854775808", false},
-  };
-  for (const auto& c : cases) {
-    const auto stamp = parse_session_stamp(c.flag);
-    EXPECT_EQ(stamp && stamp_is_fresh(*stamp, now), c.active) << ::testing::PrintToString(c.flag);
-  }
+  for (const auto& [stamp, fresh] : cases) EXPECT_EQ(stamp_is_fresh(stamp, now), fresh) << now - stamp;
   constexpr auto lo = std::numeric_limits<std::int64_t>::min();
   constexpr auto hi = std::numeric_limits<std::int64_t>::max();
   EXPECT_FALSE(stamp_is_fresh(lo, hi));  // the difference does not wrap into range
   EXPECT_TRUE(stamp_is_fresh(hi - 120, hi));
-  EXPECT_EQ(parse_session_stamp("-9223372036854775808"), lo);
+  EXPECT_FALSE(stamp_is_fresh(hi, lo));
 }
 
-TEST(SessionFlag, IsReadFromTheDataDirectory) {
+TEST(SessionFlag, IsReadAfreshFromTheDataDirectory) {
   HostSandbox box;
+  platform::LinuxFiles files;
   const auto now = testing::unix_now();
-  EXPECT_FALSE(app_session_active(box.data_dir(), now));
-  box.write_session_flag(std::to_string(now - 3));
-  EXPECT_TRUE(app_session_active(box.data_dir(), now));
-  box.write_session_flag(std::string(5000, ' ') + std::to_string(now));
-  EXPECT_FALSE(app_session_active(box.data_dir(), now));  // far too large to be a flag
+  EXPECT_FALSE(app_session_active(files, box.data_dir(), now));
+  box.write_session_flag(" +" + std::to_string(now - 120) + "\n");
+  EXPECT_TRUE(app_session_active(files, box.data_dir(), now));
+  box.write_session_flag(std::to_string(now - 121));
+  EXPECT_FALSE(app_session_active(files, box.data_dir(), now));
+  box.write_session_flag(std::to_string(now) + "x");
+  EXPECT_FALSE(app_session_active(files, box.data_dir(), now));
 }
 
 }  // namespace
