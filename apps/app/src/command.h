@@ -52,14 +52,14 @@ using Responder = std::function<void(CommandReply)>;
 struct AppHandle {
   // Per-user application folder (…/com.orvanta.app), whatever VTN_DATA_DIR says; or the
   // platform's error text when it cannot be resolved.
-  std::expected<std::filesystem::path, std::string> app_data_dir;
-  std::filesystem::path desktop_dir;
-  std::filesystem::path documents_dir;
-  std::filesystem::path home_dir;
+  std::expected<std::filesystem::path, std::string> app_data_dir{};
+  std::filesystem::path desktop_dir{};
+  std::filesystem::path documents_dir{};
+  std::filesystem::path home_dir{};
   // Folder of the running program, for finding programs shipped beside it.
-  std::filesystem::path exe_dir;
+  std::filesystem::path exe_dir{};
   // Hands an http(s) address to the system's default browser; the error text on failure.
-  std::function<std::expected<void, std::string>(const std::string& url)> open_url;
+  std::function<std::expected<void, std::string>(const std::string& url)> open_url{};
 };
 
 struct CommandEnv {
