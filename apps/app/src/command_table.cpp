@@ -8,7 +8,11 @@
 #include <string_view>
 
 #include "app_lock.h"
+#include "backup_commands.h"
+#include "catalog_commands.h"
 #include "profile_commands.h"
+#include "saved_forms.h"
+#include "signing_commands.h"
 
 namespace vtn {
 
@@ -29,12 +33,27 @@ constexpr CommandRow kCommands[] = {
     command<&delete_data_point>("delete_data_point", Lock::Yes, {"profileId", "key"}),
 
     // Saved forms
+    command<&save_filled_form>("save_filled_form", Lock::Yes, {"profileId", "entryId"}),
+    command<&save_brought_form>("save_brought_form", Lock::Yes, {"profileId", "name", "fieldsFilled", "fieldsTotal", "pdf"}),
+    command<&list_saved_forms>("list_saved_forms", Lock::Yes, {"profileId"}),
+    command<&saved_form_pdf>("saved_form_pdf", Lock::Yes, {"instanceId", "versionNo"}),
 
     // Signing
+    command<&sign_form>("sign_form", Lock::Yes, {"profileId", "entryId"}),
+    command<&sign_saved_form>("sign_saved_form", Lock::Yes, {"instanceId"}),
+    command<&form_signatures>("form_signatures", Lock::Yes, {"profileId", "entryId"}),
 
     // Backup
+    command<&export_vault>("export_vault", Lock::Yes, {"profileId", "passphrase"}),
+    command<&import_vault>("import_vault", Lock::Yes, {"profileId", "passphrase", "bytes"}),
 
     // Catalog and demo
+    command<&greet>("greet", Lock::No, {"name"}),
+    command<&catalog_search>("catalog_search", Lock::No, {"query"}),
+    command<&catalog_get>("catalog_get", Lock::No, {"entryId"}),
+    command<&autofill_for>("autofill_for", Lock::Yes, {"profileId", "entryId"}),
+    command<&core_modules>("core_modules", Lock::No),
+    command<&demo_autofill>("demo_autofill", Lock::No),
 
     // Shell and companion
 

@@ -5,35 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "app_state.h"
+#include "app_test_env.h"
 #include "core-crypto/seal.h"
 #include "core-store/store.h"
 
 namespace vtn::testing {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vtn-forms-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline Key32 key_of(std::uint8_t fill) {
   Key32 k{};
