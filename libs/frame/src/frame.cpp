@@ -418,26 +418,28 @@ void Frame::Impl::serve_custom(WebKitURISchemeRequest* request, const SchemeBind
   WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
   const auto origin = scheme_request.header("Origin");
   if ((from && from != view) || (origin && *origin != kAppOrigin)) {
-    pending->finish({403, "text/plain; charset=utf-8", {}, {}});
+    pending->finish({403, "text/plain; charset=utf-8", scheme_headers({}), {}});
     return;
   }
 
   SchemeResponder responder([main = main, pending](SchemeResponse response) {
+    Headers headers = scheme_headers(std::move(response.headers));
     if (auto* path = std::get_if<std::filesystem::path>(&response.body)) {
       // Opened on the answering thread; WebKit then reads it without holding the window thread.
       auto file = open_file_stream(*path);
       if (!file) {
-        main->run_or_post([pending] { pending->finish({404, "text/plain; charset=utf-8", {}, {}}); });
+        main->run_or_post([pending, headers = std::move(headers)]() mutable {
+          pending->finish({404, "text/plain; charset=utf-8", std::move(headers), {}});
+        });
         return;
       }
-      main->run_or_post([pending, file = *file, response = std::move(response)]() mutable {
-        pending->finish_stream(response.status, response.content_type, response.headers, file);
-      });
+      main->run_or_post([pending, file = *file, status = response.status, type = std::move(response.content_type),
+                         headers = std::move(headers)] { pending->finish_stream(status, type, headers, file); });
       return;
     }
-    main->run_or_post([pending, response = std::move(response)]() mutable {
+    main->run_or_post([pending, response = std::move(response), headers = std::move(headers)]() mutable {
       auto& bytes = std::get<std::vector<std::uint8_t>>(response.body);
-      pending->finish({response.status, std::move(response.content_type), std::move(response.headers), std::move(bytes)});
+      pending->finish({response.status, std::move(response.content_type), std::move(headers), std::move(bytes)});
     });
   });
   try {

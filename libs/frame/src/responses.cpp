@@ -1,5 +1,8 @@
 #include "responses.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "call_request.h"
@@ -59,6 +62,15 @@ HttpResponse preflight_response() {
       {"Access-Control-Max-Age", "600"},
   };
   return r;
+}
+
+Headers scheme_headers(Headers headers) {
+  const bool has_cors = std::ranges::any_of(headers, [](const auto& header) {
+    return std::ranges::equal(header.first, std::string_view("access-control-allow-origin"),
+                              [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
+  });
+  if (!has_cors) headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
+  return headers;
 }
 
 std::string_view reason_phrase(int status) {

@@ -37,6 +37,10 @@ HttpResponse call_response(Reply reply);
 // The answer to a CORS preflight (OPTIONS) for a command call from our origin.
 HttpResponse preflight_response();
 
+// A custom scheme's headers as sent: readable by our pages (their fetches are cross-origin) unless the
+// handler chose its own Access-Control-Allow-Origin.
+Headers scheme_headers(Headers headers);
+
 std::string_view reason_phrase(int status);
 
 }  // namespace vtn::frame

@@ -72,6 +72,15 @@ TEST(PreflightResponse, AllowsPostWithAContentTypeFromOurOrigin) {
   EXPECT_EQ(header_of(r, "Access-Control-Allow-Headers"), "Content-Type");
 }
 
+TEST(SchemeHeaders, LetOurPagesReadTheAnswerUnlessTheHandlerChose) {
+  const auto added = scheme_headers({{"X-Size", "3"}});
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "app://localhost"}));
+
+  const Headers own = {{"access-control-allow-origin", "*"}};
+  EXPECT_EQ(scheme_headers(own), own);
+}
+
 TEST(JsonString, EscapesAndRepairsText) {
   struct Case {
     std::string in;

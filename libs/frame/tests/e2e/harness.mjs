@@ -1,0 +1,230 @@
+// Drives a program built on the frame through WebKitWebDriver, over the W3C WebDriver HTTP protocol.
+// Needs Xvfb (package xvfb), WebKitWebDriver (package webkit2gtk-driver) and xwininfo (package x11-utils).
+//
+//   import { makeSandbox, startDisplay, startApp } from '.../harness.mjs';
+//   const display = await startDisplay();                  // a private Xvfb
+//   const sandbox = makeSandbox();                         // temporary HOME and XDG folders
+//   const app = await startApp({ binary, env: { ...sandbox.env, DISPLAY: display.name } });
+//   const answer = await app.callCommand('greet', { name: 'Ada' });   // { ok, status, json | bytes | error }
+//   await app.screenshot('/tmp/window.png');
+//   await app.stop(); sandbox.remove(); display.stop();
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A private X server. Xvfb picks a free display number itself (-displayfd), so test programs running in
+// parallel never race for one the way `xvfb-run -a` can.
+export async function startDisplay({ width = 1280, height = 900 } = {}) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (chunk) => {
+    log += chunk;
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
+    server.on('error', reject);
+  });
+  return { name: `:${number}`, stop: () => server.kill() };
+}
+
+// A temporary HOME with its own XDG folders, and a Download folder named through user-dirs.dirs the way a
+// desktop names it. env holds the variables to start the program with.
+export function makeSandbox(prefix = 'frame-e2e-') {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const home = path.join(root, 'home');
+  const dirs = {
+    config: path.join(home, '.config'),
+    data: path.join(home, '.local', 'share'),
+    cache: path.join(home, '.cache'),
+    runtime: path.join(root, 'runtime'),
+    downloads: path.join(home, 'Downloads'),
+  };
+  for (const dir of Object.values(dirs)) fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(dirs.config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+  };
+  return { root, home, dirs, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+async function request(base, method, route, body) {
+  const response = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json();
+  // WebDriver reports its errors with a 4xx/5xx status; a script's result may hold an `error` key of its own.
+  if (!response.ok) {
+    const error = reply.value || {};
+    throw new Error(`WebDriver ${method} ${route}: ${error.error || response.status} ${error.message || ''}`);
+  }
+  return reply.value;
+}
+
+// The script a page runs for one command call: JSON or raw bytes in, JSON, bytes or a rejection out.
+// It is the same transport the program's own pages use: fetch("ipc://localhost/<name>", POST).
+const CALL_SCRIPT = `
+const [name, body, options, done] = arguments;
+(async () => {
+  const init = { method: options.method || 'POST' };
+  if (options.body !== undefined) {
+    init.body = options.body;
+  } else if (options.raw) {
+    init.headers = { 'Content-Type': 'application/octet-stream' };
+    init.body = new Uint8Array(body);
+  } else if (init.method === 'POST') {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(body ?? {});
+  }
+  const response = await fetch('ipc://localhost/' + name, init);
+  const type = response.headers.get('content-type') || '';
+  const buffer = await response.arrayBuffer();
+  const result = { ok: response.ok, status: response.status, contentType: type, isArrayBuffer: buffer instanceof ArrayBuffer };
+  const text = new TextDecoder().decode(buffer);
+  if (!response.ok) result.error = JSON.parse(text);
+  else if (type.startsWith('application/octet-stream')) result.bytes = Array.from(new Uint8Array(buffer));
+  else result.json = JSON.parse(text);
+  return result;
+})().then(done, (e) => done({ ok: false, thrown: String(e) }));
+`;
+
+// Starts WebKitWebDriver and, through it, the program with --automation. The program inherits env.
+export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWebDriver', scriptTimeoutMs = 30000 }) {
+  const port = await freePort();
+  const driverProcess = spawn(driver, [`--port=${port}`], {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driverProcess.stderr.on('data', (chunk) => {
+    driverLog += chunk;
+  });
+  const base = `http://127.0.0.1:${port}`;
+
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      const status = await request(base, 'GET', '/status');
+      if (status.ready) break;
+    } catch (error) {
+      if (attempt > 100) {
+        driverProcess.kill();
+        throw new Error(`WebKitWebDriver did not start: ${error.message}\n${driverLog}`);
+      }
+    }
+    await sleep(50);
+  }
+
+  let session;
+  try {
+    session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+      },
+    });
+  } catch (error) {
+    driverProcess.kill();
+    throw new Error(`${error.message}\n${driverLog}`);
+  }
+  const route = `/session/${session.sessionId}`;
+  const wd = (method, sub, body) => request(base, method, route + sub, body);
+  await wd('POST', '/timeouts', { script: scriptTimeoutMs });
+
+  const app = {
+    capabilities: session.capabilities,
+    driverLog: () => driverLog,
+
+    // Runs a function's body in the page; fn is a function or the text of a script body.
+    execute: (fn, ...fnArgs) =>
+      wd('POST', '/execute/sync', { script: typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn, args: fnArgs }),
+    // Runs an async function in the page and waits for its promise.
+    evaluate: (fn, ...fnArgs) =>
+      wd('POST', '/execute/async', {
+        script: `const done = arguments[arguments.length - 1];
+                 Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+                   .then((value) => done({ value }), (e) => done({ thrown: String(e && e.message || e) }));`,
+        args: fnArgs,
+      }).then((r) => {
+        if ('thrown' in r) throw new Error(`page script failed: ${r.thrown}`);
+        return r.value;
+      }),
+
+    // One command call from the page. options: { raw: true } sends body (an array of bytes) as raw bytes;
+    // { method, body } send exactly that, for malformed requests.
+    callCommand: (name, body = {}, options = {}) => wd('POST', '/execute/async', { script: CALL_SCRIPT, args: [name, body, options] }),
+
+    // Polls fn in the page until it returns something truthy.
+    waitFor: async (fn, { timeoutMs = 10000, what = 'the page condition' } = {}) => {
+      const until = Date.now() + timeoutMs;
+      for (;;) {
+        const value = await app.execute(fn);
+        if (value) return value;
+        if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+        await sleep(50);
+      }
+    },
+
+    url: () => wd('GET', '/url'),
+    title: () => wd('GET', '/title'),
+    navigate: (url) => wd('POST', '/url', { url }),
+    windowRect: () => wd('GET', '/window/rect'),
+    click: async (selector) => {
+      const element = await wd('POST', '/element', { using: 'css selector', value: selector });
+      return wd('POST', `/element/${element[ELEMENT]}/click`, {});
+    },
+    // The visible page as a PNG file.
+    screenshot: async (file) => {
+      const png = Buffer.from(await wd('GET', '/screenshot'), 'base64');
+      if (file) fs.writeFileSync(file, png);
+      return png;
+    },
+    stop: async () => {
+      try {
+        await wd('DELETE', '');
+      } catch {
+        // The program may already be gone.
+      }
+      driverProcess.kill();
+    },
+  };
+  return app;
+}
+
+// The X windows on a display: [{ name, width, height }], from xwininfo (x11-utils).
+export function xWindows(display = process.env.DISPLAY) {
+  const tree = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' });
+  const windows = [];
+  for (const line of tree.split('\n')) {
+    const match = line.match(/^\s+0x[0-9a-f]+ "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/);
+    if (match) windows.push({ name: match[1], width: Number(match[2]), height: Number(match[3]) });
+  }
+  return windows;
+}
