@@ -4,9 +4,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "app-shared/clock.h"
+#include "app-shared/session_flag.h"
+#include "core-crypto/bytes.h"
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
-#include "interim_io.h"
+#include "platform/files.h"
 #include "text_trim.h"
 
 namespace vtn {
@@ -14,17 +17,16 @@ namespace vtn {
 namespace {
 
 std::filesystem::path lock_path(const std::filesystem::path& data_dir) { return data_dir / kLockFileName; }
-std::filesystem::path flag_path(const std::filesystem::path& data_dir) { return data_dir / kSessionFlagName; }
+std::filesystem::path flag_path(const std::filesystem::path& data_dir) { return data_dir / kSessionFlagFile; }
 
-bool exists_quietly(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::exists(p, ec);
-}
+// Anything at the path, even what cannot be checked, counts as present.
+bool something_at(const std::filesystem::path& p) { return platform::LinuxFiles().exists(p); }
 
 void open_session(const AppState& state) {
+  platform::LinuxFiles files;
   std::lock_guard guard(state.unlocked->mutex);
   state.unlocked->value = true;
-  interim::write_session_flag(state.data_dir);
+  write_session_flag(files, state.data_dir, now_unix_secs());
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ nlohmann::ordered_json to_json(const LockStatus& s) {
 
 LockStatus lock_status(AppState& state) {
   LockStatus s;
-  s.has_passphrase = exists_quietly(lock_path(state.data_dir));
+  s.has_passphrase = something_at(lock_path(state.data_dir));
   std::lock_guard guard(state.unlocked->mutex);
   s.unlocked = state.unlocked->value;
   return s;
@@ -48,23 +50,24 @@ std::expected<void, std::string> set_passphrase(AppState& state, const std::stri
   const std::string_view trimmed = trim_white_space(passphrase);
   if (trimmed.size() < kMinPassphraseBytes) return std::unexpected("Passphrase must be at least 6 characters.");
   const auto path = lock_path(state.data_dir);
-  if (exists_quietly(path)) return std::unexpected("A passphrase is already set; use unlock.");
+  if (something_at(path)) return std::unexpected("A passphrase is already set; use unlock.");
 
   LockFile record;
   record.salt = hex_encode_32(random_key());
   record.hash = hash_passphrase(record.salt, trimmed, kLockIterations);
   record.iters = kLockIterations;
-  if (auto written = interim::write_private_file_atomic(path, lock_file_json(record)); !written) {
-    return std::unexpected(std::move(written.error()));
+  const std::string text = lock_file_json(record);
+  if (auto written = platform::LinuxFiles().write_file_atomic(path, as_bytes(text), 0600); !written) {
+    return std::unexpected(std::move(written.error().message));
   }
   open_session(state);
   return {};
 }
 
 std::expected<void, std::string> verify_passphrase(const std::filesystem::path& data_dir, std::string_view passphrase) {
-  const auto text = interim::read_whole_file(lock_path(data_dir));
-  if (!text) return std::unexpected("No passphrase set.");
-  auto record = parse_lock_file(*text);
+  const auto bytes = platform::LinuxFiles().read_file(lock_path(data_dir));
+  if (!bytes) return std::unexpected("No passphrase set.");
+  auto record = parse_lock_file(to_string(*bytes));
   if (!record) return std::unexpected(std::move(record.error()));
   const std::string computed = hash_passphrase(record->salt, trim_white_space(passphrase), record->iters);
   if (!hashes_equal(computed, record->hash)) return std::unexpected("Incorrect passphrase.");
@@ -78,9 +81,10 @@ std::expected<void, std::string> unlock(AppState& state, const std::string& pass
 }
 
 void lock_app(AppState& state) {
+  platform::LinuxFiles files;
   std::lock_guard guard(state.unlocked->mutex);
   state.unlocked->value = false;
-  interim::clear_session_flag(state.data_dir);
+  clear_session_flag(files, state.data_dir);
 }
 
 std::expected<void, std::string> require_unlocked(const AppState& state) {
@@ -90,8 +94,9 @@ std::expected<void, std::string> require_unlocked(const AppState& state) {
 }
 
 void heartbeat_pass(const std::filesystem::path& data_dir, UnlockedFlag& flag) {
+  platform::LinuxFiles files;
   std::lock_guard guard(flag.mutex);
-  if (flag.value && exists_quietly(flag_path(data_dir))) interim::write_session_flag(data_dir);
+  if (flag.value && files.exists(flag_path(data_dir))) write_session_flag(files, data_dir, now_unix_secs());
 }
 
 void session_heartbeat(std::filesystem::path data_dir, std::shared_ptr<UnlockedFlag> flag, HeartbeatOptions options) {

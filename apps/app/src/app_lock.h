@@ -23,7 +23,6 @@ namespace vtn {
 
 inline constexpr std::string_view kLockedText = "locked \u2014 unlock the app first";
 inline constexpr std::string_view kLockFileName = "app-lock.json";
-inline constexpr std::string_view kSessionFlagName = "app-session.flag";
 inline constexpr std::size_t kMinPassphraseBytes = 6;
 
 struct LockStatus {

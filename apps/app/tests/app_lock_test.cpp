@@ -14,14 +14,14 @@
 #include "app_test_env.h"
 #include "core-crypto/seal.h"
 #include "core-crypto/hex.h"
-#include "interim_io.h"
+#include "app-shared/clock.h"
 
 namespace vtn {
 namespace {
 
 using testing::TempDir;
 
-std::optional<std::string> read_file(const std::filesystem::path& p) { return interim::read_whole_file(p); }
+using testing::read_file;
 
 void write_text(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -117,7 +117,7 @@ TEST_F(AppLockTest, LockedGuardNamesTheLock) {
 }
 
 TEST_F(AppLockTest, SetPassphraseWritesAPrivateRecordAndOpensTheSession) {
-  const auto before = interim::now_unix_secs();
+  const auto before = now_unix_secs();
   ASSERT_TRUE(set_passphrase(*state, "\u3000my pass phrase ").has_value());
   EXPECT_EQ(lock_status(*state), (LockStatus{true, true}));
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +75,13 @@ inline CommandReply run(const CommandEnv& env, const std::string& name,
     return CommandReply::reject("not found");
   }
   return *reply;
+}
+
+// The whole file, or nothing when it cannot be read.
+inline std::optional<std::string> read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline CommandReply ok_json(std::string text) { return CommandReply::json(std::move(text)); }

@@ -11,7 +11,6 @@
 #include "app_lock.h"
 #include "app_test_env.h"
 #include "dispatcher.h"
-#include "interim_io.h"
 
 namespace vtn {
 namespace {
@@ -105,7 +104,7 @@ std::map<std::string, std::string> snapshot(const std::vector<std::filesystem::p
   std::map<std::string, std::string> files;
   for (const auto& root : roots) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      files[e.path().string()] = e.is_regular_file() ? interim::read_whole_file(e.path()).value_or("?") : "<dir>";
+      files[e.path().string()] = e.is_regular_file() ? testing::read_file(e.path()).value_or("?") : "<dir>";
     }
   }
   return files;

@@ -8,7 +8,7 @@
 
 #include "app_lock.h"
 #include "app_test_env.h"
-#include "interim_io.h"
+#include "app-shared/clock.h"
 
 namespace vtn {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(ProfileCommandsTest, UpsertReplacesValueAndTime) {
     std::lock_guard g(state->store_mutex);
     ASSERT_TRUE(state->store.upsert_data_point_at("p", {"email", "old@example.org"}, 5).has_value());
   }
-  const auto before = interim::now_unix_secs();
+  const auto before = now_unix_secs();
   EXPECT_EQ(run("upsert_data_point", {{"profileId", "p"}, {"key", "email"}, {"value", "new@example.org"}}),
             CommandReply::null());
   EXPECT_EQ(run("upsert_data_point", {{"profileId", "p"}, {"key", "city"}, {"value", "Oslo"}}), CommandReply::null());
