@@ -118,7 +118,9 @@ struct KeyCase {
   FileAfter file_after;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << name(c.cred) << " " << name(c.file) << (c.vault == Vault::Present ? " vault.db" : ""); }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << name(c.cred) << " " << name(c.file) << (c.vault == Vault::Present ? " vault.db" : "");
+}
 
 class VaultKeyLoading : public ::testing::TestWithParam<KeyCase> {};
 
@@ -153,8 +155,8 @@ TEST_P(VaultKeyLoading, PicksTheKeyAndWritesOnlyWhatItMust) {
   if (c.file_after == FileAfter::Same) {
     ASSERT_EQ(file_after.has_value(), w.file_before.has_value());
     if (file_after) {
-    EXPECT_EQ(file_after->data, w.file_before->data);
-  }
+      EXPECT_EQ(file_after->data, w.file_before->data);
+    }
   } else {
     ASSERT_TRUE(file_after);
     EXPECT_EQ(file_after->data, std::vector<std::uint8_t>(kNewKey.begin(), kNewKey.end()));
@@ -225,8 +227,8 @@ TEST(KeyLoading, AKeyThatCanBeStoredNowhereEndsWithAnError) {
   for (Cred cred : {WriteFails, ReadFails}) {
     World w(vtn::kVaultKeySlot, cred, File::Absent, NoDb);
     w.files.fail_writes_to(w.file);
-    const auto key = vtn::load_or_create_key(vtn::kVaultKeySlot, w.credentials, w.files, kDataDir,
-                                             [] { return kNewKey; });
+    const auto key =
+        vtn::load_or_create_key(vtn::kVaultKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; });
     ASSERT_FALSE(key) << name(cred);
     EXPECT_NE(key.error().find("could be stored nowhere"), std::string::npos) << key.error();
     EXPECT_NE(key.error().find(w.file.string()), std::string::npos) << key.error();
@@ -239,8 +241,8 @@ TEST(KeyLoading, AKeyThatCanBeStoredNowhereEndsWithAnError) {
 // Signatures carry their own public key, so a new signing key loses nothing.
 TEST(KeyLoading, TheSigningKeyIsMadeEvenBesideAnExistingVault) {
   World w(vtn::kSigningKeySlot, ReadFails, File::Absent, Db);
-  const auto key = vtn::load_or_create_key(vtn::kSigningKeySlot, w.credentials, w.files, kDataDir,
-                                           [] { return kNewKey; });
+  const auto key =
+      vtn::load_or_create_key(vtn::kSigningKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; });
   EXPECT_EQ(key, kNewKey);
   ASSERT_TRUE(w.files.file(kDataDir / "sign.key"));
   EXPECT_EQ(w.files.file(kDataDir / "sign.key")->mode, 0600u);
@@ -294,17 +296,15 @@ TEST_P(HostKeyReading, FindsTheStoredKeyAndNeverWrites) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostKeyReading,
-                         ::testing::Values(ReadCase{Lower, File::B32, StoreKey}, ReadCase{Upper, File::Absent, StoreKey},
-                                           ReadCase{Hex63, File::B32, FileKey}, ReadCase{Missing, File::B32, FileKey},
-                                           ReadCase{ReadFails, File::B32, FileKey},
-                                           ReadCase{HandleFails, File::B32, FileKey},
-                                           ReadCase{Missing, File::Absent, Error},
-                                           ReadCase{ReadFails, File::B31, Error},
-                                           ReadCase{Newline, File::B33, Error},
-                                           ReadCase{Missing, File::Unreadable, Error}),
-                         [](const ::testing::TestParamInfo<ReadCase>& p) {
-                           return std::string(name(p.param.cred)) + "_" + std::string(name(p.param.file));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostKeyReading,
+    ::testing::Values(ReadCase{Lower, File::B32, StoreKey}, ReadCase{Upper, File::Absent, StoreKey},
+                      ReadCase{Hex63, File::B32, FileKey}, ReadCase{Missing, File::B32, FileKey},
+                      ReadCase{ReadFails, File::B32, FileKey}, ReadCase{HandleFails, File::B32, FileKey},
+                      ReadCase{Missing, File::Absent, Error}, ReadCase{ReadFails, File::B31, Error},
+                      ReadCase{Newline, File::B33, Error}, ReadCase{Missing, File::Unreadable, Error}),
+    [](const ::testing::TestParamInfo<ReadCase>& p) {
+      return std::string(name(p.param.cred)) + "_" + std::string(name(p.param.file));
+    });
 
 }  // namespace

@@ -28,17 +28,24 @@ constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionFlagText,
-    ::testing::Values(FlagCase{"1700000000", 1700000000}, FlagCase{" 1700000000\n", 1700000000},
-                      FlagCase{"+42", 42}, FlagCase{"-42", -42}, FlagCase{"007", 7},
+    ::testing::Values(FlagCase{"1700000000", 1700000000}, FlagCase{" 1700000000\n", 1700000000}, FlagCase{"+42", 42},
+                      FlagCase{"-42", -42}, FlagCase{"007", 7},
                       // No-break space, ideographic space, line separator, next line: Unicode white space.
-                      FlagCase{"\xC2\xA0" "5\xE3\x80\x80\xE2\x80\xA8\xC2\x85", 5},
+                      FlagCase{"\xC2\xA0"
+                               "5\xE3\x80\x80\xE2\x80\xA8\xC2\x85",
+                               5},
                       FlagCase{"9223372036854775807", kMax}, FlagCase{"-9223372036854775808", kMin},
                       FlagCase{"9223372036854775808", std::nullopt}, FlagCase{"", std::nullopt},
                       FlagCase{" \t", std::nullopt}, FlagCase{"-", std::nullopt}, FlagCase{"+", std::nullopt},
                       FlagCase{"+-5", std::nullopt}, FlagCase{"--5", std::nullopt}, FlagCase{"12a", std::nullopt},
                       FlagCase{"1 2", std::nullopt}, FlagCase{"0x10", std::nullopt},
                       FlagCase{"\xEF\xBC\x91", std::nullopt},  // a full-width digit one
-                      FlagCase{"\xFF" "1", std::nullopt}, FlagCase{"\xE2\x80\x8B" "1", std::nullopt}  // zero-width space
+                      FlagCase{"\xFF"
+                               "1",
+                               std::nullopt},
+                      FlagCase{"\xE2\x80\x8B"
+                               "1",
+                               std::nullopt}  // zero-width space
                       ));
 
 std::string content_of(const fs::path& p) {
@@ -61,7 +68,7 @@ TEST(SessionFlagFile, WrittenAsBareDigitsReadBackAndCleared) {
   vtn::clear_session_flag(files, dir.path());
   EXPECT_FALSE(fs::exists(flag));
   EXPECT_EQ(vtn::read_session_flag(files, dir.path()), std::nullopt);
-  vtn::clear_session_flag(files, dir.path());  // nothing to remove: ignored
+  vtn::clear_session_flag(files, dir.path());          // nothing to remove: ignored
   vtn::write_session_flag(files, dir / "missing", 1);  // cannot be written: ignored
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -11,6 +11,8 @@ std::optional<std::string> env_var(std::string_view name) {
   return std::string(value);
 }
 
-EnvLookup process_environment() { return [](std::string_view name) { return env_var(name); }; }
+EnvLookup process_environment() {
+  return [](std::string_view name) { return env_var(name); };
+}
 
 }  // namespace vtn::platform

@@ -127,8 +127,8 @@ std::expected<void, FileError> LinuxFiles::create_directories(const fs::path& pa
     struct stat st {};
     if (::stat(prefix.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return std::unexpected(
-          FileError{FileErrorKind::Other, "cannot create " + path.string() + ": " + prefix.string() + " is not a folder"});
+      return std::unexpected(FileError{FileErrorKind::Other,
+                                       "cannot create " + path.string() + ": " + prefix.string() + " is not a folder"});
     }
     if (errno != ENOENT) return std::unexpected(error_from_errno(errno, "cannot create", prefix));
     if (::mkdir(prefix.c_str(), mode) != 0) {

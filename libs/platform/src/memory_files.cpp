@@ -57,7 +57,8 @@ std::expected<void, FileError> MemoryFiles::create_directories(const fs::path& p
   for (const fs::path& part : path) {
     if (part.empty()) continue;
     prefix /= part;
-    if (files_.contains(prefix)) return std::unexpected(other("cannot create", path, prefix.string() + " is not a folder"));
+    if (files_.contains(prefix))
+      return std::unexpected(other("cannot create", path, prefix.string() + " is not a folder"));
     if (dirs_.contains(prefix)) continue;
     if (failing_writes_.contains(prefix)) return std::unexpected(other("cannot create", prefix, "Permission denied"));
     dirs_[prefix] = mode;

@@ -110,12 +110,12 @@ std::expected<Service, CredentialError> connect(const Deadline& deadline, std::c
 std::expected<ItemList, CredentialError> find_items(SecretService* service, const CredentialEntry& entry,
                                                     bool load_secrets, const Deadline& deadline,
                                                     std::chrono::milliseconds limit) {
-  std::unique_ptr<GHashTable, HashTableUnref> attributes(
-      secret_attributes_build(credential_schema(), "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr));
+  std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_attributes_build(
+      credential_schema(), "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr));
   auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
   GError* error = nullptr;
-  GList* items = secret_service_search_sync(service, credential_schema(), attributes.get(), flags,
-                                            deadline.cancellable(), &error);
+  GList* items =
+      secret_service_search_sync(service, credential_schema(), attributes.get(), flags, deadline.cancellable(), &error);
   if (error != nullptr) {
     g_list_free_full(items, g_object_unref);
     return std::unexpected(failed("cannot search the credential store", error, deadline, limit));
@@ -142,8 +142,8 @@ std::expected<std::string, CredentialError> SecretServiceStore::read_secret(cons
   auto items = find_items(service->get(), entry, /*load_secrets=*/true, deadline, timeout_);
   if (!items) return std::unexpected(items.error());
   if (items->get() == nullptr) {
-    return std::unexpected(CredentialError{CredentialErrorKind::Missing, "no credential entry " + entry.service +
-                                                                             " / " + entry.user});
+    return std::unexpected(
+        CredentialError{CredentialErrorKind::Missing, "no credential entry " + entry.service + " / " + entry.user});
   }
   for (GList* l = items->get(); l != nullptr; l = l->next) {
     auto* item = static_cast<SecretItem*>(l->data);
@@ -198,8 +198,8 @@ std::expected<void, CredentialError> SecretServiceStore::write_secret(const Cred
     return std::unexpected(failed("the default keyring is locked"));
   }
 
-  std::unique_ptr<GHashTable, HashTableUnref> attributes(
-      secret_attributes_build(credential_schema(), "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr));
+  std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_attributes_build(
+      credential_schema(), "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr));
   const std::string label = "Veltrane: " + entry.service + " / " + entry.user;
   GPtr<SecretItem> item(secret_item_create_sync(collection.get(), credential_schema(), attributes.get(), label.c_str(),
                                                 value.get(), SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(),

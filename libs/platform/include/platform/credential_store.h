@@ -35,8 +35,7 @@ class CredentialStore {
   virtual std::expected<CredentialEntry, CredentialError> entry(std::string_view service, std::string_view user) = 0;
   virtual std::expected<std::string, CredentialError> read_secret(const CredentialEntry& entry) = 0;
   // Creates the entry or replaces its secret.
-  virtual std::expected<void, CredentialError> write_secret(const CredentialEntry& entry,
-                                                            std::string_view secret) = 0;
+  virtual std::expected<void, CredentialError> write_secret(const CredentialEntry& entry, std::string_view secret) = 0;
 };
 
 // The freedesktop Secret Service on the session bus (libsecret), one schema
