@@ -31,22 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FlagCase{"1700000000", 1700000000}, FlagCase{" 1700000000\n", 1700000000}, FlagCase{"+42", 42},
                       FlagCase{"-42", -42}, FlagCase{"007", 7},
                       // No-break space, ideographic space, line separator, next line: Unicode white space.
-                      FlagCase{"\xC2\xA0"
-                               "5\xE3\x80\x80\xE2\x80\xA8\xC2\x85",
-                               5},
-                      FlagCase{"9223372036854775807", kMax}, FlagCase{"-9223372036854775808", kMin},
-                      FlagCase{"9223372036854775808", std::nullopt}, FlagCase{"", std::nullopt},
-                      FlagCase{" \t", std::nullopt}, FlagCase{"-", std::nullopt}, FlagCase{"+", std::nullopt},
-                      FlagCase{"+-5", std::nullopt}, FlagCase{"--5", std::nullopt}, FlagCase{"12a", std::nullopt},
-                      FlagCase{"1 2", std::nullopt}, FlagCase{"0x10", std::nullopt},
-                      FlagCase{"\xEF\xBC\x91", std::nullopt},  // a full-width digit one
-                      FlagCase{"\xFF"
-                               "1",
-                               std::nullopt},
-                      FlagCase{"\xE2\x80\x8B"
-                               "1",
-                               std::nullopt}  // zero-width space
-                      ));
+                      FlagCase{"\u00A05\u3000\u2028\u0085", 5}, FlagCase{"9223372036854775807", kMax},
+                      FlagCase{"-9223372036854775808", kMin}, FlagCase{"9223372036854775808", std::nullopt},
+                      FlagCase{"", std::nullopt}, FlagCase{" \t", std::nullopt}, FlagCase{"-", std::nullopt},
+                      FlagCase{"+", std::nullopt}, FlagCase{"+-5", std::nullopt}, FlagCase{"--5", std::nullopt},
+                      FlagCase{"12a", std::nullopt}, FlagCase{"1 2", std::nullopt}, FlagCase{"0x10", std::nullopt},
+                      FlagCase{"\uFF11", std::nullopt},   // a full-width digit one
+                      FlagCase{"\u200B1", std::nullopt},  // a zero-width space is not white space
+                      FlagCase{"\3771", std::nullopt}));  // not UTF-8
 
 std::string content_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
