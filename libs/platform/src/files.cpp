@@ -62,7 +62,8 @@ void sync_folder(const fs::path& dir) {
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, FileError> LinuxFiles::read_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO put in a file's place must not hang the open; regular files ignore it.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(error_from_errno(errno, "cannot read", path));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_from_errno(errno, "cannot read", path));

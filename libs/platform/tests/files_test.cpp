@@ -144,6 +144,12 @@ TEST_F(LinuxFilesTest, ReadTellsAMissingFileFromOtherFailures) {
   auto folder = files.read_file(tmp / "folder");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().kind, FileErrorKind::Other);
+
+  // A pipe with no writer would block a plain open for good.
+  ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+  auto pipe = files.read_file(tmp / "pipe");
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().kind, FileErrorKind::Other);
 }
 
 TEST_F(LinuxFilesTest, ExistsIsFalseOnlyForWhatIsSurelyAbsent) {
