@@ -96,7 +96,7 @@ std::expected<Key32, std::string> load_or_create_key(const KeySlot& slot, platfo
   // sealed an existing vault; a new key would then seal values that later runs cannot open.
   if (slot.guard_existing_vault && !store.missing && files.exists(data_dir / kVaultDbFile)) {
     return std::unexpected(std::string(slot.what) + ": none found (" + store.why + "; " + file.string() +
-                           " holds none) while " + (data_dir / kVaultDbFile).string() +
+                           " holds no 32-byte key) while " + (data_dir / kVaultDbFile).string() +
                            " exists, so a new key would not open its values");
   }
 
