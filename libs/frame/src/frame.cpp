@@ -18,8 +18,8 @@
 #include "origin.h"
 #include "responses.h"
 #include "scheme_io.h"
-#include "worker_pool.h"
 #include "text.h"
+#include "worker_pool.h"
 
 namespace vtn::frame {
 namespace {
@@ -105,7 +105,8 @@ struct Frame::Impl {
 
 Frame::Frame(Config config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
 
-Frame::~Frame() = default;
+// Workers may still hold the frame (spawn, run_on_main): they are stopped while it is whole.
+Frame::~Frame() { impl_->pool.shutdown(); }
 
 std::expected<void, FrameError> Frame::add_scheme(std::string scheme, SchemeHandler handler) {
   if (impl_->ran) return std::unexpected(FrameError{"schemes must be added before the frame runs"});
@@ -175,9 +176,10 @@ std::expected<void, FrameError> Frame::Impl::run() {
   }
 
   // Only now: no page, hence no call, exists before the setup hook has returned.
-  const std::string start = cat(kAppOrigin, "/", config.window.start_page);
-  webkit_web_view_load_uri(view, start.c_str());
+  // (The hook may have closed the window already.)
   if (window) {
+    const std::string start = cat(kAppOrigin, "/", config.window.start_page);
+    webkit_web_view_load_uri(view, start.c_str());
     loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(loop);
     g_main_loop_unref(std::exchange(loop, nullptr));

@@ -1,4 +1,4 @@
-// Joins pieces of text (strings, views, characters, integers) into one string. The toolchain's library has
+// Joins bits of text (strings, views, characters, integers) into one string. The toolchain's library has
 // no std::format yet.
 #pragma once
 
@@ -9,7 +9,7 @@
 namespace vtn::frame {
 
 namespace detail {
-inline void append(std::string& out, std::string_view piece) { out.append(piece); }
+inline void append(std::string& out, std::string_view text) { out.append(text); }
 inline void append(std::string& out, char c) { out.push_back(c); }
 template <std::integral I>
   requires(!std::same_as<I, char> && !std::same_as<I, bool>)
@@ -18,10 +18,10 @@ void append(std::string& out, I number) {
 }
 }  // namespace detail
 
-template <typename... Pieces>
-std::string cat(const Pieces&... pieces) {
+template <typename... Items>
+std::string cat(const Items&... items) {
   std::string out;
-  (detail::append(out, pieces), ...);
+  (detail::append(out, items), ...);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // A small program on the frame for the end-to-end tests: a few inline pages, a toy command set and a
 // file scheme. Started as `frame_demo [--automation]`; FRAME_DEMO_FILES names the folder the
-// files:// scheme serves.
+// files:// scheme serves; FRAME_DEMO_SETUP_ERROR makes the setup hook fail with that text.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   frame.set_setup_hook([&demo](vtn::frame::Frame&) -> std::expected<void, std::string> {
+    if (const char* error = std::getenv("FRAME_DEMO_SETUP_ERROR")) return std::unexpected(error);
     demo.setup_ran = true;
     return {};
   });

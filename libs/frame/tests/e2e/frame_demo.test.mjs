@@ -2,6 +2,7 @@
 // FRAME_DEMO_BINARY names the program; FRAME_E2E_ARTIFACTS, if set, keeps the window's screenshot.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -233,7 +234,21 @@ describe('frame_demo in a real window', () => {
     await app.waitFor(() => window.demoReady === true, { what: 'the start page again' });
   });
 
+  test('a failing setup hook ends the program with its error, and no display is reported as such', () => {
+    const cases = [
+      { env: { DISPLAY: display.name, FRAME_DEMO_SETUP_ERROR: 'no vault here' }, error: 'frame_demo: setup failed: no vault here' },
+      { env: { DISPLAY: '', WAYLAND_DISPLAY: '' }, error: 'frame_demo: cannot open a display' },
+    ];
+    for (const c of cases) {
+      const run = spawnSync(binary, [], { env: { ...sandbox.env, ...c.env }, encoding: 'utf8', timeout: 30000 });
+      assert.equal(run.status, 1, run.stderr);
+      assert.ok(run.stderr.includes(c.error), run.stderr);
+    }
+  });
+
   test('the window renders (screenshot)', async () => {
+    // Two animation frames: the last DOM change has been painted.
+    await app.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const png = await app.screenshot();
     assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1100, 760]);
