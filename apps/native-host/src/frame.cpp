@@ -6,7 +6,8 @@
 namespace vtn::host {
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
-}
+constexpr std::size_t kGrowStep = 1024 * 1024;
+}  // namespace
 
 std::string encode_frame(std::string_view body) {
   const auto n = static_cast<std::uint32_t>(body.size());
@@ -52,8 +53,14 @@ std::expected<std::string, FrameEnd> FrameReader::next() {
   const std::uint32_t len = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
                             (static_cast<std::uint32_t>(head[2]) << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
   if (len > kMaxFrameLen) return std::unexpected(FrameEnd::TooLarge);
-  std::string body(len, '\0');
-  if (auto r = take(body.data(), len); !r) return std::unexpected(r.error());
+  // Grown as the bytes arrive, so a length that the input never fills costs only what did arrive.
+  std::string body;
+  while (body.size() < len) {
+    const std::size_t have = body.size();
+    const std::size_t step = std::min<std::size_t>(len - have, kGrowStep);
+    body.resize(have + step);
+    if (auto r = take(body.data() + have, step); !r) return std::unexpected(r.error());
+  }
   return body;
 }
 
