@@ -1,12 +1,14 @@
 #include "lock_record.h"
 
+// SHA256_Init and friends are marked deprecated in OpenSSL 3 but are its only allocation-free way
+// to run many short digests in a row (see hash_passphrase).
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <array>
 #include <cstddef>
 #include <limits>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -174,37 +176,27 @@ void to_hex(const unsigned char* digest, char* out) {
   }
 }
 
-struct MdFree {
-  void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct CtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 }  // namespace
 
 std::string hash_passphrase(std::string_view salt, std::string_view passphrase, std::uint32_t iters) {
-  // One fetched digest, one context and one buffer for every round: the rounds allocate nothing.
-  std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
-  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-  if (!md || !ctx) crypto_fatal("sha256 unavailable");
-
+  // The direct SHA-256 calls on a context on the stack: OpenSSL 3.0's EVP layer frees and
+  // allocates its digest state on every re-initialisation, which 100,000 rounds would pay for.
+  SHA256_CTX ctx;
   std::array<unsigned char, kDigestLen> digest{};
   std::array<char, kHexLen> hex{};
   const unsigned char zero = 0;
-  bool ok = EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) == 1 &&
-            EVP_DigestUpdate(ctx.get(), salt.data(), salt.size()) == 1 && EVP_DigestUpdate(ctx.get(), &zero, 1) == 1 &&
-            EVP_DigestUpdate(ctx.get(), passphrase.data(), passphrase.size()) == 1 &&
-            EVP_DigestFinal_ex(ctx.get(), digest.data(), nullptr) == 1;
+  bool ok = SHA256_Init(&ctx) == 1 && SHA256_Update(&ctx, salt.data(), salt.size()) == 1 &&
+            SHA256_Update(&ctx, &zero, 1) == 1 && SHA256_Update(&ctx, passphrase.data(), passphrase.size()) == 1 &&
+            SHA256_Final(digest.data(), &ctx) == 1;
   to_hex(digest.data(), hex.data());
   for (std::uint32_t round = 1; ok && round < iters; ++round) {
-    ok = EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) == 1 &&
-         EVP_DigestUpdate(ctx.get(), hex.data(), hex.size()) == 1 &&
-         EVP_DigestFinal_ex(ctx.get(), digest.data(), nullptr) == 1;
+    ok = SHA256_Init(&ctx) == 1 && SHA256_Update(&ctx, hex.data(), hex.size()) == 1 &&
+         SHA256_Final(digest.data(), &ctx) == 1;
     to_hex(digest.data(), hex.data());
   }
   if (!ok) crypto_fatal("sha256 failed");
   std::string result(hex.data(), hex.size());
+  OPENSSL_cleanse(&ctx, sizeof ctx);
   OPENSSL_cleanse(digest.data(), digest.size());
   OPENSSL_cleanse(hex.data(), hex.size());
   return result;
