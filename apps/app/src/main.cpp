@@ -1,0 +1,158 @@
+// The desktop program: builds the frame, registers the model scheme, the setup hook and the commands,
+// then runs the window until it closes.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app-config/assets.h"
+#include "app-config/context.h"
+#include "app-shared/data_dir.h"
+#include "app_lock.h"
+#include "app_state.h"
+#include "command.h"
+#include "command_table.h"
+#include "dispatcher.h"
+#include "frame/frame.h"
+#include "platform/credential_store.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/uri_opener.h"
+#include "startup.h"
+
+namespace {
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// The configuration is large; it is built on a thread with an 8 MiB stack, as on the platforms where
+// the default stack is too small for it.
+vtn::Context build_context() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{8} * 1024 * 1024);
+  vtn::Context out{};
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    *static_cast<vtn::Context*>(p) = vtn::build_context_on_thread();
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, &out) != 0) die("unable to create thread with 8MiB stack");
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return out;
+}
+
+vtn::AppHandle make_app_handle(const vtn::platform::Folders& folders) {
+  vtn::AppHandle app;
+  app.app_data_dir = folders.app_data_dir();
+  if (auto d = folders.user_dir(vtn::platform::UserDir::Desktop)) app.desktop_dir = *d;
+  if (auto d = folders.user_dir(vtn::platform::UserDir::Documents)) app.documents_dir = *d;
+  if (const char* home = std::getenv("HOME")) app.home_dir = home;
+  std::error_code ec;
+  app.exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  app.open_url = [](const std::string& url) -> std::expected<void, std::string> {
+    return vtn::platform::GioUriOpener().open_uri(url);
+  };
+  return app;
+}
+
+vtn::frame::Reply to_frame_reply(vtn::CommandReply reply) {
+  switch (reply.kind) {
+    case vtn::CommandReply::Kind::Json:
+      return vtn::frame::Reply::json(std::move(reply.text));
+    case vtn::CommandReply::Kind::Raw:
+      return vtn::frame::Reply::bytes(std::move(reply.raw));
+    case vtn::CommandReply::Kind::Reject:
+      break;
+  }
+  return vtn::frame::Reply::rejection(reply.text);
+}
+
+vtn::CommandCall to_app_call(const vtn::frame::CommandCall& call) {
+  vtn::CommandCall out{call.name, {}};
+  if (call.is_raw) {
+    out.args = call.body;
+  } else if (call.body.empty()) {
+    out.args = nlohmann::json::object();
+  } else {
+    // A body that is not JSON reads as no arguments: every keyed argument is then reported missing.
+    out.args = nlohmann::json::parse(call.body_text(), nullptr, /*allow_exceptions=*/false);
+  }
+  return out;
+}
+
+struct Program {
+  vtn::platform::LinuxFolders folders;
+  vtn::platform::LinuxFiles files;
+  vtn::platform::SecretServiceStore credentials;
+  std::unique_ptr<vtn::AppState> state;
+  vtn::AppHandle app;
+  vtn::CommandEnv env;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Program program;
+  program.app = make_app_handle(program.folders);
+
+  const vtn::Context context = build_context();
+
+  vtn::frame::Config config;
+  config.window.label = std::string(context.main_window.label);
+  config.window.title = std::string(context.main_window.title);
+  config.window.width = context.main_window.width;
+  config.window.height = context.main_window.height;
+  config.window.start_page = std::string(context.main_window.page);
+  config.content_security_policy = vtn::content_security_policy(context);
+  config.assets = [](std::string_view path) -> std::optional<vtn::frame::Asset> {
+    auto asset = vtn::find_asset(path);
+    if (!asset) return std::nullopt;
+    return vtn::frame::Asset{std::move(asset->bytes), std::string(asset->mime)};
+  };
+  config.open_external = [](std::string_view uri) { (void)vtn::platform::GioUriOpener().open_uri(uri); };
+  config.automation = vtn::frame::automation_requested({argv, static_cast<std::size_t>(argc)});
+
+  vtn::frame::Frame frame{std::move(config)};
+  program.env.app = &program.app;
+  program.env.spawn_task = [&frame](std::function<void()> task) { frame.spawn(std::move(task)); };
+
+  // Model files are served from the app data folder; until that handler exists every path is unknown.
+  (void)frame.add_scheme("vtnmodel", [](const vtn::frame::SchemeRequest&, vtn::frame::SchemeResponder responder) {
+    responder.respond(vtn::frame::SchemeResponse::not_found());
+  });
+
+  frame.set_setup_hook([&program](vtn::frame::Frame&) -> std::expected<void, std::string> {
+    auto state = vtn::open_app_state(vtn::platform::env_var(vtn::kDataDirVariable), program.folders, program.files,
+                                     program.credentials);
+    if (!state) die(state.error().text());
+    program.state = std::move(*state);
+    program.env.state = program.state.get();
+    try {
+      std::thread(vtn::session_heartbeat, program.state->data_dir, program.state->unlocked, vtn::HeartbeatOptions{})
+          .detach();
+    } catch (const std::system_error&) {
+      die("failed to spawn thread");
+    }
+    return {};
+  });
+
+  frame.set_command_handler([&program](const vtn::frame::CommandCall& call, vtn::frame::Responder& responder) {
+    if (vtn::find_command(vtn::command_table(), call.name) == nullptr) return false;
+    auto shared = std::make_shared<vtn::frame::Responder>(std::move(responder));
+    return vtn::dispatch_command(program.env, to_app_call(call),
+                                 [shared](vtn::CommandReply reply) { shared->send(to_frame_reply(std::move(reply))); });
+  });
+
+  if (auto ran = frame.run(); !ran) die("error while running Veltrane: " + ran.error().message);
+  return 0;
+}
