@@ -14,6 +14,13 @@ CommandReply CommandReply::reject(std::string error_text) {
   return CommandReply{Kind::Reject, std::move(error_text), {}};
 }
 
+CommandCall make_command_call(std::string name, ByteView body, bool is_raw_bytes) {
+  if (is_raw_bytes) return CommandCall{std::move(name), Bytes(body.begin(), body.end())};
+  if (body.empty()) return CommandCall{std::move(name), nlohmann::json::object()};
+  // No exceptions: a malformed body becomes the "discarded" value.
+  return CommandCall{std::move(name), nlohmann::json::parse(body.begin(), body.end(), nullptr, false)};
+}
+
 std::string command_not_found_text(std::string_view name) {
   return std::string("Command ").append(name).append(" not found");
 }

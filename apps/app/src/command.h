@@ -74,7 +74,16 @@ struct CommandEnv {
 // Synchronous commands answer before this returns; network commands answer later from the task.
 bool dispatch_command(const CommandEnv& env, CommandCall call, Responder respond);
 
+// Whether `name` is a command of the table (byte for byte, case-sensitive). The frame's glue asks
+// before it hands over a move-only responder.
+bool is_command(std::string_view name);
+
 // "Command {} not found"
 std::string command_not_found_text(std::string_view name);
+
+// A call from the request's body: raw bytes as they are; otherwise the body parsed as JSON (an
+// empty body as an empty object). A body that is not JSON reaches no body: every command that
+// takes a keyed argument refuses it, naming that argument.
+CommandCall make_command_call(std::string name, ByteView body, bool is_raw_bytes);
 
 }  // namespace vtn

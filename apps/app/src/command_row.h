@@ -161,6 +161,10 @@ bool take_one(const CommandEnv& env, const CommandCall& call, const CommandRow& 
       refusal = CommandReply::reject(invalid_args_text(key, row.name, bytes_payload_reason(row.name, key)));
       return false;
     }
+    if (object->is_discarded()) {
+      refusal = CommandReply::reject(invalid_args_text(key, row.name, "the call's body is not valid JSON"));
+      return false;
+    }
     const auto found = object->is_object() ? object->find(std::string(key)) : object->end();
     if (found == object->end()) {
       refusal = CommandReply::reject(invalid_args_text(key, row.name, missing_key_reason(row.name, key)));

@@ -39,6 +39,8 @@ bool dispatch_with(std::span<const CommandRow> table, const CommandEnv& env, Com
   return true;
 }
 
+bool is_command(std::string_view name) { return find_command(command_table(), name) != nullptr; }
+
 bool dispatch_command(const CommandEnv& env, CommandCall call, Responder respond) {
   return dispatch_with(command_table(), env, std::move(call), std::move(respond));
 }

@@ -97,6 +97,8 @@ TEST(CommandTable, NamesMatchWholeAndCaseSensitive) {
     EXPECT_EQ(find_command(command_table(), name), nullptr) << "[" << name << "]";
   }
   EXPECT_NE(find_command(command_table(), "lock_status"), nullptr);
+  EXPECT_TRUE(is_command("lock_status"));
+  EXPECT_FALSE(is_command("Lock_status"));
 }
 
 // Everything in the folders a command could touch, by path.

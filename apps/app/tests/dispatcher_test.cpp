@@ -233,6 +233,25 @@ TEST_F(DispatcherTest, NamesMatchExactly) {
   EXPECT_EQ(command_not_found_text("Echo_text"), "Command Echo_text not found");
 }
 
+TEST_F(DispatcherTest, CallsAreBuiltFromRequestBodies) {
+  auto from_body = [&](const std::string& name, std::string_view body, bool raw) {
+    CommandCall c = make_command_call(name, as_bytes(body), raw);
+    EXPECT_EQ(c.name, name);
+    return call(name, std::move(c.args));
+  };
+  EXPECT_EQ(from_body("echo_text", R"({"s":"x","t":[1]})", false), CommandReply::json("\"x\""));
+  EXPECT_EQ(from_body("echo_text", "", false),
+            rejected(invalid("s", "echo_text") + "command echo_text missing required key s"));
+  EXPECT_EQ(from_body("nothing", "", false), CommandReply::null());
+  EXPECT_EQ(from_body("echo_text", R"({"s":"x")", false),
+            rejected(invalid("s", "echo_text") + "the call's body is not valid JSON"));
+  EXPECT_EQ(from_body("nothing", "{not json", false), CommandReply::null());
+  EXPECT_EQ(from_body("echo_text", R"({"s":"x"})", true),
+            rejected(invalid("s", "echo_text") +
+                     "command echo_text expected a value for key s but the IPC call used a bytes payload"));
+  EXPECT_EQ(std::get<Bytes>(make_command_call("x", as_bytes("ab"), true).args), (Bytes{'a', 'b'}));
+}
+
 TEST_F(DispatcherTest, NetworkCommandsRunAsTasksAndAnswerFromThere) {
   std::vector<std::function<void()>> tasks;
   env.spawn_task = [&](std::function<void()> task) { tasks.push_back(std::move(task)); };
