@@ -22,8 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion-registration/registration.h"
 #include "core-crypto/bytes.h"
 #include "core-crypto/seal.h"
+#include "platform/files.h"
 #include "support/host_sandbox.h"
 
 namespace vtn::host::testing {
@@ -221,7 +223,6 @@ TEST(RealBrowser, ExtensionTalksToTheHostThroughNativeMessaging) {
   const std::string ext = box.home() + "/extension";
   const std::string udd = box.home() + "/browser-profile";
   make_dirs(ext);
-  make_dirs(udd + "/NativeMessagingHosts");
   ResultListener listener;
   write_file(ext + "/manifest.json", Json{{"manifest_version", 3},
                                           {"name", "host test"},
@@ -232,13 +233,11 @@ TEST(RealBrowser, ExtensionTalksToTheHostThroughNativeMessaging) {
                                           {"background", {{"service_worker", "background.js"}}}}
                                          .dump(2));
   write_file(ext + "/background.js", background_script(listener.port()));
-  write_file(udd + "/NativeMessagingHosts/com.orvanta.host.json",
-             Json{{"name", "com.orvanta.host"},
-                  {"description", "test host"},
-                  {"path", std::filesystem::canonical(VTN_HOST_PROGRAM).string()},
-                  {"type", "stdio"},
-                  {"allowed_origins", {"chrome-extension://" + key.id + "/"}}}
-                 .dump(2));
+  // The manifest as registration writes it; a browser started with --user-data-dir reads its folder.
+  platform::LinuxFiles files;
+  const auto host = companion::find_host_program({VTN_HOST_PROGRAM});
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(companion::write_native_host_key(files, udd, companion::native_host_manifest(key.id, *host)));
 
   const std::string log = box.home() + "/chromium.log";
   std::optional<std::string> posted;
