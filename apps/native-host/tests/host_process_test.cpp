@@ -279,6 +279,24 @@ TEST_F(HostProgram, HostWriteWaitsForTheAppsTransaction) {
   EXPECT_EQ(app.list_profiles().value().size(), 2u);
 }
 
+// A lock held past the 5 s busy wait: the host's write fails with the store's Db error and changes nothing.
+TEST_F(HostProgram, LockHeldLongerThanTheBusyWaitFailsTheWrite) {
+  box.mark_unlocked();
+  ASSERT_TRUE(box.open_store().upsert_profile({"p1", "Zoe"}));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(box.vault_path().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  HostProcess host(box.env());
+  ASSERT_TRUE(host.send_frame(R"j({"type":"upsertData","profileId":"p1","key":"k","value":"v"})j"));
+  const auto reply = host.read_frame();
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->starts_with(R"j({"error":"Db()j")) << *reply;
+  EXPECT_NE(reply->find("locked"), std::string::npos) << *reply;
+  EXPECT_TRUE(box.open_store().profile_values("p1").value().empty());
+}
+
 TEST_F(HostProgram, ReadsBrowserAutofillFromPrivateCopies) {
   box.mark_unlocked();
   const std::string web_data = box.config() + "/microsoft-edge/Default/Web Data";
