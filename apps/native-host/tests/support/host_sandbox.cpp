@@ -84,14 +84,14 @@ Store HostSandbox::open_store_with(const Key32& key) const {
   return std::move(*s);
 }
 
-std::vector<std::string> HostSandbox::env() const {
+std::vector<std::string> HostSandbox::env(const std::optional<std::string>& session_bus) const {
   return {
       "HOME=" + home(),
       "VTN_DATA_DIR=" + data_dir(),
       "TMPDIR=" + tmp(),
       "XDG_DATA_HOME=" + home() + "/.local/share",
       "XDG_CONFIG_HOME=" + config(),
-      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root_.path() + "/no-bus",
+      "DBUS_SESSION_BUS_ADDRESS=" + session_bus.value_or("unix:path=" + root_.path() + "/no-bus"),
       "PATH=/usr/bin:/bin",
   };
 }

@@ -56,8 +56,9 @@ class HostSandbox {
   Store open_store() const;
   Store open_store_with(const Key32& key) const;
 
-  // The environment of the host: nothing inherited but what is set here.
-  std::vector<std::string> env() const;
+  // The environment of the host: nothing inherited but what is set here. With `session_bus`, the host
+  // reaches the credential store on that bus; without, the bus address leads nowhere.
+  std::vector<std::string> env(const std::optional<std::string>& session_bus = std::nullopt) const;
 
  private:
   TempDir root_;
