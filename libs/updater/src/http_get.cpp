@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -99,7 +100,6 @@ std::expected<void, UpdateError> check_address(std::string_view url, bool allow_
 }
 
 std::expected<Bytes, UpdateError> http_get(const GetRequest& request) {
-  if (auto ok = check_address(request.url, request.allow_loopback_http); !ok) return std::unexpected(ok.error());
   const std::string what(request.what);
   const auto failed = [&](std::string_view why) {
     return std::unexpected(UpdateError{UpdateErrc::Network, "could not download " + what + ": " + std::string(why)});
@@ -109,48 +109,56 @@ std::expected<Bytes, UpdateError> http_get(const GetRequest& request) {
   if (!handle) return failed("the HTTP client could not start");
   CURL* h = handle.get();
 
-  Transfer t;
-  t.handle = h;
-  t.max_bytes = request.max_bytes;
-  t.on_progress = &request.on_progress;
-  const std::string url(request.url);
-  const char* protocols = request.allow_loopback_http ? "http,https" : "https";
-  const auto deadline_ms = static_cast<long>(std::max<std::int64_t>(1, request.deadline.count()));
+  const auto deadline = std::chrono::steady_clock::now() + request.deadline;
   const auto max_size = static_cast<curl_off_t>(std::min<std::uint64_t>(request.max_bytes, INT64_MAX));
+  std::string url(request.url);
+  // Redirects are taken one by one so that each target is held to the address rule.
+  for (long hops = 0;; ++hops) {
+    if (auto ok = check_address(url, request.allow_loopback_http); !ok) return std::unexpected(ok.error());
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) return failed("the deadline passed");
 
-  const bool ok =
-      curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_USERAGENT, "Veltrane-updater") == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, deadline_ms) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, max_size) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_WRITEDATA, &t) == CURLE_OK;
-  if (!ok) return failed("the HTTP client could not be configured");
+    Transfer t;
+    t.handle = h;
+    t.max_bytes = request.max_bytes;
+    t.on_progress = &request.on_progress;
+    const bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_USERAGENT, "Veltrane-updater") == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count())) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, max_size) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
+                    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+    if (!ok) return failed("the HTTP client could not be configured");
 
-  const CURLcode rc = curl_easy_perform(h);
-  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return std::unexpected(too_large(request));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (t.refused_status != 0 || (rc == CURLE_OK && (status < 200 || status > 299))) {
-    const long shown = t.refused_status != 0 ? t.refused_status : status;
-    return std::unexpected(UpdateError{UpdateErrc::HttpStatus, "the update server answered HTTP " +
-                                                                   std::to_string(shown) + " for " + what});
+    const CURLcode rc = curl_easy_perform(h);
+    if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return std::unexpected(too_large(request));
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (t.refused_status != 0) status = t.refused_status;
+    else if (rc != CURLE_OK) return failed(curl_easy_strerror(rc));
+
+    char* location = nullptr;
+    if (status >= 300 && status < 400 && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr) {
+      if (hops >= kMaxRedirects) return failed("too many redirects");
+      url = location;  // already absolute: libcurl resolves it against the request's address
+      continue;
+    }
+    if (status < 200 || status > 299) {
+      return std::unexpected(UpdateError{UpdateErrc::HttpStatus, "the update server answered HTTP " +
+                                                                     std::to_string(status) + " for " + what});
+    }
+    return std::move(t.body);
   }
-  if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
-    return std::unexpected(UpdateError{UpdateErrc::InsecureAddress, "the update address does not use https"});
-  }
-  if (rc != CURLE_OK) return failed(curl_easy_strerror(rc));
-  return std::move(t.body);
 }
 
 }  // namespace vtn::updater::detail

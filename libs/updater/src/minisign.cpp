@@ -196,7 +196,8 @@ std::string key_id_text(const KeyId& id) {
     out.push_back(hex[*it >> 4]);
     out.push_back(hex[*it & 15]);
   }
-  return out;
+  const std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 }  // namespace vtn::updater

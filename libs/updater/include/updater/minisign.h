@@ -52,7 +52,7 @@ std::expected<MinisignSignature, UpdateError> parse_manifest_signature(std::stri
 std::expected<void, UpdateError> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                                                  ByteView file);
 
-// As minisign prints it: 16 upper-case hex digits, most significant byte first.
+// As minisign prints it: the little-endian id as a number in upper-case hex, without leading zeros.
 std::string key_id_text(const KeyId& id);
 
 }  // namespace vtn::updater
