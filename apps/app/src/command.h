@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 namespace vtn {
 
 struct AppState;
+struct Network;  // network_commands.h
 
 // One call from the web interface: a JSON object of camelCase arguments, or a raw byte body
 // (sent with Content-Type application/octet-stream).
@@ -56,10 +58,14 @@ struct AppHandle {
   std::filesystem::path desktop_dir{};
   std::filesystem::path documents_dir{};
   std::filesystem::path home_dir{};
+  // The user's configuration folder (~/.config), where the browsers look for native-messaging hosts.
+  std::expected<std::filesystem::path, std::string> config_dir{};
   // Folder of the running program, for finding programs shipped beside it.
   std::filesystem::path exe_dir{};
   // Hands an http(s) address to the system's default browser; the error text on failure.
   std::function<std::expected<void, std::string>(const std::string& url)> open_url{};
+  // Endpoints and fetchers of the network commands; without them every download fails.
+  std::shared_ptr<const Network> network{};
 };
 
 struct CommandEnv {

@@ -10,6 +10,7 @@
 #include "app_lock.h"
 #include "backup_commands.h"
 #include "catalog_commands.h"
+#include "companion_commands.h"
 #include "profile_commands.h"
 #include "saved_forms.h"
 #include "signing_commands.h"
@@ -56,6 +57,7 @@ constexpr CommandRow kCommands[] = {
     command<&demo_autofill>("demo_autofill", Lock::No),
 
     // Shell and companion
+    command<&register_companion>("register_companion", Lock::No, {"extensionId"}),
 
     // Network (tasks)
 };

@@ -14,7 +14,9 @@
 #include "app-config/context.h"
 #include "app-shared/data_dir.h"
 #include "app_lock.h"
+#include "app-config/settings.h"
 #include "app_state.h"
+#include "companion_commands.h"
 #include "command.h"
 #include "command_table.h"
 #include "dispatcher.h"
@@ -57,6 +59,7 @@ vtn::AppHandle make_app_handle(const vtn::platform::Folders& folders) {
   if (auto d = folders.user_dir(vtn::platform::UserDir::Desktop)) app.desktop_dir = *d;
   if (auto d = folders.user_dir(vtn::platform::UserDir::Documents)) app.documents_dir = *d;
   if (const char* home = std::getenv("HOME")) app.home_dir = home;
+  app.config_dir = folders.config_dir();
   std::error_code ec;
   app.exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   app.open_url = [](const std::string& url) -> std::expected<void, std::string> {
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
           .detach();
     } catch (const std::system_error&) {
       die("failed to spawn thread");
+    }
+    if (auto line = vtn::auto_register_companion(program.app, vtn::DEFAULT_COMPANION_EXTENSION_ID)) {
+      std::fprintf(stderr, "%s\n", line->c_str());
     }
     return {};
   });
