@@ -149,8 +149,14 @@ struct TestServer::State {
     return r;
   }
 
+  static std::uint64_t body_size(const Response& r) {
+    if (r.pattern_bytes != 0) return r.pattern_bytes;
+    return r.shared_body ? r.shared_body->size() : r.body.size();
+  }
+
   bool send_body(const Conn& c, const Response& r) const {
-    const std::uint64_t total = r.pattern_bytes != 0 ? r.pattern_bytes : r.body.size();
+    const std::string& body = r.shared_body ? *r.shared_body : r.body;
+    const std::uint64_t total = body_size(r);
     std::string piece;
     for (std::uint64_t at = 0; at < total;) {
       const std::uint64_t n = std::min<std::uint64_t>(total - at, 64 * 1024);
@@ -158,7 +164,7 @@ struct TestServer::State {
         piece.resize(static_cast<std::size_t>(n));
         for (std::uint64_t i = 0; i < n; ++i) piece[static_cast<std::size_t>(i)] = static_cast<char>(pattern_byte(at + i));
       } else {
-        piece = r.body.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(n));
+        piece.assign(body, static_cast<std::size_t>(at), static_cast<std::size_t>(n));
       }
       if (r.framing == Response::Framing::Chunked) {
         char size_line[32];
@@ -186,7 +192,7 @@ struct TestServer::State {
     }
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
     for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
-    const std::uint64_t size = r.pattern_bytes != 0 ? r.pattern_bytes : r.body.size();
+    const std::uint64_t size = body_size(r);
     if (r.framing == Response::Framing::Length) {
       head += "Content-Length: " + std::to_string(r.announced_length.value_or(size)) + "\r\n";
     } else if (r.framing == Response::Framing::Chunked) {

@@ -32,6 +32,7 @@ struct Response {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers{};
   std::string body{};
+  const std::string* shared_body = nullptr;  // instead of `body`: one that outlives the server
   std::uint64_t pattern_bytes = 0;  // when not 0: a body of this many pattern_byte()s instead of `body`
   Framing framing = Framing::Length;
   std::optional<std::uint64_t> announced_length{};  // a Content-Length other than the real one
