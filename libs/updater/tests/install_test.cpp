@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disk_snapshot.h"
+#include "error_printer.h"
 #include "signer_fixture.h"
 
 namespace vtn::updater {

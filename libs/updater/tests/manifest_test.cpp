@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "error_printer.h"
+
 namespace vtn::updater {
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "error_printer.h"
 #include "signer_fixture.h"
 
 namespace vtn::updater {

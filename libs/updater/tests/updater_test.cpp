@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "disk_snapshot.h"
+#include "error_printer.h"
 #include "signer_fixture.h"
 #include "support/loopback_server.h"
+#include "support/tls_server.h"
 #include "updater/page_json.h"
 
 namespace vtn::updater {
@@ -282,6 +284,22 @@ TEST_F(UpdateServer, OneOperationAtATime) {
   EXPECT_EQ(during->error().code, UpdateErrc::Busy);
   EXPECT_EQ(during->error().message, "an update is already in progress");
   EXPECT_TRUE(updater->check());  // free again afterwards
+}
+
+// Certificates are checked: a server whose certificate nobody vouches for gets no request.
+TEST_F(UpdateServer, AnUntrustedCertificateIsRefused) {
+  testing::SelfSignedTlsServer tls;
+  ASSERT_TRUE(tls.listening());
+  UpdaterSettings s = settings();
+  s.endpoint = "https://127.0.0.1:" + std::to_string(tls.port()) + "/download/latest.json";
+  s.allow_loopback_http = false;
+  auto updater = Updater::create(s);
+  ASSERT_TRUE(updater) << updater.error().message;
+  const auto found = updater->check();
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().code, UpdateErrc::Network) << found.error().message;
+  EXPECT_TRUE(found.error().message.starts_with("could not download the update manifest: ")) << found.error().message;
+  EXPECT_EQ(tls.requests_served(), 0);
 }
 
 TEST_F(UpdateServer, SettingsAreCheckedUpFront) {
