@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 
 #include "app-shared/clock.h"
 #include "app-shared/session_flag.h"

@@ -204,7 +204,7 @@ nlohmann::ordered_json result_json(const T& v) {
   if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
     return v;
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return nlohmann::ordered_json::parse(v.dump());
+    return nlohmann::ordered_json(v);
   } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t>) {
     return nlohmann::ordered_json(v);
   } else if constexpr (std::is_same_v<T, Bytes>) {

@@ -132,8 +132,9 @@ TEST_F(DispatcherTest, RefusalReasonsNameKindsNotValues) {
   EXPECT_EQ(call("echo_integer", json{{"n", "12345"}}).text,
             invalid("n", "echo_integer") +
                 "expected an integer from -9223372036854775808 to 9223372036854775807, found a string");
-  EXPECT_EQ(call("echo_bytes", json{{"b", json::array({7, 300})}}).text,
-            invalid("b", "echo_bytes") + "expected an integer from 0 to 255 at index 1, found an integer outside that range");
+  EXPECT_EQ(
+      call("echo_bytes", json{{"b", json::array({7, 300})}}).text,
+      invalid("b", "echo_bytes") + "expected an integer from 0 to 255 at index 1, found an integer outside that range");
 }
 
 TEST_F(DispatcherTest, FirstFailingArgumentWins) {
@@ -159,7 +160,8 @@ TEST_F(DispatcherTest, FirstFailingArgumentWins) {
        rejected(invalid("name", "form") + "command form missing required key name")},
       {"arguments not an object", json::array({"n", 2, 5, json::array()}),
        rejected(invalid("name", "form") + "command form missing required key name")},
-      {"an extra key is ignored", [&] {
+      {"an extra key is ignored",
+       [&] {
          json j = good;
          j["extra"] = json::object({{"deep", json::array()}});
          return j;
@@ -226,7 +228,8 @@ TEST_F(DispatcherTest, MissingApplicationHandleIsRefused) {
 TEST_F(DispatcherTest, NamesMatchExactly) {
   for (const char* name : {"Echo_text", "echo_text ", " echo_text", "echo_tex", "echo_text\n", "ECHO_TEXT", ""}) {
     bool answered = false;
-    EXPECT_FALSE(dispatch_with(kProbe, env, CommandCall{name, json{{"s", "x"}}}, [&](CommandReply) { answered = true; }))
+    EXPECT_FALSE(
+        dispatch_with(kProbe, env, CommandCall{name, json{{"s", "x"}}}, [&](CommandReply) { answered = true; }))
         << "[" << name << "]";
     EXPECT_FALSE(answered);
   }

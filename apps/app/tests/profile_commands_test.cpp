@@ -127,9 +127,7 @@ TEST_F(ProfileCommandsTest, DeleteProfileWithoutARecordOrWithADamagedOne) {
   std::filesystem::remove(dir.path() / "app-lock.json");
   EXPECT_EQ(run("delete_profile", {{"id", "p"}, {"passphrase", passphrase}}), rejected("No passphrase set."));
 
-  {
-    std::ofstream(dir.path() / "app-lock.json") << R"({"salt":"s","hash":"h"})";
-  }
+  { std::ofstream(dir.path() / "app-lock.json") << R"({"salt":"s","hash":"h"})"; }
   const auto reply = run("delete_profile", {{"id", "p"}, {"passphrase", passphrase}});
   ASSERT_EQ(reply.kind, CommandReply::Kind::Reject);
   EXPECT_THAT(reply.text, ::testing::HasSubstr("missing key `iters`"));
