@@ -18,14 +18,15 @@
 #include "app_state.h"
 #include "companion_commands.h"
 #include "command.h"
-#include "command_table.h"
 #include "dispatcher.h"
 #include "frame/frame.h"
+#include "model_scheme.h"
 #include "platform/credential_store.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/uri_opener.h"
+#include "program_network.h"
 #include "startup.h"
 
 namespace {
@@ -65,6 +66,7 @@ vtn::AppHandle make_app_handle(const vtn::platform::Folders& folders) {
   app.open_url = [](const std::string& url) -> std::expected<void, std::string> {
     return vtn::platform::GioUriOpener().open_uri(url);
   };
+  app.network = vtn::program_network();
   return app;
 }
 
@@ -80,17 +82,9 @@ vtn::frame::Reply to_frame_reply(vtn::CommandReply reply) {
   return vtn::frame::Reply::rejection(reply.text);
 }
 
-vtn::CommandCall to_app_call(const vtn::frame::CommandCall& call) {
-  vtn::CommandCall out{call.name, {}};
-  if (call.is_raw) {
-    out.args = call.body;
-  } else if (call.body.empty()) {
-    out.args = nlohmann::json::object();
-  } else {
-    // A body that is not JSON reads as no arguments: every keyed argument is then reported missing.
-    out.args = nlohmann::json::parse(call.body_text(), nullptr, /*allow_exceptions=*/false);
-  }
-  return out;
+vtn::frame::SchemeResponse to_scheme_response(vtn::ModelFileAnswer answer) {
+  if (answer.status != 200) return {404, "", {}, std::vector<std::uint8_t>{}};
+  return {200, std::move(answer.content_type), {{"Access-Control-Allow-Origin", "*"}}, std::move(answer.file)};
 }
 
 struct Program {
@@ -129,9 +123,13 @@ int main(int argc, char** argv) {
   program.env.app = &program.app;
   program.env.spawn_task = [&frame](std::function<void()> task) { frame.spawn(std::move(task)); };
 
-  // Model files are served from the app data folder; until that handler exists every path is unknown.
-  (void)frame.add_scheme("vtnmodel", [](const vtn::frame::SchemeRequest&, vtn::frame::SchemeResponder responder) {
-    responder.respond(vtn::frame::SchemeResponse::not_found());
+  // Model files: decided and streamed from a worker, so neither a slow disk nor a file of hundreds
+  // of megabytes holds the window thread.
+  (void)frame.add_scheme("vtnmodel", [&frame, &program](const vtn::frame::SchemeRequest& request,
+                                                         vtn::frame::SchemeResponder responder) {
+    frame.spawn([&program, path = request.path, responder = std::move(responder)]() mutable {
+      responder.respond(to_scheme_response(vtn::serve_model_file(program.app, path)));
+    });
   });
 
   frame.set_setup_hook([&program](vtn::frame::Frame&) -> std::expected<void, std::string> {
@@ -153,9 +151,9 @@ int main(int argc, char** argv) {
   });
 
   frame.set_command_handler([&program](const vtn::frame::CommandCall& call, vtn::frame::Responder& responder) {
-    if (vtn::find_command(vtn::command_table(), call.name) == nullptr) return false;
+    if (!vtn::is_command(call.name)) return false;
     auto shared = std::make_shared<vtn::frame::Responder>(std::move(responder));
-    return vtn::dispatch_command(program.env, to_app_call(call),
+    return vtn::dispatch_command(program.env, vtn::make_command_call(call.name, call.body, call.is_raw),
                                  [shared](vtn::CommandReply reply) { shared->send(to_frame_reply(std::move(reply))); });
   });
 

@@ -8,7 +8,7 @@
 #include "app_lock.h"
 #include "app_state.h"
 #include "core-catalog/catalog.h"
-#include "interim_io.h"
+#include "app-shared/clock.h"
 #include "text_trim.h"
 
 namespace vtn {
@@ -127,7 +127,7 @@ std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, cons
 
 std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
                                                         const std::string& entry_id) {
-  return save_filled_form_at(state, profile_id, entry_id, interim::now_unix_secs());
+  return save_filled_form_at(state, profile_id, entry_id, now_unix_secs());
 }
 
 std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, const std::string& profile_id,
@@ -153,7 +153,7 @@ std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, con
 std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
                                                          const std::string& name, std::int64_t fields_filled,
                                                          std::int64_t fields_total, const Bytes& pdf) {
-  return save_brought_form_at(state, profile_id, name, fields_filled, fields_total, pdf, interim::now_unix_secs());
+  return save_brought_form_at(state, profile_id, name, fields_filled, fields_total, pdf, now_unix_secs());
 }
 
 std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppState& state,

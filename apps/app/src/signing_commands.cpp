@@ -7,7 +7,7 @@
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
-#include "interim_io.h"
+#include "app-shared/clock.h"
 #include "saved_forms.h"
 
 namespace vtn {
@@ -66,7 +66,7 @@ std::expected<SignResult, std::string> sign_saved_form_at(AppState& state, const
 }
 
 std::expected<SignResult, std::string> sign_saved_form(AppState& state, const std::string& instance_id) {
-  return sign_saved_form_at(state, instance_id, interim::now_unix_secs());
+  return sign_saved_form_at(state, instance_id, now_unix_secs());
 }
 
 std::expected<SignResult, std::string> sign_form_at(AppState& state, const std::string& profile_id,
@@ -77,7 +77,7 @@ std::expected<SignResult, std::string> sign_form_at(AppState& state, const std::
 
 std::expected<SignResult, std::string> sign_form(AppState& state, const std::string& profile_id,
                                                  const std::string& entry_id) {
-  return sign_form_at(state, profile_id, entry_id, interim::now_unix_secs());
+  return sign_form_at(state, profile_id, entry_id, now_unix_secs());
 }
 
 std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppState& state,
