@@ -43,19 +43,24 @@ UpdateError restart_failed(std::string_view why) {
 
 }  // namespace
 
-std::expected<void, UpdateError> restart_program() {
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args = detail::split_cmdline(raw);
-  if (args.empty()) return std::unexpected(restart_failed("its arguments could not be read"));
-
+std::expected<std::filesystem::path, UpdateError> running_program_path() {
   std::string link(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", link.data(), link.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
     return std::unexpected(restart_failed("its path could not be read"));
   }
   link.resize(static_cast<std::size_t>(n));
-  const std::string program = detail::program_path_from_link(link);
+  return std::filesystem::path(detail::program_path_from_link(link));
+}
+
+std::expected<void, UpdateError> restart_program() {
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args = detail::split_cmdline(raw);
+  if (args.empty()) return std::unexpected(restart_failed("its arguments could not be read"));
+  const auto path = running_program_path();
+  if (!path) return std::unexpected(path.error());
+  const std::string program = path->string();
 
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 TEST(Restart, TheProgramRunsAgainWithItsArguments) {
   const auto run = testing::run_tool({VTN_RESTART_PROBE, "one", "two words", ""});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(run.output, "run 0: one|two words|\nrun 1: one|two words|\n");
+  const std::string self = fs::canonical(VTN_RESTART_PROBE).string();
+  EXPECT_EQ(run.output, "run 0 (" + self + "): one|two words|\nrun 1 (" + self + "): one|two words|\n");
 }
 
 // After an install the program's file is a new one: a restart must run it, not the replaced file.
@@ -31,7 +32,8 @@ TEST(Restart, RunsTheFileNowAtTheProgramsPath) {
 
   const auto run = testing::run_tool({probe.string(), "replace", next.string()});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(run.output, "run 0: replace|" + next.string() + "\nnew program: replace " + next.string() + "\n");
+  EXPECT_EQ(run.output, "run 0 (" + fs::canonical(probe).string() + "): replace|" + next.string() +
+                            "\nnew program: replace " + next.string() + "\n");
 }
 
 TEST(Restart, ReadsTheArgumentList) {

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 
 #include "updater/error.h"
 
 namespace vtn::updater {
 
-// Replaces the process with a new run of the program file at the path /proc/self/exe names, with the
+// The path of the running program's file, from /proc/self/exe (without the " (deleted)" the kernel adds
+// once the file was replaced): what UpdaterSettings::installed_program should be, read at start-up.
+std::expected<std::filesystem::path, UpdateError> running_program_path();
+
+// Replaces the process with a new run of the program file at running_program_path(), with the
 // arguments it was started with (/proc/self/cmdline) and the same environment. Every descriptor but
 // 0, 1 and 2 is closed on exec.
 //

@@ -5,7 +5,7 @@
 //       .public_key = std::string(UPDATER_PUBLIC_KEY),
 //       .current_version = "1.0.6",
 //       .platform = "linux-x86_64",
-//       .installed_program = program_path,
+//       .installed_program = *vtn::updater::running_program_path(),  // read at start-up
 //   });
 //   auto found = updater->check();                 // {available, version, notes, pub_date}
 //   auto done = updater->download_and_install(on_progress);
@@ -59,7 +59,7 @@ struct DownloadProgress {
   std::optional<std::uint64_t> total;  // from Content-Length, when the server sends one
 };
 
-// Called on the downloading thread after each received piece; must not block for long.
+// Called on the downloading thread after each received piece; must not block for long or throw.
 using ProgressFn = std::function<void(const DownloadProgress&)>;
 
 struct DownloadResult {
