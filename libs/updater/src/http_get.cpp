@@ -53,7 +53,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   long status = 0;
   curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 300 && status < 400) return length;  // the body of a redirect being followed
+  if (status >= 300 && status < 400) return length;  // a redirect: only its Location counts
   if (status < 200 || status > 299) {
     t.refused_status = status;  // an error page is never read
     return 0;

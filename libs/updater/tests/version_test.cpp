@@ -8,7 +8,7 @@
 namespace vtn::updater {
 namespace {
 
-TEST(Version, ParsesEveryPart) {
+TEST(Version, ParsesEveryComponent) {
   const auto v = parse_version("12.0.345-rc.1.x-y+build.007");
   ASSERT_TRUE(v);
   EXPECT_EQ(v->major, 12U);
