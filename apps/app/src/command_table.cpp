@@ -11,8 +11,10 @@
 #include "backup_commands.h"
 #include "catalog_commands.h"
 #include "companion_commands.h"
+#include "network_commands.h"
 #include "profile_commands.h"
 #include "saved_forms.h"
+#include "shell_commands.h"
 #include "signing_commands.h"
 
 namespace vtn {
@@ -57,9 +59,15 @@ constexpr CommandRow kCommands[] = {
     command<&demo_autofill>("demo_autofill", Lock::No),
 
     // Shell and companion
+    command<&open_submit_url>("open_submit_url", Lock::No, {"url"}),
+    command<&save_to_desktop>("save_to_desktop", Lock::No, {"bytes", "filename"}),
     command<&register_companion>("register_companion", Lock::No, {"extensionId"}),
 
     // Network (tasks)
+    network_command<&download_form>("download_form", {"url"}),
+    network_command<&guide_video>("guide_video"),
+    network_command<&script_font>("script_font", {"name"}),
+    network_command<&web_search>("web_search", {"query"}),
 };
 
 constexpr bool names_unique() {

@@ -1,0 +1,124 @@
+#include "network_commands.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "app_state.h"
+#include "command.h"
+#include "core-crypto/seal.h"
+#include "core-fetch/url.h"
+#include "platform/files.h"
+#include "text_trim.h"
+
+namespace vtn {
+namespace {
+
+constexpr std::string_view kGuideCacheName = "guide.mp4";
+constexpr std::string_view kFontCacheFolder = "fonts";
+// Inside the data folder, which is the user's alone.
+constexpr mode_t kCacheFileMode = 0600;
+constexpr mode_t kCacheFolderMode = 0700;
+
+// Without settings there is nowhere to go; the answer is the one any failed request gives.
+const Network* network_of(const AppHandle& app) { return app.network.get(); }
+std::unexpected<std::string> no_network() { return std::unexpected(message(FetchError::RequestFailed)); }
+
+// The asset token goes to the origin of the configured address and nowhere else, so a redirect to
+// another host never carries it.
+std::string origin_of(std::string_view url) {
+  const auto parsed = fetch::parse_url(url);
+  return parsed ? parsed->origin() : std::string("null");
+}
+
+std::expected<Bytes, FetchError> fetch_asset(const Network& net, std::string_view url, std::string_view configured) {
+  if (!net.fetch_app_asset) return std::unexpected(FetchError::RequestFailed);
+  return net.fetch_app_asset(url, net.asset_token, origin_of(configured));
+}
+
+bool is_ascii_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_';
+}
+
+}  // namespace
+
+bool is_valid_font_file_name(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  if (!name.starts_with("NotoSans")) return false;
+  if (!name.ends_with(".ttf") && !name.ends_with(".otf")) return false;
+  for (const char c : name) {
+    if (!is_ascii_name_char(c)) return false;
+  }
+  return name.find("..") == std::string_view::npos;
+}
+
+bool has_font_signature(ByteView bytes) {
+  if (bytes.size() < 4) return false;
+  static constexpr std::array<std::array<std::uint8_t, 4>, 5> kSignatures{{
+      {0x00, 0x01, 0x00, 0x00},  // TrueType outlines
+      {'O', 'T', 'T', 'O'},      // OpenType with CFF outlines
+      {'t', 'r', 'u', 'e'},      // Apple TrueType
+      {'t', 't', 'c', 'f'},      // font collection
+      {'w', 'O', 'F', 'F'},      // WOFF 1.0
+  }};
+  for (const auto& sig : kSignatures) {
+    if (std::equal(sig.begin(), sig.end(), bytes.begin())) return true;
+  }
+  return false;
+}
+
+std::expected<RawBytes, std::string> download_form(AppHandle& app, const std::string& url) {
+  const Network* net = network_of(app);
+  if (net == nullptr || !net->fetch_public_url) return no_network();
+  auto body = net->fetch_public_url(trim_white_space(url));
+  if (!body) return std::unexpected(message(body.error()));
+  return RawBytes{std::move(*body)};
+}
+
+std::expected<RawBytes, std::string> guide_video(AppState& state, AppHandle& app) {
+  platform::LinuxFiles files;
+  const std::filesystem::path cache = state.data_dir / kGuideCacheName;
+  const Network* net = network_of(app);
+  if (net == nullptr) return no_network();
+
+  // The digest is tested on every use: a cache file changed on disk is downloaded again.
+  if (auto cached = files.read_file(cache); cached && sha256_hex(*cached) == net->guide_video_sha256) {
+    return RawBytes{std::move(*cached)};
+  }
+  auto body = fetch_asset(*net, net->guide_video_url, net->guide_video_url);
+  if (!body) return std::unexpected(message(body.error()));
+  if (sha256_hex(*body) != net->guide_video_sha256) return std::unexpected(std::string(kGuideIntegrityText));
+  (void)files.write_file_atomic(cache, *body, kCacheFileMode);  // a cache that cannot be written is only slower
+  return RawBytes{std::move(*body)};
+}
+
+std::expected<RawBytes, std::string> script_font(const std::string& name, AppState& state, AppHandle& app) {
+  // Checked before anything is built from the name: it becomes both a file name and part of an address.
+  if (!is_valid_font_file_name(name)) return std::unexpected(std::string(kBadFontNameText));
+  platform::LinuxFiles files;
+  const std::filesystem::path folder = state.data_dir / kFontCacheFolder;
+  const std::filesystem::path cache = folder / name;
+  if (auto cached = files.read_file(cache); cached && !cached->empty()) return RawBytes{std::move(*cached)};
+
+  const Network* net = network_of(app);
+  if (net == nullptr) return no_network();
+  auto body = fetch_asset(*net, net->font_store_prefix + name, net->font_store_prefix);
+  if (!body) return std::unexpected(message(body.error()));
+  if (!has_font_signature(*body)) return std::unexpected(std::string(kNotAFontText));
+  if (files.create_directories(folder, kCacheFolderMode)) (void)files.write_file_atomic(cache, *body, kCacheFileMode);
+  return RawBytes{std::move(*body)};
+}
+
+std::expected<nlohmann::ordered_json, std::string> web_search(AppHandle& app, const std::string& query) {
+  const Network* net = network_of(app);
+  if (net == nullptr || !net->search_web) return no_network();
+  auto results = net->search_web(trim_white_space(query), net->search_endpoint);
+  if (!results) return std::unexpected(message(results.error()));
+  return nlohmann::ordered_json(*results);
+}
+
+}  // namespace vtn

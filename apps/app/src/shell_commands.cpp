@@ -1,0 +1,162 @@
+#include "shell_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "command.h"
+#include "text_trim.h"
+
+namespace vtn {
+namespace {
+
+constexpr std::string_view kFallbackStem = "filled";
+
+bool starts_with_ascii_nocase(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The last component that names something, as a Windows path reads: a drive prefix ("C:") and "."
+// components name nothing; a last ".." means there is no file name.
+std::string_view last_component(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    path.remove_prefix(2);
+  std::string_view last;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") last = part;
+    start = end + 1;
+  }
+  return last == ".." ? std::string_view{} : last;
+}
+
+// Without its last extension; a name whose only dot leads it (".pdf") stays whole.
+std::string_view stem_of(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return (dot == std::string_view::npos || dot == 0) ? name : name.substr(0, dot);
+}
+
+bool is_kept(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+         c == '_';
+}
+
+// Length of the UTF-8 sequence starting at text[i]; 1 for a byte that does not start a valid one.
+std::size_t code_point_length(std::string_view text, std::size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (i + n > text.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+  }
+  return n;
+}
+
+std::filesystem::path target_folder(const AppHandle& app, std::string& error) {
+  for (const auto* dir : {&app.desktop_dir, &app.documents_dir, &app.home_dir}) {
+    if (!dir->empty()) return *dir;
+  }
+  if (app.app_data_dir) return *app.app_data_dir;
+  error = app.app_data_dir.error();
+  return {};
+}
+
+std::string numbered(std::string_view stem, unsigned n) {
+  std::string name(stem);
+  if (n > 0) name.append(" (").append(std::to_string(n)).append(")");
+  return name.append(".pdf");
+}
+
+// 0, or the errno of the failed write.
+int write_all(int fd, const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
+  return std::string(what).append(" ").append(path.string()).append(": ").append(std::strerror(err));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> open_submit_url(AppHandle& app, const std::string& url) {
+  const std::string trimmed(trim_white_space(url));
+  // No code point outside ASCII lower-cases to h, t, p or s, so an ASCII comparison of the prefix
+  // decides exactly as full Unicode lower-casing would.
+  std::string_view notice;
+  if (starts_with_ascii_nocase(trimmed, "https://")) {
+    notice = kSecureSubmitNotice;
+  } else if (starts_with_ascii_nocase(trimmed, "http://")) {
+    notice = kInsecureSubmitNotice;
+  } else {
+    return std::unexpected(std::string(kNotHttpText));
+  }
+  if (!app.open_url) return std::unexpected(std::string("no browser opener"));
+  if (auto opened = app.open_url(trimmed); !opened) return std::unexpected(std::move(opened.error()));
+  return std::string(notice);
+}
+
+std::string clean_file_stem(std::string_view filename) {
+  const std::string_view stem = stem_of(last_component(trim_white_space(filename)));
+  std::string cleaned;
+  for (std::size_t i = 0; i < stem.size();) {
+    const std::size_t n = code_point_length(stem, i);
+    cleaned.push_back(n == 1 && is_kept(stem[i]) ? stem[i] : '-');
+    i += n;
+  }
+  std::string_view out = trim_white_space(cleaned);
+  // White space first, then the dashes: spaces that stood inside the dashes stay.
+  while (!out.empty() && out.front() == '-') out.remove_prefix(1);
+  while (!out.empty() && out.back() == '-') out.remove_suffix(1);
+  return out.empty() ? std::string(kFallbackStem) : std::string(out);
+}
+
+std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const Bytes& bytes,
+                                                        const std::string& filename) {
+  std::string error;
+  const std::filesystem::path folder = target_folder(app, error);
+  if (folder.empty()) return std::unexpected(std::move(error));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected("cannot create " + folder.string() + ": " + ec.message());
+
+  const std::string stem = clean_file_stem(filename);
+  // Claimed by an exclusive create, so a file made meanwhile under the same name is never replaced,
+  // and a link planted under it is never followed.
+  for (unsigned n = 0;; ++n) {
+    const std::filesystem::path path = folder / numbered(stem, n);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(os_error("cannot create", path, errno));
+    }
+    int err = write_all(fd, bytes);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) return std::unexpected(os_error("cannot write", path, err));
+    return path.string();
+  }
+}
+
+}  // namespace vtn
