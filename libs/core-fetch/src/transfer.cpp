@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,12 +60,13 @@ std::string_view trim_http_space(std::string_view s) {
   return s;
 }
 
+// Digits only; a value too large to hold saturates, which is over any cap anyway.
 std::optional<std::uint64_t> parse_content_length(std::string_view v) {
-  if (v.empty() || v.size() > 19) return v.empty() ? std::nullopt : std::optional<std::uint64_t>(UINT64_MAX);
+  if (v.empty()) return std::nullopt;
   std::uint64_t n = 0;
   for (const char c : v) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    n = n > UINT64_MAX / 10 - 1 ? UINT64_MAX : n * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return n;
 }
@@ -135,6 +137,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  if (hop.decided) return length;  // trailers after a chunked body change nothing
   if (line.starts_with("HTTP/")) {  // a new response head (after an interim 1xx, say)
     hop.location.reset();
     hop.content_length.reset();
