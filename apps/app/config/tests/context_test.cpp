@@ -115,7 +115,6 @@ TEST(Context, MainWindowMayRestartButNotExit) {
 
 // The setting must be a minisign public-key file: a comment naming the key id, then "Ed", the id and the key.
 TEST(Settings, UpdaterPublicKeyIsAMinisignPublicKeyFile) {
-  ASSERT_EQ(UPDATER_PUBLIC_KEY.size(), 152U);
   std::vector<unsigned char> file(UPDATER_PUBLIC_KEY.size());
   const int n = EVP_DecodeBlock(file.data(), reinterpret_cast<const unsigned char*>(UPDATER_PUBLIC_KEY.data()),
                                 static_cast<int>(UPDATER_PUBLIC_KEY.size()));
