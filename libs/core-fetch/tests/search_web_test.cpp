@@ -21,7 +21,7 @@ const testing::TlsIdentity& tls() {
 std::string results_page() {
   return "<html><body>\n"
          "<a rel=\"nofollow\" class=\"result__a\" "
-         "href=\"//duckduckgo.com/l/?uddg=https%3A%2F%2Fforms.example%2Fw9.pdf&amp;rut=1\">Form <b>W-9</b></a>\n"
+         "href=\"//search.example/l/?uddg=https%3A%2F%2Fforms.example%2Fw9.pdf&amp;rut=1\">Form <b>W-9</b></a>\n"
          "<a rel=\"nofollow\" class=\"result__a\" href=\"https://tax.example/\">Tax \xFF\xFE forms</a>\n"
          "</body></html>\n";
 }
