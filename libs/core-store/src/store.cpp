@@ -1,0 +1,532 @@
+#include "core-store/store.h"
+
+#include <initializer_list>
+#include <utility>
+#include <variant>
+
+#include <sqlite3.h>
+#include <nlohmann/json.hpp>
+
+#include "core-crypto/signing.h"
+#include "sqlite_stmt.h"
+
+namespace vtn {
+
+namespace {
+
+// READWRITE | CREATE | URI | NOMUTEX (Part 1.102).
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(kOpenFlags == 0x8046);
+constexpr int kBusyTimeoutMs = 5000;
+
+// The schema batch of Part 1.102, run as one batch at every open: the seven statements as quoted.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS profiles( id TEXT PRIMARY KEY, name TEXT NOT NULL );"
+    "CREATE TABLE IF NOT EXISTS data_points( profile_id TEXT NOT NULL, key TEXT NOT NULL, value_enc BLOB NOT NULL, updated_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(profile_id, key), FOREIGN KEY(profile_id) REFERENCES profiles(id) );"
+    "CREATE TABLE IF NOT EXISTS form_instances( id TEXT PRIMARY KEY, profile_id TEXT NOT NULL, entry_id TEXT NOT NULL, created_at INTEGER NOT NULL );"
+    "CREATE TABLE IF NOT EXISTS form_versions( instance_id TEXT NOT NULL, version_no INTEGER NOT NULL, values_enc BLOB NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY(instance_id, version_no) );"
+    "CREATE TABLE IF NOT EXISTS form_blobs( instance_id TEXT NOT NULL, version_no INTEGER NOT NULL, blob_enc BLOB NOT NULL, PRIMARY KEY(instance_id, version_no) );"
+    "CREATE TABLE IF NOT EXISTS history_events( instance_id TEXT NOT NULL, kind TEXT NOT NULL, at INTEGER NOT NULL );"
+    "CREATE TABLE IF NOT EXISTS signatures( instance_id TEXT NOT NULL, version_no INTEGER NOT NULL, signer_public TEXT NOT NULL, signature TEXT NOT NULL, alg TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY(instance_id, version_no, signer_public) );";
+
+// The one migration; its outcome is ignored (it fails on every vault that has the column already).
+constexpr const char* kAddUpdatedAt = "ALTER TABLE data_points ADD COLUMN updated_at INTEGER NOT NULL DEFAULT 0";
+
+// A positional parameter: TEXT, INTEGER or BLOB.
+using Param = std::variant<std::string_view, std::int64_t, ByteView>;
+
+#define VTN_TRY(expr)                                               \
+  do {                                                              \
+    auto vtn_try_r_ = (expr);                                       \
+    if (!vtn_try_r_) return std::unexpected(std::move(vtn_try_r_.error())); \
+  } while (0)
+
+// Prepares `sql` and binds `params` to ?1, ?2, ... in order.
+std::expected<sql::Stmt, StoreError> prepare(sqlite3* db, std::string_view text,
+                                             std::initializer_list<Param> params) {
+  auto st = sql::Stmt::prepare(db, text);
+  if (!st) return std::unexpected(std::move(st.error()));
+  int i = 1;
+  for (const Param& p : params) {
+    std::expected<void, StoreError> r;
+    if (const auto* s = std::get_if<std::string_view>(&p)) r = st->bind_text(i, *s);
+    else if (const auto* n = std::get_if<std::int64_t>(&p)) r = st->bind_int(i, *n);
+    else r = st->bind_blob(i, std::get<ByteView>(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    ++i;
+  }
+  return st;
+}
+
+// Runs one statement without rows and gives the number of rows it changed.
+std::expected<std::int64_t, StoreError> execute(sqlite3* db, std::string_view text,
+                                                std::initializer_list<Param> params) {
+  auto st = prepare(db, text, params);
+  if (!st) return std::unexpected(std::move(st.error()));
+  return st->execute();
+}
+
+// Runs a query that must give one row and reads its column 0 as an integer.
+std::expected<std::int64_t, StoreError> query_int(sqlite3* db, std::string_view text,
+                                                  std::initializer_list<Param> params) {
+  auto st = prepare(db, text, params);
+  if (!st) return std::unexpected(std::move(st.error()));
+  auto s = st->step();
+  if (!s) return std::unexpected(std::move(s.error()));
+  if (*s == sql::Step::Done) return std::unexpected(StoreError::db(std::string(sql::kNoRows), 0));
+  return st->column_int(0);
+}
+
+// Runs a query that must give one row and reads its column 0 as bytes.
+std::expected<Bytes, StoreError> query_blob(sqlite3* db, std::string_view text, std::initializer_list<Param> params) {
+  auto st = prepare(db, text, params);
+  if (!st) return std::unexpected(std::move(st.error()));
+  auto s = st->step();
+  if (!s) return std::unexpected(std::move(s.error()));
+  if (*s == sql::Step::Done) return std::unexpected(StoreError::db(std::string(sql::kNoRows), 0));
+  return st->column_blob(0);
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case 0x08: out += "\\b"; break;
+      case 0x09: out += "\\t"; break;
+      case 0x0A: out += "\\n"; break;
+      case 0x0C: out += "\\f"; break;
+      case 0x0D: out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;  // everything else, non-ASCII included, as its own bytes
+        }
+    }
+  }
+  out += '"';
+}
+
+// SAX reader for the values JSON: exactly one object whose members are all strings. Anything else
+// (another top-level value, a nested value, a number, a syntax error) stops the parse.
+class ValuesReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::map<std::string, std::string> values;
+
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_integer(number_integer_t) override { return false; }
+  bool number_unsigned(number_unsigned_t) override { return false; }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool binary(binary_t&) override { return false; }
+  bool start_array(std::size_t) override { return false; }
+  bool end_array() override { return false; }
+  bool start_object(std::size_t) override {
+    if (depth_ != 0 || seen_object_) return false;
+    depth_ = 1;
+    seen_object_ = true;
+    return true;
+  }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool string(string_t& v) override {
+    if (depth_ != 1) return false;
+    values.insert_or_assign(std::move(key_), std::move(v));  // a repeated key: the last one wins
+    key_.clear();
+    return true;
+  }
+  bool end_object() override {
+    depth_ = 0;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  int depth_ = 0;
+  bool seen_object_ = false;
+  std::string key_;
+};
+
+std::expected<std::map<std::string, std::string>, StoreError> parse_values_json(const Bytes& plain) {
+  std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
+  // nlohmann skips a leading byte-order mark; a standard JSON reader does not, and neither do we.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(StoreError::utf8());
+  ValuesReader reader;
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return std::unexpected(StoreError::utf8());
+  return std::move(reader.values);
+}
+
+}  // namespace
+
+std::string values_json(const std::map<std::string, std::string>& values) {
+  // std::map<std::string, ...> orders keys by std::string's compare: unsigned byte order.
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [k, v] : values) {
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, k);
+    out += ':';
+    append_json_string(out, v);
+  }
+  out += '}';
+  return out;
+}
+
+void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+Store::Store(sqlite3* db, const Key32& key) : db_(db), key_(key) {}
+
+Store::Store(Store&& other) noexcept : db_(std::move(other.db_)), key_(other.key_) {
+  secure_wipe(other.key_.data(), other.key_.size());
+}
+
+Store& Store::operator=(Store&& other) noexcept {
+  if (this != &other) {
+    db_ = std::move(other.db_);
+    key_ = other.key_;
+    secure_wipe(other.key_.data(), other.key_.size());
+  }
+  return *this;
+}
+
+Store::~Store() { secure_wipe(key_.data(), key_.size()); }
+
+std::expected<Store, StoreError> Store::open_store(std::string_view path, const Key32& key) {
+  // The path goes to SQLite as its own bytes; only an embedded NUL cannot be passed through.
+  if (path.find('\0') != std::string_view::npos) {
+    return std::unexpected(
+        StoreError::db("unable to open database file (path contains a NUL byte)", SQLITE_CANTOPEN));
+  }
+  std::string c_path(path);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(c_path.c_str(), &raw, kOpenFlags, nullptr);
+  std::unique_ptr<sqlite3, Closer> db(raw);
+  if (rc != SQLITE_OK) {
+    if (raw == nullptr) return std::unexpected(StoreError::db(sqlite3_errstr(rc), rc));
+    return std::unexpected(sql::last_error(raw));
+  }
+  rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (rc != SQLITE_OK) return std::unexpected(sql::error_for(raw, rc));
+  // Debian builds SQLite with foreign keys off by default; the store requires them on.
+  VTN_TRY(sql::exec(raw, "PRAGMA foreign_keys = ON"));
+  VTN_TRY(sql::exec(raw, kSchema));
+  (void)sql::exec(raw, kAddUpdatedAt);
+  return Store(db.release(), key);
+}
+
+std::expected<std::int64_t, StoreError> Store::upsert_profile(const Profile& profile) {
+  return execute(db_.get(),
+                 "INSERT INTO profiles(id, name) VALUES(?1, ?2) ON CONFLICT(id) DO UPDATE SET name = excluded.name",
+                 {profile.id, profile.name});
+}
+
+std::expected<std::vector<Profile>, StoreError> Store::list_profiles() {
+  auto st = prepare(db_.get(), "SELECT id, name FROM profiles ORDER BY name", {});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<Profile> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto id = st->column_text(0);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto name = st->column_text(1);
+    if (!name) return std::unexpected(std::move(name.error()));
+    out.push_back(Profile{std::move(*id), std::move(*name)});
+  }
+  return out;
+}
+
+std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view profile_id) {
+  sqlite3* db = db_.get();
+  VTN_TRY(sql::exec(db, "BEGIN DEFERRED"));
+
+  auto body = [&]() -> std::expected<std::int64_t, StoreError> {
+    std::vector<std::string> instance_ids;
+    {
+      auto st = prepare(db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id});
+      if (!st) return std::unexpected(std::move(st.error()));
+      for (;;) {
+        auto s = st->step();
+        if (!s) return std::unexpected(std::move(s.error()));
+        if (*s == sql::Step::Done) break;
+        auto id = st->column_text(0);
+        if (!id) return std::unexpected(std::move(id.error()));
+        instance_ids.push_back(std::move(*id));
+      }
+    }  // the select is finalized before anything is deleted
+    for (const std::string& id : instance_ids) {
+      VTN_TRY(execute(db, "DELETE FROM form_blobs WHERE instance_id = ?1", {id}));
+      VTN_TRY(execute(db, "DELETE FROM form_versions WHERE instance_id = ?1", {id}));
+      VTN_TRY(execute(db, "DELETE FROM history_events WHERE instance_id = ?1", {id}));
+      VTN_TRY(execute(db, "DELETE FROM signatures WHERE instance_id = ?1", {id}));
+    }
+    VTN_TRY(execute(db, "DELETE FROM form_instances WHERE profile_id = ?1", {profile_id}));
+    auto deleted = execute(db, "DELETE FROM data_points WHERE profile_id = ?1", {profile_id});
+    if (!deleted) return deleted;
+    VTN_TRY(execute(db, "DELETE FROM profiles WHERE id = ?1", {profile_id}));
+    VTN_TRY(sql::exec(db, "COMMIT"));
+    return deleted;
+  };
+
+  auto result = body();
+  // On any failure (a COMMIT that met a lock included) undo everything. SQLite may already have
+  // rolled back by itself after some errors; then there is no transaction left to end.
+  if (!result && sqlite3_get_autocommit(db) == 0) (void)sql::exec(db, "ROLLBACK");
+  return result;
+}
+
+std::expected<std::int64_t, StoreError> Store::upsert_data_point_at(std::string_view profile_id, const DataPoint& dp,
+                                                                    std::int64_t updated_at) {
+  Bytes sealed = seal(key_, as_bytes(dp.value));
+  return execute(db_.get(),
+                 "INSERT INTO data_points(profile_id, key, value_enc, updated_at) VALUES(?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(profile_id, key) DO UPDATE SET value_enc = excluded.value_enc, "
+                 "updated_at = excluded.updated_at",
+                 {profile_id, std::string_view(dp.key), ByteView(sealed), updated_at});
+}
+
+std::expected<std::int64_t, StoreError> Store::upsert_data_point(std::string_view profile_id, const DataPoint& dp) {
+  return upsert_data_point_at(profile_id, dp, 0);
+}
+
+std::expected<std::int64_t, StoreError> Store::delete_data_point(std::string_view profile_id, std::string_view key) {
+  return execute(db_.get(), "DELETE FROM data_points WHERE profile_id = ?1 AND key = ?2", {profile_id, key});
+}
+
+std::expected<std::vector<DataPoint>, StoreError> Store::list_data_points(std::string_view profile_id) {
+  auto st = prepare(db_.get(), "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key",
+                    {profile_id});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<DataPoint> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto key = st->column_text(0);
+    if (!key) return std::unexpected(std::move(key.error()));
+    auto sealed = st->column_blob(1);
+    if (!sealed) return std::unexpected(std::move(sealed.error()));
+    auto value = open_text(*sealed);
+    if (!value) return std::unexpected(std::move(value.error()));
+    out.push_back(DataPoint{std::move(*key), std::move(*value)});
+  }
+  return out;
+}
+
+std::expected<std::map<std::string, std::string>, StoreError> Store::profile_values(std::string_view profile_id) {
+  auto list = list_data_points(profile_id);
+  if (!list) return std::unexpected(std::move(list.error()));
+  std::map<std::string, std::string> out;
+  for (DataPoint& dp : *list) out.insert_or_assign(std::move(dp.key), std::move(dp.value));
+  return out;
+}
+
+std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
+  auto plain = open_sealed(key_, sealed);
+  if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
+  std::string text = to_string(*plain);
+  if (!sql::valid_utf8(text)) return std::unexpected(StoreError::utf8());
+  return text;
+}
+
+// ---- Saved forms (Part 1.103) ----
+
+std::expected<std::int64_t, StoreError> Store::create_instance(std::string_view instance_id,
+                                                               std::string_view profile_id,
+                                                               std::string_view entry_id, std::int64_t created_at) {
+  return execute(db_.get(),
+                 "INSERT INTO form_instances(id, profile_id, entry_id, created_at) VALUES(?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(id) DO NOTHING",
+                 {instance_id, profile_id, entry_id, created_at});
+}
+
+std::expected<std::vector<InstanceRow>, StoreError> Store::list_instances(std::string_view profile_id) {
+  auto st = prepare(db_.get(),
+                    "SELECT id, profile_id, entry_id FROM form_instances WHERE profile_id = ?1 ORDER BY created_at DESC",
+                    {profile_id});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<InstanceRow> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto id = st->column_text(0);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto pid = st->column_text(1);
+    if (!pid) return std::unexpected(std::move(pid.error()));
+    auto eid = st->column_text(2);
+    if (!eid) return std::unexpected(std::move(eid.error()));
+    out.push_back(InstanceRow{std::move(*id), std::move(*pid), std::move(*eid)});
+  }
+  return out;
+}
+
+std::expected<std::int64_t, StoreError> Store::save_version(std::string_view instance_id,
+                                                            const std::map<std::string, std::string>& values,
+                                                            std::int64_t created_at) {
+  auto next = query_int(db_.get(), "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1",
+                        {instance_id});
+  if (!next) return next;
+  std::string json = values_json(values);
+  Bytes sealed = seal(key_, as_bytes(json));
+  VTN_TRY(execute(db_.get(),
+                  "INSERT INTO form_versions(instance_id, version_no, values_enc, created_at) VALUES(?1, ?2, ?3, ?4)",
+                  {instance_id, *next, ByteView(sealed), created_at}));
+  return next;
+}
+
+std::expected<std::vector<FormVersion>, StoreError> Store::list_versions(std::string_view instance_id) {
+  auto st = prepare(db_.get(),
+                    "SELECT version_no, created_at FROM form_versions WHERE instance_id = ?1 ORDER BY version_no",
+                    {instance_id});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<FormVersion> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto no = st->column_int(0);
+    if (!no) return std::unexpected(std::move(no.error()));
+    auto at = st->column_int(1);
+    if (!at) return std::unexpected(std::move(at.error()));
+    out.push_back(FormVersion{*no, *at});
+  }
+  return out;
+}
+
+std::expected<std::map<std::string, std::string>, StoreError> Store::load_version_values(std::string_view instance_id,
+                                                                                          std::int64_t version_no) {
+  auto sealed = query_blob(db_.get(), "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
+                           {instance_id, version_no});
+  if (!sealed) return std::unexpected(std::move(sealed.error()));
+  auto plain = open_sealed(key_, *sealed);
+  if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
+  return parse_values_json(*plain);
+}
+
+std::expected<std::int64_t, StoreError> Store::save_blob(std::string_view instance_id, std::int64_t version_no,
+                                                         ByteView document) {
+  Bytes sealed = seal(key_, document);
+  return execute(db_.get(),
+                 "INSERT INTO form_blobs(instance_id, version_no, blob_enc) VALUES(?1, ?2, ?3) "
+                 "ON CONFLICT(instance_id, version_no) DO UPDATE SET blob_enc = excluded.blob_enc",
+                 {instance_id, version_no, ByteView(sealed)});
+}
+
+std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, std::int64_t version_no) {
+  auto sealed = query_blob(db_.get(), "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
+                           {instance_id, version_no});
+  if (!sealed) return std::unexpected(std::move(sealed.error()));
+  auto plain = open_sealed(key_, *sealed);
+  if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
+  return std::move(*plain);
+}
+
+std::expected<std::int64_t, StoreError> Store::add_event(std::string_view instance_id, std::string_view kind,
+                                                         std::int64_t at) {
+  return execute(db_.get(), "INSERT INTO history_events(instance_id, kind, at) VALUES(?1, ?2, ?3)",
+                 {instance_id, kind, at});
+}
+
+std::expected<std::int64_t, StoreError> Store::count_events(std::string_view instance_id, std::string_view kind) {
+  return query_int(db_.get(), "SELECT COUNT(*) FROM history_events WHERE instance_id = ?1 AND kind = ?2",
+                   {instance_id, kind});
+}
+
+std::expected<std::int64_t, StoreError> Store::save_signature(std::string_view instance_id,
+                                                              const SignatureRecord& sig) {
+  return execute(db_.get(),
+                 "INSERT INTO signatures(instance_id, version_no, signer_public, signature, alg, created_at) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                 "ON CONFLICT(instance_id, version_no, signer_public) DO UPDATE SET signature = excluded.signature, "
+                 "created_at = excluded.created_at",
+                 {instance_id, sig.version_no, std::string_view(sig.signer_public), std::string_view(sig.signature),
+                  std::string_view(sig.alg), sig.created_at});
+}
+
+std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(std::string_view instance_id) {
+  auto st = prepare(db_.get(),
+                    "SELECT version_no, signer_public, signature, alg, created_at FROM signatures "
+                    "WHERE instance_id = ?1 ORDER BY version_no DESC",
+                    {instance_id});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<SignatureRecord> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto no = st->column_int(0);
+    if (!no) return std::unexpected(std::move(no.error()));
+    auto signer = st->column_text(1);
+    if (!signer) return std::unexpected(std::move(signer.error()));
+    auto signature = st->column_text(2);
+    if (!signature) return std::unexpected(std::move(signature.error()));
+    auto alg = st->column_text(3);
+    if (!alg) return std::unexpected(std::move(alg.error()));
+    auto at = st->column_int(4);
+    if (!at) return std::unexpected(std::move(at.error()));
+    out.push_back(SignatureRecord{*no, std::move(*signer), std::move(*signature), std::move(*alg), *at});
+  }
+  return out;
+}
+
+// ---- Companion host queries (Part 6.103) ----
+
+std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_timed(std::string_view profile_id) {
+  auto st = prepare(db_.get(),
+                    "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key",
+                    {profile_id});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::vector<TimedDataPoint> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto key = st->column_text(0);
+    if (!key) return std::unexpected(std::move(key.error()));
+    auto sealed = st->column_blob(1);
+    if (!sealed) return std::unexpected(std::move(sealed.error()));
+    auto at = st->column_int(2);
+    if (!at) return std::unexpected(std::move(at.error()));
+    auto value = open_text(*sealed);
+    if (!value) return std::unexpected(std::move(value.error()));
+    out.push_back(TimedDataPoint{std::move(*key), std::move(*value), *at});
+  }
+  return out;
+}
+
+std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point_counts() {
+  auto st = prepare(db_.get(), "SELECT profile_id, COUNT(*) FROM data_points GROUP BY profile_id", {});
+  if (!st) return std::unexpected(std::move(st.error()));
+  std::map<std::string, std::int64_t> out;
+  for (;;) {
+    auto s = st->step();
+    if (!s) return std::unexpected(std::move(s.error()));
+    if (*s == sql::Step::Done) break;
+    auto id = st->column_text(0);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto n = st->column_int(1);
+    if (!n) return std::unexpected(std::move(n.error()));
+    out.insert_or_assign(std::move(*id), *n);
+  }
+  return out;
+}
+
+}  // namespace vtn
