@@ -3,8 +3,9 @@
 // Store does, same connection settings), measured in the same run. Goal: Store / raw at most 1.5.
 //
 // The two sides run interleaved in chunks of 10 upserts, alternating which goes first, each into its
-// own fresh vault on the same file system, so both see the same disk and machine load (a shared
-// machine and fsync times make back-to-back runs differ by 2x on their own).
+// own fresh vault on the same file system, so both see the same disk and machine load. (On a shared
+// machine fsync latency drifts by 2x within seconds: back-to-back runs, or chunks of 500, gave disk
+// ratios anywhere from 0.5 to 1.4 although both sides make exactly the same system calls.)
 //
 // Settings: vault.db on disk (the real case; every upsert is its own autocommit transaction, so the
 // file system's sync cost is in both sides) and ":memory:" (no I/O: the pure sealing and wrapper
@@ -34,7 +35,7 @@ namespace {
 constexpr int kPoints = 10000;
 constexpr int kChunk = 10;
 
-// The same schema and connection settings the Store uses (Part 1.102).
+// The same schema and connection settings the Store uses.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS profiles( id TEXT PRIMARY KEY, name TEXT NOT NULL );"
     "CREATE TABLE IF NOT EXISTS data_points( profile_id TEXT NOT NULL, key TEXT NOT NULL, value_enc BLOB NOT NULL,"

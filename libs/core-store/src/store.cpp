@@ -14,12 +14,12 @@ namespace vtn {
 
 namespace {
 
-// READWRITE | CREATE | URI | NOMUTEX (Part 1.102).
+// READWRITE | CREATE | URI | NOMUTEX.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 static_assert(kOpenFlags == 0x8046);
 constexpr int kBusyTimeoutMs = 5000;
 
-// The schema batch of Part 1.102, run as one batch at every open: the seven statements as quoted.
+// The schema batch, run as one batch at every open; both programs rely on these exact tables.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS profiles( id TEXT PRIMARY KEY, name TEXT NOT NULL );"
     "CREATE TABLE IF NOT EXISTS data_points( profile_id TEXT NOT NULL, key TEXT NOT NULL, value_enc BLOB NOT NULL, updated_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(profile_id, key), FOREIGN KEY(profile_id) REFERENCES profiles(id) );"
@@ -346,7 +346,7 @@ std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
   return text;
 }
 
-// ---- Saved forms (Part 1.103) ----
+// ---- Saved forms ----
 
 std::expected<std::int64_t, StoreError> Store::create_instance(std::string_view instance_id,
                                                                std::string_view profile_id,
@@ -487,7 +487,7 @@ std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(s
   return out;
 }
 
-// ---- Companion host queries (Part 6.103) ----
+// ---- Companion host queries ----
 
 std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_timed(std::string_view profile_id) {
   auto st = prepare(db_.get(),

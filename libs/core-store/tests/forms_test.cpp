@@ -1,4 +1,4 @@
-// Part 1.103: saved-form rows and the values JSON; Part 1.102: delete_profile, all or nothing.
+// Saved-form rows and the values JSON; delete_profile, all or nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

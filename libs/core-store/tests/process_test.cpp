@@ -1,4 +1,4 @@
-// Two programs on one vault.db (Part 1.102, Concurrency): SQLite's file locks order them; a statement
+// Two programs on one vault.db (the two programs): SQLite's file locks order them; a statement
 // that meets the other program's lock waits up to 5 s, then fails with "db: database is locked".
 // The other program is a separate process (core_store_lock_holder) with its own raw connection.
 #include <poll.h>

@@ -1,4 +1,4 @@
-// Part 1.102: opening the vault, profiles, data points, errors; Part 6.103: the host-only queries.
+// Opening the vault, profiles, data points, errors; the companion host queries.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -403,7 +403,7 @@ TEST(WrongKey, ReadsFailWithCryptoOpenButProfilesAndWritesWork) {
   EXPECT_THAT(right.list_data_points("p").value(), ElementsAre(DataPoint{"full_name", "Ann Smith"}));
 }
 
-// Part 6.103: one value sealed under another key fails the whole list, whatever its position.
+// One value sealed under another key fails the whole list, whatever its position.
 class ForeignValuePosition : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ForeignValuePosition, FailsWholeListButStillCounts) {
@@ -575,7 +575,7 @@ TEST(StoredValue, WrongColumnTypesGiveDb) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Part 6.103
+// Companion host queries
 
 TEST(HostQueries, TimedListShowsLastWriteTimes) {
   Store s = open_ok(":memory:");
