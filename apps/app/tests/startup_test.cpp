@@ -1,0 +1,216 @@
+// open_app_state over real temporary folders, with the credential store and the folder lookup held in
+// memory: where the data goes, what every start leaves behind, and the step each failure names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "core-crypto/hex.h"
+#include "platform/memory_credential_store.h"
+#include "platform/memory_folders.h"
+#include "platform/scoped_temp_dir.h"
+#include "startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vtn::AppState;
+using vtn::DataPoint;
+using vtn::open_app_state;
+using vtn::Profile;
+using vtn::platform::LinuxFiles;
+using vtn::platform::MemoryCredentialStore;
+using vtn::platform::MemoryFolders;
+using vtn::platform::ScopedTempDir;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+void write(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
+
+class StartupTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<AppState> start(const std::optional<std::string>& vtn_data_dir) {
+    auto state = open_app_state(vtn_data_dir, folders, files, credentials);
+    if (!state) {
+      ADD_FAILURE() << "start-up failed: " << state.error().text();
+      return nullptr;
+    }
+    return std::move(*state);
+  }
+
+  ScopedTempDir tmp;
+  MemoryFolders folders;
+  LinuxFiles files;
+  MemoryCredentialStore credentials;
+};
+
+TEST_F(StartupTest, VtnDataDirIsCreatedWithItsParentsPrivateAndHoldsTheVault) {
+  folders.app_data = tmp / "appdata" / "com.orvanta.app";
+  const fs::path dir = tmp / "a" / "b" / "data";
+
+  auto state = start(dir.string());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->data_dir, dir);
+  for (const fs::path& p : {tmp / "a", tmp / "a" / "b", dir}) EXPECT_EQ(mode_of(p), 0700u) << p;
+  EXPECT_TRUE(fs::is_regular_file(dir / "vault.db"));
+  EXPECT_FALSE(fs::exists(tmp / "appdata")) << "the application-data folder is left alone";
+  EXPECT_FALSE(state->unlocked->value);
+}
+
+TEST_F(StartupTest, WithoutVtnDataDirTheApplicationDataFolderIsUsed) {
+  folders.app_data = tmp / "appdata" / "com.orvanta.app";
+
+  auto state = start(std::nullopt);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->data_dir, tmp / "appdata" / "com.orvanta.app");
+  EXPECT_TRUE(fs::is_regular_file(state->data_dir / "vault.db"));
+}
+
+TEST_F(StartupTest, ASessionFlagFromAnEarlierRunIsRemovedAndTheAppStartsLocked) {
+  const fs::path dir = tmp / "data";
+  fs::create_directory(dir);
+  write(dir / "app-session.flag", "1700000000");
+  write(dir / "app-lock.json", "{}");
+
+  auto state = start(dir.string());
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(fs::exists(dir / "app-session.flag"));
+  EXPECT_FALSE(state->unlocked->value);
+  EXPECT_TRUE(fs::exists(dir / "app-lock.json")) << "the passphrase record is not start-up's business";
+}
+
+// What one start sealed, the next opens: the same vault key, the same signing seed, kept in the
+// credential store when it works and in private files when it does not.
+TEST_F(StartupTest, ASecondStartGetsTheSameKeys) {
+  struct Case {
+    const char* what;
+    bool store_works;
+  };
+  for (const Case c : {Case{"credential store", true}, Case{"files", false}}) {
+    SCOPED_TRACE(c.what);
+    MemoryCredentialStore store;
+    store.fail_entry = !c.store_works;
+    const fs::path dir = tmp / c.what;
+
+    vtn::Key32 first_seed{};
+    {
+      auto first = open_app_state(dir.string(), folders, files, store);
+      ASSERT_TRUE(first) << first.error().text();
+      first_seed = (*first)->sign_key;
+      ASSERT_TRUE((*first)->store.upsert_profile(Profile{"p1", "Ada"}));
+      ASSERT_TRUE((*first)->store.upsert_data_point("p1", DataPoint{"full_name", "Ada Lovelace"}));
+    }
+    const int writes_after_first = store.writes();
+
+    auto second = open_app_state(dir.string(), folders, files, store);
+    ASSERT_TRUE(second) << second.error().text();
+    EXPECT_EQ((*second)->sign_key, first_seed);
+    const auto points = (*second)->store.list_data_points("p1");
+    ASSERT_TRUE(points) << points.error().message();
+    EXPECT_EQ(*points, (std::vector<DataPoint>{{"full_name", "Ada Lovelace"}}));
+    EXPECT_EQ(store.writes(), writes_after_first) << "nothing is stored again";
+
+    if (c.store_works) {
+      EXPECT_EQ(store.writes(), 2);
+      EXPECT_EQ(store.secret("com.orvanta.app", "sign-key"), vtn::hex_encode_32(first_seed));
+      EXPECT_TRUE(store.secret("com.orvanta.app", "vault-key"));
+      EXPECT_FALSE(fs::exists(dir / "vault.key"));
+      EXPECT_FALSE(fs::exists(dir / "sign.key"));
+    } else {
+      for (const char* name : {"vault.key", "sign.key"}) {
+        EXPECT_EQ(mode_of(dir / name), 0600u) << name;
+        EXPECT_EQ(fs::file_size(dir / name), 32u) << name;
+      }
+    }
+  }
+}
+
+TEST_F(StartupTest, EachFailureNamesItsStep) {
+  struct Case {
+    const char* what;
+    std::function<std::optional<std::string>()> arrange;  // gives VTN_DATA_DIR
+    bool store_fails = false;
+    std::string step;
+  };
+  const Case cases[] = {
+      {"no VTN_DATA_DIR and no application-data folder", [] { return std::nullopt; }, false, "app data dir"},
+      {"a file at the data directory",
+       [&] {
+         write(tmp / "file", "x");
+         return (tmp / "file").string();
+       },
+       false, "create data dir"},
+      {"a file where a parent folder belongs",
+       [&] {
+         write(tmp / "parent", "x");
+         return (tmp / "parent" / "data").string();
+       },
+       false, "create data dir"},
+      {"an existing vault whose key is out of reach",
+       [&] {
+         fs::create_directory(tmp / "orphan");
+         write(tmp / "orphan" / "vault.db", "");
+         return (tmp / "orphan").string();
+       },
+       true, "vault key"},
+      {"a sign.key that cannot be read",
+       [&] {
+         fs::create_directories(tmp / "unreadable-seed" / "sign.key");
+         return (tmp / "unreadable-seed").string();
+       },
+       true, "signing key"},
+      {"vault.db that is a folder",
+       [&] {
+         fs::create_directories(tmp / "db-folder" / "vault.db");
+         return (tmp / "db-folder").string();
+       },
+       false, "open vault store"},
+      {"vault.db that is not a database",
+       [&] {
+         fs::create_directory(tmp / "not-sqlite");
+         write(tmp / "not-sqlite" / "vault.db", std::string(4096, 'z'));
+         return (tmp / "not-sqlite").string();
+       },
+       false, "open vault store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryCredentialStore store;
+    store.fail_read = c.store_fails;
+    const auto vtn_data_dir = c.arrange();
+
+    const auto state = open_app_state(vtn_data_dir, folders, files, store);
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error().step, c.step);
+    EXPECT_FALSE(state.error().detail.empty());
+    EXPECT_EQ(state.error().text(), c.step + ": " + state.error().detail);
+  }
+}
+
+// The key is not checked against the vault at start: the commands report values that do not open.
+TEST_F(StartupTest, AnotherVaultKeyStillStartsAndTheValuesDoNotOpen) {
+  const fs::path dir = tmp / "data";
+  {
+    auto state = start(dir.string());
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->store.upsert_profile(Profile{"p1", "Ada"}));
+    ASSERT_TRUE(state->store.upsert_data_point("p1", DataPoint{"full_name", "Ada Lovelace"}));
+  }
+  credentials.put("com.orvanta.app", "vault-key", std::string(64, 'e'));
+
+  auto state = start(dir.string());
+  ASSERT_TRUE(state);
+  const auto points = state->store.list_data_points("p1");
+  ASSERT_FALSE(points);
+  EXPECT_EQ(points.error().message(), "crypto: decryption failed (wrong key or tampered data)");
+}
+
+}  // namespace
