@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "app_state.h"
@@ -37,6 +38,17 @@ std::string origin_of(std::string_view url) {
 std::expected<Bytes, FetchError> fetch_asset(const Network& net, std::string_view url, std::string_view configured) {
   if (!net.fetch_app_asset) return std::unexpected(FetchError::RequestFailed);
   return net.fetch_app_asset(url, net.asset_token, origin_of(configured));
+}
+
+// A cache file's bytes, or nothing when it cannot be read. A file larger than any download could
+// have made it is not read at all: it is not ours, and it would be held in memory whole.
+std::optional<Bytes> read_cache(platform::Files& files, const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > MAX_DOWNLOAD_BYTES) return std::nullopt;
+  auto bytes = files.read_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 bool is_ascii_name_char(char c) {
@@ -86,7 +98,7 @@ std::expected<RawBytes, std::string> guide_video(AppState& state, AppHandle& app
   if (net == nullptr) return no_network();
 
   // The digest is tested on every use: a cache file changed on disk is downloaded again.
-  if (auto cached = files.read_file(cache); cached && sha256_hex(*cached) == net->guide_video_sha256) {
+  if (auto cached = read_cache(files, cache); cached && sha256_hex(*cached) == net->guide_video_sha256) {
     return RawBytes{std::move(*cached)};
   }
   auto body = fetch_asset(*net, net->guide_video_url, net->guide_video_url);
@@ -102,7 +114,7 @@ std::expected<RawBytes, std::string> script_font(const std::string& name, AppSta
   platform::LinuxFiles files;
   const std::filesystem::path folder = state.data_dir / kFontCacheFolder;
   const std::filesystem::path cache = folder / name;
-  if (auto cached = files.read_file(cache); cached && !cached->empty()) return RawBytes{std::move(*cached)};
+  if (auto cached = read_cache(files, cache); cached && !cached->empty()) return RawBytes{std::move(*cached)};
 
   const Network* net = network_of(app);
   if (net == nullptr) return no_network();

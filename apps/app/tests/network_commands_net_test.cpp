@@ -204,10 +204,15 @@ TEST_F(NetworkCommands, ScriptFontIsFetchedFromTheStoreOnceAndCached) {
   EXPECT_EQ(call("script_font", args), raw(kTtf));
   EXPECT_EQ(requests().size(), 1u);
 
-  // An empty cache file counts as none.
-  std::ofstream(data_dir() / "fonts" / "NotoSansArabic-Regular.ttf", std::ios::trunc).close();
+  // An empty cache file counts as none, and so does one larger than any download could be.
+  const std::filesystem::path cache = data_dir() / "fonts" / "NotoSansArabic-Regular.ttf";
+  std::ofstream(cache, std::ios::trunc).close();
   EXPECT_EQ(call("script_font", args), raw(kTtf));
   EXPECT_EQ(requests().size(), 2u);
+  std::filesystem::resize_file(cache, MAX_DOWNLOAD_BYTES + 1);
+  EXPECT_EQ(call("script_font", args), raw(kTtf));
+  EXPECT_EQ(requests().size(), 3u);
+  EXPECT_EQ(testing::read_file(cache), kTtf);
 
   // A failure names no address: the store's address holds its token.
   EXPECT_EQ(call("script_font", {{"name", "NotoSansMissing.ttf"}}), rejected("the download request failed"));
