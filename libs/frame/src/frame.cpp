@@ -138,6 +138,20 @@ void Frame::spawn(Task task) { impl_->pool.submit(std::move(task)); }
 
 void Frame::run_on_main(Task fn) { impl_->main->run_or_post(std::move(fn)); }
 
+void Frame::dispatch_page_event(std::string event, std::string json_detail) {
+  impl_->main->run_or_post([alive = impl_->alive, event = std::move(event), detail = std::move(json_detail)] {
+    Impl* impl = *alive;
+    if (!impl || !impl->view) return;
+    const char* uri = webkit_web_view_get_uri(impl->view);
+    if (!uri || origin_of(uri) != kAppOrigin) return;
+    // Both texts reach the page as string literals, so neither can carry script of its own.
+    const std::string script = cat("window.dispatchEvent(new CustomEvent(", json_string(event),
+                                   ", {detail: JSON.parse(", json_string(detail), ")}));");
+    webkit_web_view_evaluate_javascript(impl->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
 void Frame::close() {
   impl_->main->run_or_post([alive = impl_->alive] {
     if (Impl* impl = *alive; impl && impl->window) gtk_widget_destroy(impl->window);

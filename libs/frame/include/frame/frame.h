@@ -59,6 +59,11 @@ class Frame {
   // Runs fn on the window thread (at once when called there).
   void run_on_main(Task fn);
 
+  // Dispatches a CustomEvent named `event` on the page's window with `json_detail` (JSON text) parsed as
+  // its detail: how work on a worker tells the page how far it got. Any thread. Dropped while no page of
+  // app://localhost is shown; a detail that is not JSON makes the page's script throw, nothing else.
+  void dispatch_page_event(std::string event, std::string json_detail);
+
   // Closes the window, which ends run(). Any thread.
   void close();
 

@@ -118,9 +118,13 @@ const [name, body, options, done] = arguments;
 `;
 
 // Starts WebKitWebDriver and, through it, the program with --automation. The program inherits env.
-export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWebDriver', scriptTimeoutMs = 30000 }) {
+// With `target` ("127.0.0.1:<port>") the driver attaches to a program already running with --automation and
+// WEBKIT_INSPECTOR_SERVER set to that address instead (binary, args and env then only reach the driver):
+// a test that must outlive the program's own process image (a restart) starts the program itself.
+export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWebDriver', scriptTimeoutMs = 30000, target }) {
   const port = await freePort();
-  const driverProcess = spawn(driver, [`--port=${port}`], {
+  const driverArgs = target ? [`--port=${port}`, `--target=${target}`] : [`--port=${port}`];
+  const driverProcess = spawn(driver, driverArgs, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -147,7 +151,7 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
   try {
     session = await request(base, 'POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+        alwaysMatch: target ? {} : { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
       },
     });
   } catch (error) {
