@@ -28,6 +28,8 @@
 #include "platform/uri_opener.h"
 #include "program_network.h"
 #include "startup.h"
+#include "update_settings.h"
+#include "updater_commands.h"
 
 namespace {
 
@@ -122,6 +124,15 @@ int main(int argc, char** argv) {
   vtn::frame::Frame frame{std::move(config)};
   program.env.app = &program.app;
   program.env.spawn_task = [&frame](std::function<void()> task) { frame.spawn(std::move(task)); };
+
+  // The updater and restart commands, each callable only when the window's capability grants it.
+  const std::string window_label(context.main_window.label);
+  auto updater_added = vtn::add_updater_commands(
+      frame, vtn::start_updater(vtn::program_updater_settings(context)),
+      [&context, window_label](std::string_view module, std::string_view command) {
+        return vtn::window_has_permission(context, window_label, vtn::command_permission(module, command));
+      });
+  if (!updater_added) die(updater_added.error().message);
 
   // Model files: decided and streamed from a worker, so neither a slow disk nor a file of hundreds
   // of megabytes holds the window thread.
