@@ -88,7 +88,7 @@ describe('updates of the program', () => {
   let installDir;
   let installed; // the file the running program was started from, and the one an update replaces
   let original; // its bytes before any update
-  let artifact; // the new program: the same build with a marker after its end, so another valid program file
+  let artifact; // a new program: the same build with a marker after its end, so another valid program file
   let program; // the installed copy's process, started by the test so it outlives its own restart
   let programLog = ''; // its standard error, across the restart
   let inspector; // the address its automation listens on (WEBKIT_INSPECTOR_SERVER)
@@ -195,27 +195,43 @@ describe('updates of the program', () => {
     assert.equal(program.exitCode, null);
   });
 
-  test('a verified update is installed, its progress reaches the page, and restart runs the new program', async () => {
-    server.offer('1.0.7', publisher.sign(artifact, 'timestamp:4 file:app-linux-x86_64'));
+  test('verified updates are installed, their progress reaches the page, and restart runs the new program', async () => {
     await app.execute((event) => {
       window.beforeRestart = true;
       window.progress = [];
       window.addEventListener(event, (e) => window.progress.push(e.detail));
     }, PROGRESS_EVENT);
+    const progressOf = async (size) => {
+      const seen = await eventually(async () => {
+        const all = await app.execute(() => window.progress);
+        return all.some((p) => p.downloaded === size) && all;
+      }, 'the last progress event');
+      await app.execute(() => {
+        window.progress = [];
+      });
+      assert.deepEqual(seen.at(-1), { downloaded: size, total: size });
+      assert.ok(seen.length >= 2 && seen.length <= 102, `a throttled stream of events (${seen.length})`);
+      assert.ok(seen.every((p, i) => p.total === size && (i === 0 || p.downloaded > seen[i - 1].downloaded)));
+    };
 
+    // First in two steps: the download alone verifies and holds the file, install writes it.
+    server.offer('1.0.7', publisher.sign(artifact, 'timestamp:4 file:app-linux-x86_64'));
     assert.equal((await call(app, 'check')).version, '1.0.7');
-    assert.equal(await call(app, 'download_and_install'), null);
-
-    const size = artifact.length;
-    const progress = await eventually(async () => {
-      const seen = await app.execute(() => window.progress);
-      return seen.some((p) => p.downloaded === size) && seen;
-    }, 'the last progress event');
-    assert.deepEqual(progress.at(-1), { downloaded: size, total: size });
-    assert.ok(progress.length >= 2 && progress.length <= 102, `a throttled stream of events (${progress.length})`);
-    assert.ok(progress.every((p, i) => p.total === size && (i === 0 || p.downloaded > progress[i - 1].downloaded)));
-
+    assert.deepEqual(await call(app, 'download'), { version: '1.0.7', size: artifact.length });
+    await progressOf(artifact.length);
+    assert.equal(sha256(fs.readFileSync(installed)), sha256(original), 'nothing is written by the download');
+    assert.equal(await call(app, 'install'), null);
     assert.equal(sha256(fs.readFileSync(installed)), sha256(artifact));
+    assert.equal(await rejection(app, 'install'), 'there is no downloaded update to install');
+
+    // Then as the banner does it, over the file just installed.
+    const newer = Buffer.concat([original, Buffer.from('\nvtn-update-test 1.0.8\n')]);
+    server.file = newer;
+    server.offer('1.0.8', publisher.sign(newer, 'timestamp:5 file:app-linux-x86_64'));
+    assert.equal((await call(app, 'check')).version, '1.0.8');
+    assert.equal(await call(app, 'download_and_install'), null);
+    await progressOf(newer.length);
+    assert.equal(sha256(fs.readFileSync(installed)), sha256(newer));
     assert.equal(fs.statSync(installed).mode & 0o777, 0o755);
     assert.deepEqual(folderListing(installDir), ['app']);
     // Still the old image: the file it was started from is gone from the folder.
@@ -232,7 +248,7 @@ describe('updates of the program', () => {
       return fs.readlinkSync(`/proc/${program.pid}/exe`) === installed;
     }, 'the process to run the installed file again', 30000);
     assert.equal(program.exitCode, null, 'the same process, replaced in place');
-    assert.equal(sha256(fs.readFileSync(`/proc/${program.pid}/exe`)), sha256(artifact), 'it runs the new program');
+    assert.equal(sha256(fs.readFileSync(`/proc/${program.pid}/exe`)), sha256(newer), 'it runs the new program');
 
     await app.stop();
     app = await attach();
