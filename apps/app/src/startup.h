@@ -17,7 +17,8 @@ namespace vtn {
 struct StartupError {
   std::string step;    // "app data dir", "create data dir", "vault key", "signing key", "open vault store"
   std::string detail;  // the underlying error's text
-  std::string text() const { return step + ": " + detail; }
+  // The key loaders' texts already begin with their step.
+  std::string text() const { return detail.starts_with(step) ? detail : step + ": " + detail; }
 };
 
 // `vtn_data_dir` is the VTN_DATA_DIR variable when present. Leaves a fresh, locked AppState with no

@@ -191,7 +191,10 @@ TEST_F(StartupTest, EachFailureNamesItsStep) {
     ASSERT_FALSE(state);
     EXPECT_EQ(state.error().step, c.step);
     EXPECT_FALSE(state.error().detail.empty());
-    EXPECT_EQ(state.error().text(), c.step + ": " + state.error().detail);
+    // The printed line names the step once.
+    const std::string text = state.error().text();
+    EXPECT_EQ(text.rfind(c.step + ": ", 0), 0u) << text;
+    EXPECT_EQ(text.find(c.step + ": " + c.step), std::string::npos) << text;
   }
 }
 
