@@ -94,12 +94,11 @@ describe('updates of the program', () => {
   let inspector; // the address its automation listens on (WEBKIT_INSPECTOR_SERVER)
   let app;
 
-  const probeEnv = (extra = {}) =>
+  const probeEnv = () =>
     world.env(world.dataDir('probe-data'), {
       VTN_UPDATE_TEST_ENDPOINT: server.endpoint,
       VTN_UPDATE_TEST_PUBLIC_KEY: publisher.setting,
       WEBKIT_INSPECTOR_SERVER: inspector,
-      ...extra,
     });
 
   // A WebDriver session on the running program, once its automation answers and its page has loaded.
