@@ -50,6 +50,30 @@ frame::FrameCommand updater_command(std::string name, ProgramUpdater updater, Pe
   };
 }
 
+Answer check(updater::Updater& u, const updater::ProgressFn&) {
+  auto found = u.check();
+  if (!found) return std::unexpected(std::move(found.error()));
+  return updater::check_json(*found);
+}
+
+Answer download(updater::Updater& u, const updater::ProgressFn& progress) {
+  auto downloaded = u.download(progress);
+  if (!downloaded) return std::unexpected(std::move(downloaded.error()));
+  return updater::download_json(*downloaded);
+}
+
+Answer install(updater::Updater& u, const updater::ProgressFn&) {
+  auto installed = u.install();
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  return "null";
+}
+
+Answer download_and_install(updater::Updater& u, const updater::ProgressFn& progress) {
+  auto installed = u.download_and_install(progress);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  return "null";
+}
+
 }  // namespace
 
 std::expected<updater::UpdaterSettings, std::string> running_program_settings(std::string endpoint,
@@ -93,26 +117,10 @@ std::vector<NamedFrameCommand> updater_commands(ProgramUpdater updater, Permissi
   };
 
   std::vector<NamedFrameCommand> commands;
-  commands.push_back(command("check", [](updater::Updater& u, const updater::ProgressFn&) -> Answer {
-    auto found = u.check();
-    if (!found) return std::unexpected(std::move(found.error()));
-    return updater::check_json(*found);
-  }));
-  commands.push_back(command("download", [](updater::Updater& u, const updater::ProgressFn& progress) -> Answer {
-    auto downloaded = u.download(progress);
-    if (!downloaded) return std::unexpected(std::move(downloaded.error()));
-    return updater::download_json(*downloaded);
-  }));
-  commands.push_back(command("install", [](updater::Updater& u, const updater::ProgressFn&) -> Answer {
-    auto installed = u.install();
-    if (!installed) return std::unexpected(std::move(installed.error()));
-    return "null";
-  }));
-  commands.push_back(command("download_and_install", [](updater::Updater& u, const updater::ProgressFn& progress) -> Answer {
-    auto installed = u.download_and_install(progress);
-    if (!installed) return std::unexpected(std::move(installed.error()));
-    return "null";
-  }));
+  commands.push_back(command("check", check));
+  commands.push_back(command("download", download));
+  commands.push_back(command("install", install));
+  commands.push_back(command("download_and_install", download_and_install));
 
   // On the window thread, where the call arrives: nothing else runs while the process is replaced.
   commands.push_back({"restart", [granted, shared_env](const frame::CommandCall&, frame::Responder responder) {

@@ -104,7 +104,9 @@ describe('updates of the program', () => {
   // A WebDriver session on the running program, once its automation answers and its page has loaded.
   const attach = () =>
     eventually(async () => {
-      if (program.exitCode !== null) throw new Error(`the installed program ended (${program.exitCode}): ${programLog}`);
+      if (program.exitCode !== null) {
+        throw new Error(`the installed program ended (${program.exitCode}): ${programLog}`);
+      }
       try {
         return await world.start(world.dataDir('probe-data'), { target: inspector, env: probeEnv() });
       } catch {
@@ -113,7 +115,9 @@ describe('updates of the program', () => {
     }, 'a WebDriver session on the installed program', 60000);
 
   before(async () => {
-    if (!probe || !fs.existsSync(probe)) throw new Error(`UPDATE_PROBE_BINARY must name the update test build (got ${probe})`);
+    if (!probe || !fs.existsSync(probe)) {
+      throw new Error(`UPDATE_PROBE_BINARY must name the update test build (got ${probe})`);
+    }
     world = await makeWorld();
     const keys = path.join(world.sandbox.root, 'keys');
     fs.mkdirSync(keys, { mode: 0o700 });
@@ -131,7 +135,10 @@ describe('updates of the program', () => {
     server.file = artifact;
 
     inspector = `127.0.0.1:${await freePort()}`;
-    program = spawn(installed, ['--automation'], { env: { ...process.env, ...probeEnv() }, stdio: ['ignore', 'ignore', 'pipe'] });
+    program = spawn(installed, ['--automation'], {
+      env: { ...process.env, ...probeEnv() },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
     program.stderr.on('data', (chunk) => {
       programLog += chunk;
     });
@@ -185,7 +192,13 @@ describe('updates of the program', () => {
     for (const c of cases) {
       server.offer('1.0.7', c.minisig);
       const offered = await call(app, 'check');
-      assert.deepEqual(offered, { available: true, version: '1.0.7', notes: 'What is new in 1.0.7', pub_date: '2025-06-01T12:00:00Z' }, c.what);
+      const want = {
+        available: true,
+        version: '1.0.7',
+        notes: 'What is new in 1.0.7',
+        pub_date: '2025-06-01T12:00:00Z',
+      };
+      assert.deepEqual(offered, want, c.what);
       assert.match(await rejection(app, 'download_and_install'), c.error, c.what);
       assert.equal(await call(app, 'greet', { name: 'Ada' }), GREETING, `${c.what}: the program keeps running`);
       assert.equal(sha256(fs.readFileSync(installed)), sha256(original), `${c.what}: the installed program`);
@@ -194,7 +207,7 @@ describe('updates of the program', () => {
     assert.equal(program.exitCode, null);
   });
 
-  test('verified updates are installed, their progress reaches the page, and restart runs the new program', async () => {
+  test('verified updates are installed, their progress reaches the page, restart runs the new program', async () => {
     await app.execute((event) => {
       window.beforeRestart = true;
       window.progress = [];
