@@ -280,6 +280,8 @@ describe('the shipped program', () => {
     server.offer('1.0.7', 'unused');
     // What the update test's build reads is nothing to the shipped program.
     app = await world.start(world.dataDir('app-data'), {
+      // Longer than the updater's own 30 s manifest deadline, for a resolver that never answers.
+      scriptTimeoutMs: 60000,
       env: world.env(world.dataDir('app-data'), {
         VTN_UPDATE_TEST_ENDPOINT: server.endpoint,
         VTN_UPDATE_TEST_PUBLIC_KEY: 'unused',
