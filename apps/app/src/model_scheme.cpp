@@ -8,36 +8,24 @@
 #include "command.h"
 #include "core-fetch/percent.h"
 #include "core-fetch/text.h"
+#include "path_parts.h"
 
 namespace vtn {
 namespace {
 
 constexpr std::string_view kModelsFolder = "models";
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-// "C:" at the start names a drive elsewhere; here it would be an odd folder name, and no model
-// path the interface asks for has one.
-bool has_drive_prefix(std::string_view path) {
-  return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-         path[1] == ':';
-}
-
-// The path below the models folder, or nothing when the decoded text could reach outside it.
+// The path below the models folder, or nothing when the decoded text could reach outside it. A
+// drive ("C:") would be an odd folder name here, but no model path the interface asks for has one.
 std::optional<std::filesystem::path> contained(std::string_view decoded) {
   if (decoded.find('\0') != std::string_view::npos) return std::nullopt;
-  if (decoded.empty() || is_separator(decoded.front()) || has_drive_prefix(decoded)) return std::nullopt;
+  const PathParts parts = split_path(decoded);
+  if (parts.rooted || parts.drive || parts.names.empty()) return std::nullopt;  // empty: the folder itself
   std::filesystem::path relative;
-  std::size_t start = 0;
-  while (start <= decoded.size()) {
-    std::size_t end = start;
-    while (end < decoded.size() && !is_separator(decoded[end])) ++end;
-    const std::string_view part = decoded.substr(start, end - start);
-    if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") relative /= std::string(part);
-    start = end + 1;
+  for (const std::string_view name : parts.names) {
+    if (name == "..") return std::nullopt;
+    relative /= std::string(name);
   }
-  if (relative.empty()) return std::nullopt;  // the models folder itself
   return relative;
 }
 

@@ -18,6 +18,10 @@
 namespace vtn {
 namespace {
 
+constexpr std::string_view kGuideIntegrityText = "guide video failed its integrity check (pinned hash mismatch)";
+constexpr std::string_view kBadFontNameText = "not a valid font name";
+constexpr std::string_view kNotAFontText = "the downloaded font file is not a font";
+
 constexpr std::string_view kGuideCacheName = "guide.mp4";
 constexpr std::string_view kFontCacheFolder = "fonts";
 // Inside the data folder, which is the user's alone.

@@ -41,10 +41,6 @@ struct Network {
       search_web;
 };
 
-inline constexpr std::string_view kGuideIntegrityText = "guide video failed its integrity check (pinned hash mismatch)";
-inline constexpr std::string_view kBadFontNameText = "not a valid font name";
-inline constexpr std::string_view kNotAFontText = "the downloaded font file is not a font";
-
 // 1 to 64 bytes of ASCII letters, digits, "-", "." and "_", beginning "NotoSans", ending ".ttf" or
 // ".otf", without "..". Such a name is safe both as a file name and appended to an address.
 bool is_valid_font_file_name(std::string_view name);

@@ -9,10 +9,17 @@
 #include <system_error>
 
 #include "command.h"
+#include "path_parts.h"
 #include "text_trim.h"
 
 namespace vtn {
 namespace {
+
+constexpr std::string_view kSecureSubmitNotice =
+    "Opened the submission page (secure https). Submit there \u2014 your data goes device \u2192 vendor directly.";
+constexpr std::string_view kInsecureSubmitNotice =
+    "WARNING: this page uses insecure HTTP \u2014 data would cross the network in cleartext. Opened at your request.";
+constexpr std::string_view kNotHttpText = "Enter an http(s) URL.";
 
 constexpr std::string_view kFallbackStem = "filled";
 
@@ -26,23 +33,12 @@ bool starts_with_ascii_nocase(std::string_view text, std::string_view lower_pref
   return true;
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // The last component that names something, as a Windows path reads: a drive prefix ("C:") and "."
 // components name nothing; a last ".." means there is no file name.
 std::string_view last_component(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
-    path.remove_prefix(2);
-  std::string_view last;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !is_separator(path[end])) ++end;
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") last = part;
-    start = end + 1;
-  }
-  return last == ".." ? std::string_view{} : last;
+  const PathParts parts = split_path(path);
+  if (parts.names.empty() || parts.names.back() == "..") return {};
+  return parts.names.back();
 }
 
 // Without its last extension; a name whose only dot leads it (".pdf") stays whole.

@@ -12,12 +12,6 @@ namespace vtn {
 
 struct AppHandle;
 
-inline constexpr std::string_view kSecureSubmitNotice =
-    "Opened the submission page (secure https). Submit there \u2014 your data goes device \u2192 vendor directly.";
-inline constexpr std::string_view kInsecureSubmitNotice =
-    "WARNING: this page uses insecure HTTP \u2014 data would cross the network in cleartext. Opened at your request.";
-inline constexpr std::string_view kNotHttpText = "Enter an http(s) URL.";
-
 // Opens the trimmed address, in its own letter case, through the application's opener (never a
 // shell) when it starts with https:// or http:// in any letter case; answers the notice for its scheme.
 std::expected<std::string, std::string> open_submit_url(AppHandle& app, const std::string& url);
