@@ -48,10 +48,11 @@ struct Program {
   // The size of the answered body, 0 on failure.
   std::size_t download() const {
     std::size_t size = 0;
-    vtn::dispatch_command(env, vtn::CommandCall{"download_form", nlohmann::json{{"url", "http://files.example.test/form.pdf"}}},
-                          [&size](vtn::CommandReply r) {
-                            if (r.kind == vtn::CommandReply::Kind::Raw) size = r.raw.size();
-                          });
+    vtn::dispatch_command(
+        env, vtn::CommandCall{"download_form", nlohmann::json{{"url", "http://files.example.test/form.pdf"}}},
+        [&size](vtn::CommandReply r) {
+          if (r.kind == vtn::CommandReply::Kind::Raw) size = r.raw.size();
+        });
     return size;
   }
 
@@ -71,7 +72,7 @@ BENCHMARK(BM_DownloadFormCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlProgram(benchmark::State& state) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server().port()) + "/form.pdf";
-  char* argv[] = {const_cast<char*>("curl"), const_cast<char*>("-sSf"), const_cast<char*>("-o"),
+  char* argv[] = {const_cast<char*>("curl"),      const_cast<char*>("-sSf"),      const_cast<char*>("-o"),
                   const_cast<char*>("/dev/null"), const_cast<char*>(url.c_str()), nullptr};
   for (auto _ : state) {
     pid_t pid = 0;
@@ -114,7 +115,8 @@ void report_peak_memory() {
   const double added = static_cast<double>(peak - before) * 1024.0;
   const double ratio = added / static_cast<double>(file().size());
   std::printf("peak memory of download_form: %.1f MiB added for a %.1f MiB file = %.2fx (goal <= 2.00): %s\n",
-              added / 1048576.0, static_cast<double>(file().size()) / 1048576.0, ratio, ratio <= 2.0 ? "met" : "NOT met");
+              added / 1048576.0, static_cast<double>(file().size()) / 1048576.0, ratio,
+              ratio <= 2.0 ? "met" : "NOT met");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace vtn {
 struct AppHandle;
 
 struct ModelFileAnswer {
-  int status = 404;          // 200 or 404; a 404 has no body and no headers of its own
-  std::string content_type;  // 200: "application/json" for a path ending ".json", else "application/octet-stream"
+  int status = 404;            // 200 or 404; a 404 has no body and no headers of its own
+  std::string content_type;    // 200: "application/json" for a path ending ".json", else "application/octet-stream"
   std::filesystem::path file;  // 200: the regular file to send
 
   bool operator==(const ModelFileAnswer&) const = default;

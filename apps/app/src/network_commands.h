@@ -7,11 +7,10 @@
 
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "command_row.h"
 #include "core-crypto/bytes.h"
@@ -26,7 +25,7 @@ struct AppState;
 // Where the network commands go: the program fills it from its build settings and core-fetch's
 // fetchers (program_network.h); tests point it at servers on 127.0.0.1.
 struct Network {
-  std::string asset_token;         // sent as X-VTN-App, only to the origin of the address asked for
+  std::string asset_token;  // sent as X-VTN-App, only to the origin of the address asked for
   std::string guide_video_url;
   std::string guide_video_sha256;  // 64 lower-case hex characters
   std::string font_store_prefix;   // ends in "/o/fonts/" and embeds the store's token: never shown
@@ -36,8 +35,7 @@ struct Network {
   std::function<std::expected<Bytes, FetchError>(std::string_view url, std::string_view token,
                                                  std::string_view token_origin)>
       fetch_app_asset;
-  std::function<std::expected<std::vector<SearchResult>, FetchError>(std::string_view query,
-                                                                     std::string_view endpoint)>
+  std::function<std::expected<std::vector<SearchResult>, FetchError>(std::string_view query, std::string_view endpoint)>
       search_web;
 };
 

@@ -48,8 +48,7 @@ std::string_view stem_of(std::string_view name) {
 }
 
 bool is_kept(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_';
 }
 
 // Length of the UTF-8 sequence starting at text[i]; 1 for a byte that does not start a valid one.

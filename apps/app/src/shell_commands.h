@@ -23,6 +23,7 @@ std::string clean_file_stem(std::string_view filename);
 
 // Writes `bytes` to "<stem>.pdf" in the Desktop folder (else Documents, home, the app data folder),
 // or "<stem> (n).pdf" with the first free n; never replaces anything. Answers the full path.
-std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const Bytes& bytes, const std::string& filename);
+std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const Bytes& bytes,
+                                                        const std::string& filename);
 
 }  // namespace vtn

@@ -88,7 +88,9 @@ TEST_F(ModelScheme, ServesFilesInsideTheModelsFolderOnly) {
       {"/%2E%2E/vault.key", 404},
       {"/opus%2F%2e%2e%2F%2E%2E%2Fvault.key", 404},
       {"/..%5Cvault.key", 404},
-      {"/%2F" "etc/passwd", 404},
+      {"/%2F"
+       "etc/passwd",
+       404},
       {"/%5C%5Cserver%5Cshare%5Cx", 404},
       {"/C:/Windows/win.ini", 404},
       {"/c:vault.key", 404},

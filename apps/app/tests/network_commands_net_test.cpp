@@ -28,7 +28,9 @@ using testing::TestServer;
 constexpr std::string_view kToken = "tok-0123456789abcdef";
 constexpr std::string_view kStoreToken = "S3cr3tStoreToken0123456789abcdefS3cr3tStoreToken0123456789abcdef";
 const std::string kFontPath = "/p/" + std::string(kStoreToken) + "/o/fonts/";
-const std::string kVideo = "\x00\x00\x00\x18" "ftypmp42 guide video bytes";
+const std::string kVideo =
+    "\x00\x00\x00\x18"
+    "ftypmp42 guide video bytes";
 const std::string kTtf = std::string("\x00\x01\x00\x00", 4) + "glyf tables";
 
 const testing::TlsIdentity& tls() {
@@ -137,9 +139,7 @@ TEST_F(NetworkCommands, GuideVideoIsVerifiedCachedAndServedFromTheCache) {
 
 TEST_F(NetworkCommands, GuideVideoNeverCachesOrKeepsBytesOfAnotherDigest) {
   const std::filesystem::path cache = data_dir() / "guide.mp4";
-  {
-    std::ofstream(cache, std::ios::binary) << "stale video";
-  }
+  { std::ofstream(cache, std::ios::binary) << "stale video"; }
   // A changed cache and no server: the failure text, and the old file stays.
   handler_ = [](const Request&) { return Response{.status = 500}; };
   EXPECT_EQ(call("guide_video"), rejected("the download request failed"));
@@ -246,8 +246,9 @@ TEST_F(NetworkCommands, OnlyFontSignaturesAreAnsweredAndCached) {
 TEST_F(NetworkCommands, WebSearchSendsTheQueryAndAnswersResultRecords) {
   handler_ = [](const Request& r) {
     if (r.target == "/html/?q=w-9+%26+tax+forms") {
-      return Response{.body = "<a class=\"result__a\" href=\"https://irs.example/w9.pdf\">Form <b>W-9</b></a>\n"
-                              "<a class=\"result__a\" href=\"//r.example/l/?uddg=https%3A%2F%2Ftax.example%2F\">Tax</a>\n"};
+      return Response{.body =
+                          "<a class=\"result__a\" href=\"https://irs.example/w9.pdf\">Form <b>W-9</b></a>\n"
+                          "<a class=\"result__a\" href=\"//r.example/l/?uddg=https%3A%2F%2Ftax.example%2F\">Tax</a>\n"};
     }
     if (r.target == "/html/?q=nothing") return Response{.body = "<html>No results.</html>"};
     return Response{.status = 500};

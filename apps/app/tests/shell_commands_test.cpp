@@ -150,7 +150,7 @@ TEST_F(SaveToDesktop, NamesComeFromTheCleanedStemAndTheFirstFreeNumber) {
 }
 
 TEST_F(SaveToDesktop, NothingInTheWayIsReplacedOrFollowed) {
-  fs::create_directories(desktop() / "Taken.pdf");                                  // a folder
+  fs::create_directories(desktop() / "Taken.pdf");                                 // a folder
   fs::create_symlink(home_->path() / "outside.pdf", desktop() / "Taken (1).pdf");  // a dangling link
   std::ofstream(desktop() / "Taken (2).pdf") << "earlier";
 
