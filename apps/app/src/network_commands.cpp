@@ -32,16 +32,12 @@ constexpr mode_t kCacheFolderMode = 0700;
 const Network* network_of(const AppHandle& app) { return app.network.get(); }
 std::unexpected<std::string> no_network() { return std::unexpected(message(FetchError::RequestFailed)); }
 
-// The asset token goes to the origin of the configured address and nowhere else, so a redirect to
-// another host never carries it.
-std::string origin_of(std::string_view url) {
-  const auto parsed = fetch::parse_url(url);
-  return parsed ? parsed->origin() : std::string("null");
-}
-
-std::expected<Bytes, FetchError> fetch_asset(const Network& net, std::string_view url, std::string_view configured) {
+// The asset token goes only to the origin of the configured address asked for (the asset server, the
+// font store), so a redirect to another host never carries it.
+std::expected<Bytes, FetchError> fetch_asset(const Network& net, std::string_view url) {
   if (!net.fetch_app_asset) return std::unexpected(FetchError::RequestFailed);
-  return net.fetch_app_asset(url, net.asset_token, origin_of(configured));
+  const auto parsed = fetch::parse_url(url);
+  return net.fetch_app_asset(url, net.asset_token, parsed ? parsed->origin() : std::string("null"));
 }
 
 // A cache file's bytes, or nothing when it cannot be read. A file larger than any download could
@@ -104,7 +100,7 @@ std::expected<RawBytes, std::string> guide_video(AppState& state, AppHandle& app
   if (auto cached = read_cache(files, cache); cached && sha256_hex(*cached) == net->guide_video_sha256) {
     return RawBytes{std::move(*cached)};
   }
-  auto body = fetch_asset(*net, net->guide_video_url, net->guide_video_url);
+  auto body = fetch_asset(*net, net->guide_video_url);
   if (!body) return std::unexpected(message(body.error()));
   if (sha256_hex(*body) != net->guide_video_sha256) return std::unexpected(std::string(kGuideIntegrityText));
   (void)files.write_file_atomic(cache, *body, kCacheFileMode);  // a cache that cannot be written is only slower
@@ -121,7 +117,7 @@ std::expected<RawBytes, std::string> script_font(const std::string& name, AppSta
 
   const Network* net = network_of(app);
   if (net == nullptr) return no_network();
-  auto body = fetch_asset(*net, net->font_store_prefix + name, net->font_store_prefix);
+  auto body = fetch_asset(*net, net->font_store_prefix + name);
   if (!body) return std::unexpected(message(body.error()));
   if (!has_font_signature(*body)) return std::unexpected(std::string(kNotAFontText));
   if (files.create_directories(folder, kCacheFolderMode)) (void)files.write_file_atomic(cache, *body, kCacheFileMode);

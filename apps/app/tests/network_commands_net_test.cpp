@@ -137,6 +137,20 @@ TEST_F(NetworkCommands, GuideVideoIsVerifiedCachedAndServedFromTheCache) {
   EXPECT_EQ(requests().size(), 1u);
 }
 
+TEST_F(NetworkCommands, AssetTokenStaysWithTheOriginAskedFor) {
+  handler_ = [](const Request& r) {
+    if (r.header("host") == "assets.example.test") return testing::redirect(302, "https://cdn.example.test/guide.mp4");
+    return Response{.body = kVideo};
+  };
+  EXPECT_EQ(call("guide_video"), raw(kVideo));
+  const std::vector<Request> seen = requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].header("x-vtn-app"), std::string(kToken));
+  EXPECT_EQ(seen[1].header("host"), "cdn.example.test");
+  EXPECT_EQ(seen[1].header("x-vtn-app"), std::nullopt);
+  EXPECT_EQ(seen[1].header("origin"), std::nullopt);
+}
+
 TEST_F(NetworkCommands, GuideVideoNeverCachesOrKeepsBytesOfAnotherDigest) {
   const std::filesystem::path cache = data_dir() / "guide.mp4";
   { std::ofstream(cache, std::ios::binary) << "stale video"; }
