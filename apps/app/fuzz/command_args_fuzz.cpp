@@ -3,8 +3,8 @@
 // concepts flag is what libstdc++ 12's <expected> needs from Debian's clang 16), e.g.:
 //   clang++-16 -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -g -O1 \
 //     -fsanitize=fuzzer,address,undefined -I apps/app/src -I libs/core-crypto/include \
-//     -I libs/core-store/include -I libs/platform/include -I libs/app-shared/include \
-//     apps/app/fuzz/command_args_fuzz.cpp apps/app/src/{command,command_args,lock_record,text_trim}.cpp \
+//     -I libs/core-store/include -I libs/platform/include -I libs/app-shared/include -I libs/core-text/include \
+//     apps/app/fuzz/command_args_fuzz.cpp apps/app/src/{command,command_args,lock_record}.cpp libs/core-text/src/utf8.cpp \
 //     build/libs/core-crypto/libcore-crypto.a -lcrypto -o /tmp/command_args_fuzz
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,8 @@
 
 #include "command.h"
 #include "command_args.h"
+#include "core-text/utf8.h"
 #include "lock_record.h"
-#include "text_trim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

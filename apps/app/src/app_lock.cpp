@@ -8,8 +8,8 @@
 #include "core-crypto/bytes.h"
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
+#include "core-text/utf8.h"
 #include "platform/files.h"
-#include "text_trim.h"
 
 namespace vtn {
 

@@ -7,7 +7,7 @@
 
 #include "command.h"
 #include "core-fetch/percent.h"
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 #include "path_parts.h"
 
 namespace vtn {
@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> contained(std::string_view decoded) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) { return fetch::utf8_lossy(fetch::percent_decode(text)); }
+std::string percent_decode(std::string_view text) { return utf8_lossy(fetch::percent_decode(text)); }
 
 ModelFileAnswer serve_model_file(const AppHandle& app, std::string_view request_path) {
   while (!request_path.empty() && request_path.front() == '/') request_path.remove_prefix(1);

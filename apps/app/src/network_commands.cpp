@@ -12,8 +12,8 @@
 #include "command.h"
 #include "core-crypto/seal.h"
 #include "core-fetch/url.h"
+#include "core-text/utf8.h"
 #include "platform/files.h"
-#include "text_trim.h"
 
 namespace vtn {
 namespace {

@@ -9,7 +9,7 @@
 #include "app_state.h"
 #include "core-catalog/catalog.h"
 #include "app-shared/clock.h"
-#include "text_trim.h"
+#include "core-text/utf8.h"
 
 namespace vtn {
 namespace {

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "command.h"
+#include "core-text/utf8.h"
 #include "path_parts.h"
-#include "text_trim.h"
 
 namespace vtn {
 namespace {

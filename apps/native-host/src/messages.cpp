@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core-text/utf8.h"
 #include "native-host/reply.h"
-#include "native-host/utf8.h"
 
 namespace vtn::host {
 namespace {

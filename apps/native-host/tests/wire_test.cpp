@@ -10,7 +10,6 @@
 #include "native-host/frame.h"
 #include "native-host/reply.h"
 #include "native-host/request.h"
-#include "native-host/utf8.h"
 
 namespace vtn::host {
 namespace {
@@ -142,32 +141,6 @@ TEST(Reply, CompactSortedAndNeverThrowingOnBadUtf8) {
   // Byte order, not alphabetical order ignoring case: "Z" < "a" < "é".
   EXPECT_EQ(reply_text(Json{{"é", 1}, {"a", 2}, {"Z", 3}}), "{\"Z\":3,\"a\":2,\"é\":1}");
   EXPECT_EQ(reply_text(Json{{"v", std::string("a\xff")}}), "{\"v\":\"a\xEF\xBF\xBD\"}");
-}
-
-TEST(Utf8, LossyReplacesEachMaximalSubpart) {
-  const std::string fffd = "\xEF\xBF\xBD";
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"plain é 東京 😀", "plain é 東京 😀"},
-      {"a\xC3", "a" + fffd},                       // cut after the lead of a 2-byte character
-      {"\xA9" "b", fffd + "b"},                    // its continuation at the start of the next range
-      {"\xE6\x9D", fffd},                          // a 3-byte character missing one byte: one replacement
-      {"\x9D\xB1", fffd + fffd},                   // the two bytes left: one each
-      {"\xF0\x9F\x98", fffd},
-      {"\xED\xA0\x80", fffd + fffd + fffd},        // an encoded surrogate is not a prefix of anything
-      {"\xC0\xAF", fffd + fffd},                   // overlong
-      {"\xF5", fffd},
-  };
-  for (const auto& [in, want] : cases) {
-    EXPECT_EQ(utf8_lossy(in), want) << ::testing::PrintToString(in);
-    EXPECT_EQ(is_valid_utf8(in), in == want) << ::testing::PrintToString(in);
-  }
-}
-
-TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_white_space("\u3000 a b\u00A0\n\u2029"), "a b");
-  EXPECT_EQ(trim_white_space("\u200Bx\u200B"), "\u200Bx\u200B");  // zero width space is not White_Space
-  EXPECT_EQ(trim_white_space(" \t\r\n\v\f\u0085"), "");
-  EXPECT_EQ(trim_white_space("x"), "x");
 }
 
 }  // namespace

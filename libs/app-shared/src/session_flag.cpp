@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "white_space.h"
+#include "core-text/utf8.h"
 
 namespace vtn {
 namespace fs = std::filesystem;
@@ -20,7 +20,7 @@ void clear_session_flag(platform::Files& files, const fs::path& data_dir) {
 }
 
 std::optional<std::int64_t> parse_session_flag(std::string_view text) {
-  std::string_view s = trim_unicode_white_space(text);
+  std::string_view s = trim_white_space(text);
   // from_chars takes a "-" but not a "+"; a "+-" or "++" must not slip through either.
   const bool plus = s.starts_with('+');
   if (plus) s.remove_prefix(1);

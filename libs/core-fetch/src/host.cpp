@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core-fetch/percent.h"
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 
 namespace vtn::fetch {
 namespace {

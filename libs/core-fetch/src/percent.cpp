@@ -1,6 +1,6 @@
 #include "core-fetch/percent.h"
 
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 
 namespace vtn::fetch {
 namespace {

@@ -1,7 +1,7 @@
 #include "core-fetch/search.h"
 
 #include "core-fetch/percent.h"
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 #include "transfer.h"
 
 namespace vtn {
@@ -22,13 +22,13 @@ std::expected<std::vector<SearchResult>, FetchError> run_search(std::string_view
   policy.max_redirects = 10;
   const auto body = detail::transfer(*url, policy, hooks);
   if (!body) return std::unexpected(FetchError::RequestFailed);
-  return parse_search_results(fetch::utf8_lossy(to_string(*body)));
+  return parse_search_results(utf8_lossy(to_string(*body)));
 }
 
 }  // namespace
 
 std::optional<std::string> search_request_url(std::string_view endpoint, std::string_view query) {
-  const std::string encoded = fetch::form_urlencode(fetch::trim_white_space(query));
+  const std::string encoded = fetch::form_urlencode(trim_white_space(query));
   if (encoded.empty()) return std::nullopt;
   return std::string(endpoint) + "/html/?q=" + encoded;
 }

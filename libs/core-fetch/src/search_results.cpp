@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core-fetch/percent.h"
-#include "core-fetch/text.h"
 #include "core-fetch/url.h"
+#include "core-text/utf8.h"
 
 namespace vtn {
 namespace {
@@ -154,7 +154,7 @@ std::string result_title(std::string_view raw) {
   replace_all(title, "&quot;", "\"");
   replace_all(title, "&lt;", "<");
   replace_all(title, "&gt;", ">");
-  return std::string(fetch::trim_white_space(strip_tags(title)));
+  return std::string(trim_white_space(strip_tags(title)));
 }
 
 }  // namespace

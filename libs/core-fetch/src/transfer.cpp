@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core-fetch/guard.h"
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 
 namespace vtn::detail {
 namespace {
@@ -169,7 +169,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = trim_http_space(line.substr(colon + 1));
     if (equals_ignore_case(name, "location")) {
-      hop.location = fetch::utf8_lossy(value);
+      hop.location = utf8_lossy(value);
     } else if (equals_ignore_case(name, "content-length")) {
       hop.content_length = parse_content_length(value);
     }

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "core-fetch/percent.h"
-#include "core-fetch/text.h"
+#include "core-text/utf8.h"
 
 namespace vtn::fetch {
 namespace {

@@ -6,44 +6,9 @@
 
 #include "core-fetch/percent.h"
 #include "core-fetch/search.h"
-#include "core-fetch/text.h"
 
 namespace vtn::fetch {
 namespace {
-
-using namespace std::string_view_literals;
-
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
-  struct Case {
-    std::string_view in, out;
-  } const cases[] = {
-      {"plain ascii", "plain ascii"},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                          // truncated three-byte sequence: one
-      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
-      {"\xF0\x80\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: four
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"nul\0in"sv, "nul\0in"sv},
-  };
-  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
-}
-
-TEST(TrimWhiteSpace, UnicodeWhiteSpaceAtBothEndsOnly) {
-  struct Case {
-    std::string_view in, out;
-  } const cases[] = {
-      {"", ""},
-      {" \t\r\n", ""},
-      {"  a b  ", "a b"},
-      {"\xC2\xA0\xE3\x80\x80w-9 form\xE2\x80\xAF\xC2\x85", "w-9 form"},  // NBSP, ideographic, narrow NBSP, NEL
-      {"\xE2\x80\x8Bzw\xE2\x80\x8B", "\xE2\x80\x8Bzw\xE2\x80\x8B"},     // zero-width space is not White_Space
-      {"\xFF x \xFF", "\xFF x \xFF"},                                    // invalid bytes stop the trim
-      {" \xC2", "\xC2"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
-}
 
 TEST(FormUrlencode, KeepsOnlyTheUnreservedFew) {
   struct Case {

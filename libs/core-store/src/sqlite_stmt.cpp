@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "core-text/utf8.h"
+
 namespace vtn::sql {
 
 namespace {
@@ -41,41 +43,6 @@ std::expected<void, StoreError> exec(sqlite3* db, const char* sql) {
   std::string text = msg != nullptr ? std::string(msg) : std::string(sqlite3_errstr(rc));
   sqlite3_free(msg);
   return std::unexpected(StoreError::db(std::move(text), code));
-}
-
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;        // no overlong 3-byte forms
-      else if (c == 0xED) hi = 0x9F;   // no UTF-16 surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;        // no overlong 4-byte forms
-      else if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-    } else {
-      return false;  // continuation byte as lead, C0/C1 overlong leads, F5..FF
-    }
-    if (n - i < len) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 std::expected<Stmt, StoreError> Stmt::prepare(sqlite3* db, std::string_view sql) {
@@ -155,7 +122,7 @@ std::expected<std::string, StoreError> Stmt::column_text(int index) {
   if (p == nullptr && n > 0) return std::unexpected(last_error(db_));  // out of memory
   std::string out = p != nullptr ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n))
                                  : std::string();
-  if (!valid_utf8(out)) {
+  if (!is_valid_utf8(out)) {
     return std::unexpected(StoreError::db(
         "Conversion error from type Text at index: " + std::to_string(index) + ", invalid utf-8 sequence",
         SQLITE_MISMATCH));

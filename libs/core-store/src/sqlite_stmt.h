@@ -32,9 +32,6 @@ StoreError error_for(sqlite3* db, int rc);
 // Runs one or more SQL statements with no parameters and no rows (sqlite3_exec).
 std::expected<void, StoreError> exec(sqlite3* db, const char* sql);
 
-// Strict UTF-8 check (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool valid_utf8(std::string_view s);
-
 enum class Step { Row, Done };
 
 class Stmt {

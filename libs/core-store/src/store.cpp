@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core-crypto/signing.h"
+#include "core-text/utf8.h"
 #include "sqlite_stmt.h"
 
 namespace vtn {
@@ -342,7 +343,7 @@ std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
   auto plain = open_sealed(key_, sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   std::string text = to_string(*plain);
-  if (!sql::valid_utf8(text)) return std::unexpected(StoreError::utf8());
+  if (!is_valid_utf8(text)) return std::unexpected(StoreError::utf8());
   return text;
 }
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native-host/utf8.h"
+#include "core-text/utf8.h"
 
 namespace vtn::companion {
 namespace fs = std::filesystem;
@@ -81,7 +81,7 @@ std::expected<fs::path, std::string> find_host_program(const std::vector<fs::pat
 
 std::expected<std::string, std::string> register_companion_host(platform::Files& files, std::string_view extension_id,
                                                                 const RegistrationPlaces& places) {
-  const std::string_view id = host::trim_white_space(extension_id);
+  const std::string_view id = trim_white_space(extension_id);
   if (id.empty()) return std::unexpected(std::string(kEmptyIdText));
   auto host = find_host_program(places.host_candidates);
   if (!host) return std::unexpected(host.error());
@@ -100,11 +100,11 @@ std::expected<std::string, std::string> register_companion_host(platform::Files&
 
 std::optional<std::string> auto_register_companion(platform::Files& files, std::string_view built_in_id,
                                                    const RegistrationPlaces& places) {
-  std::string id(host::trim_white_space(built_in_id));
+  std::string id(trim_white_space(built_in_id));
   if (id.empty() && places.app_data_dir) {
     if (auto bytes = files.read_file(*places.app_data_dir / kExtensionIdFileName)) {
       const std::string text(bytes->begin(), bytes->end());
-      if (host::is_valid_utf8(text)) id = std::string(host::trim_white_space(text));
+      if (is_valid_utf8(text)) id = std::string(trim_white_space(text));
     }
   }
   if (id.empty()) return std::nullopt;

@@ -1,9 +1,9 @@
-#include "native-host/utf8.h"
+#include "core-text/utf8.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 
-namespace vtn::host {
+namespace vtn {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -11,7 +11,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 struct Lead {
   std::size_t len = 0;  // 0: not a lead byte
   std::uint8_t lo = 0x80;
-  std::uint8_t hi = 0xBF;  // bounds of the second byte
+  std::uint8_t hi = 0xBF;  // bounds of the second byte; they rule out overlongs, surrogates and > U+10FFFF
 };
 
 Lead lead_of(std::uint8_t b) {
@@ -42,12 +42,7 @@ std::ptrdiff_t sequence_at(std::string_view s, std::size_t i) {
   return static_cast<std::ptrdiff_t>(lead.len);
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
+// The code point of one well-formed sequence.
 char32_t decode(std::string_view seq) {
   const auto b0 = static_cast<std::uint8_t>(seq[0]);
   if (seq.size() == 1) return b0;
@@ -57,6 +52,32 @@ char32_t decode(std::string_view seq) {
 }
 
 }  // namespace
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto n = sequence_at(text, begin);
+    if (n <= 0 || !is_white_space(decode(text.substr(begin, static_cast<std::size_t>(n))))) break;
+    begin += static_cast<std::size_t>(n);
+  }
+  // From the back: the last sequence starts at the first byte before `end` that is not a continuation byte.
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    const auto n = sequence_at(text, start);
+    if (n <= 0 || start + static_cast<std::size_t>(n) != end) break;
+    if (!is_white_space(decode(text.substr(start, end - start)))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
@@ -83,25 +104,4 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  // Front: walk forward one sequence at a time.
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const auto n = sequence_at(text, begin);
-    if (n <= 0 || !is_white_space(decode(text.substr(begin, static_cast<std::size_t>(n))))) break;
-    begin += static_cast<std::size_t>(n);
-  }
-  // Back: find the start of the last sequence by skipping continuation bytes.
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
-    const auto n = sequence_at(text, start);
-    if (n <= 0 || start + static_cast<std::size_t>(n) != end) break;
-    if (!is_white_space(decode(text.substr(start, end - start)))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
-}  // namespace vtn::host
+}  // namespace vtn
