@@ -72,7 +72,7 @@ export function makeSandbox(prefix = 'frame-e2e-') {
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
   };
-  return { root, home, dirs, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+  return { root, home, dirs, env, remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 async function request(base, method, route, body) {
