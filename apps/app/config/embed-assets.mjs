@@ -84,7 +84,8 @@ export function inlineScripts(html) {
   const text = html.replace(/\r\n?/g, '\n').replace(/<!--[\s\S]*?-->/g, '');
   const scripts = [];
   for (const m of text.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script\s*>/gi)) {
-    if (!/\bsrc\s*=/i.test(m[1])) scripts.push(m[2]);
+    // The attribute src itself: data-src and the like leave the script inline.
+    if (!/(?:^|\s)src\s*=/i.test(m[1])) scripts.push(m[2]);
   }
   return scripts;
 }

@@ -61,9 +61,11 @@ TEST(AssetGenerator, ScriptDigestsCoverEveryScriptFile) {
 }
 
 TEST(AssetGenerator, InlineScriptDigestsAreOfTheTextTheBrowserSees) {
-  // Line ends inside a script reach the browser as LF; a script inside a comment and a src script are not inline.
+  // Line ends inside a script reach the browser as LF; a script inside a comment and a src script are not inline,
+  // one with a data-src attribute is.
   EXPECT_THAT(inline_script_digests(fixture::EMBEDDED_ASSET_DIGESTS, "/index.html"),
               ElementsAre(test::policy_digest(std::string_view("window.a=1;")),
+                          test::policy_digest(std::string_view("window.b=2;")),
                           test::policy_digest(std::string_view("\nimport x from \"/m.mjs\";\n"))));
   EXPECT_THAT(inline_script_digests(fixture::EMBEDDED_ASSET_DIGESTS, "/pages/plain.html"), IsEmpty());
   EXPECT_THAT(inline_script_digests(fixture::EMBEDDED_ASSET_DIGESTS, "/m.mjs"), IsEmpty());
