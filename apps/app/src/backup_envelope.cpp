@@ -22,8 +22,9 @@ class EnvelopeReader : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return scalar(); }
 
   bool string(string_t& s) override {
+    value_starts(false);
     if (depth_ == 2 && collecting_) data_[member_key_] = std::move(s);
-    return scalar();
+    return true;
   }
 
   bool start_object(std::size_t) override {
@@ -79,6 +80,9 @@ class EnvelopeReader : public nlohmann::json_sax<Json> {
       // A later "data" member replaces an earlier one, as a duplicate key does.
       has_data_ = is_object;
       data_.clear();
+    } else if (depth_ == 2 && collecting_) {
+      // A later value of a key replaces an earlier one even when it is not a string and so is skipped.
+      data_.erase(member_key_);
     }
   }
 

@@ -28,6 +28,11 @@ TEST(BackupEnvelope, ReadsOnlyTheStringMembersOfData) {
       {R"({"v":7,"data":{"a":"1"},"extra":[1,{"data":{"x":"y"}}]})", {{"a", "1"}}},
       // A key given twice keeps the value that comes last in the text.
       {R"({"data":{"k":"first","k":"last"}})", {{"k", "last"}}},
+      // ...also when that last value is not a string: the key is then skipped altogether.
+      {R"({"data":{"k":"first","k":5,"j":"kept"}})", {{"j", "kept"}}},
+      {R"({"data":{"k":"first","k":{"deep":"no"}}})", {}},
+      {R"({"data":{"k":"first","k":["no"],"k":null}})", {}},
+      {R"({"data":{"k":5,"k":"last"}})", {{"k", "last"}}},
       // Numbers, objects, arrays, booleans and null are skipped.
       {R"({"data":{"n":5,"o":{"deep":"no"},"a":["no"],"t":true,"z":null,"s":"yes"}})", {{"s", "yes"}}},
       {R"({"data":{}})", {}},
