@@ -169,5 +169,7 @@ int main(int argc, char** argv) {
   });
 
   if (auto ran = frame.run(); !ran) die("error while running Veltrane: " + ran.error().message);
-  return 0;
+  // The window is closed: end now rather than wait for a download still running on a worker.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
