@@ -63,6 +63,10 @@ nlohmann::ordered_json to_json(const SavedFormSummary& s) {
 
 std::string store_err_to_string(const StoreError& e) { return e.message(); }
 
+std::string catalog_form_instance_id(std::string_view profile_id, std::string_view entry_id) {
+  return std::string(profile_id).append(":").append(entry_id);
+}
+
 std::string brought_form_name(std::string_view name) {
   const std::string_view trimmed = trim_white_space(name);
   return trimmed.empty() ? std::string("form") : std::string(trimmed);
@@ -119,7 +123,7 @@ std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, cons
     if (item.value) values.emplace(std::move(item.ontology_key), std::move(*item.value));
   }
 
-  const std::string instance_id = profile_id + ":" + entry_id;
+  const std::string instance_id = catalog_form_instance_id(profile_id, entry_id);
   if (auto created = state.store.create_instance(instance_id, profile_id, entry_id, now); !created)
     return std::unexpected(store_err_to_string(created.error()));
   return store_version(state.store, instance_id, values, std::nullopt, now);

@@ -46,6 +46,9 @@ nlohmann::ordered_json to_json(const SavedFormSummary& s);
 // A store failure as the web interface shows it.
 std::string store_err_to_string(const StoreError& e);
 
+// "{profile}:{entry}": the instance that save_filled_form writes and sign_form / form_signatures read.
+std::string catalog_form_instance_id(std::string_view profile_id, std::string_view entry_id);
+
 // The name a brought form is saved under: trimmed of Unicode white space, "form" when nothing is left.
 std::string brought_form_name(std::string_view name);
 // ASCII digits stay, ASCII letters go lower case, every other character becomes one "-";

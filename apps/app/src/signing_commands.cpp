@@ -46,10 +46,6 @@ std::expected<SignResult, std::string> sign_latest(AppState& state, const std::s
   return SignResult{version_no, record.signer_public, std::move(doc_hash)};
 }
 
-std::string catalog_instance_id(const std::string& profile_id, const std::string& entry_id) {
-  return profile_id + ":" + entry_id;
-}
-
 }  // namespace
 
 nlohmann::ordered_json to_json(const SignResult& r) {
@@ -71,7 +67,7 @@ std::expected<SignResult, std::string> sign_saved_form(AppState& state, const st
 
 std::expected<SignResult, std::string> sign_form_at(AppState& state, const std::string& profile_id,
                                                     const std::string& entry_id, std::int64_t now) {
-  return sign_latest(state, catalog_instance_id(profile_id, entry_id),
+  return sign_latest(state, catalog_form_instance_id(profile_id, entry_id),
                      "no saved version to sign \u2014 save the form first", now);
 }
 
@@ -85,7 +81,7 @@ std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppStat
                                                                         const std::string& entry_id) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   std::scoped_lock lock(state.store_mutex);
-  auto signatures = state.store.list_signatures(catalog_instance_id(profile_id, entry_id));
+  auto signatures = state.store.list_signatures(catalog_form_instance_id(profile_id, entry_id));
   if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));
   return std::move(*signatures);
 }
