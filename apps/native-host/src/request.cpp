@@ -47,6 +47,9 @@ const Json* find_key(const Json& request, std::string_view key) {
 }  // namespace
 
 Json parse_request(std::string_view body) noexcept {
+  // The parser takes a NUL byte for the end of input and skips a leading byte-order mark; neither belongs to
+  // JSON text, so "{} NUL garbage" or a marked body must not pass as one value.
+  if (body.find('\0') != std::string_view::npos || body.starts_with("\xEF\xBB\xBF")) return Json::object();
   try {
     Json value;
     DepthLimitedSax sax(value);

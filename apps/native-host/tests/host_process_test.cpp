@@ -144,6 +144,8 @@ TEST_F(HostProgram, BodiesThatAreNotOneJsonValueReadAsEmptyObject) {
       {"", unknown},
       {"{\"type\":\"ping\"", unknown},
       {"{\"type\":\"ping\"} {}", unknown},
+      {std::string("{\"type\":\"ping\"}\0{}", 18), unknown},
+      {"\xEF\xBB\xBF{\"type\":\"ping\"}", unknown},
       {"{\"type\":\"pi\xffng\"}", unknown},
       {"{\"type\":\"ping\",\"type\":\"x\"}", unknown},
       {"{\"type\":\"x\",\"type\":\"ping\"}", pong},
