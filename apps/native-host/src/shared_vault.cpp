@@ -1,9 +1,11 @@
 #include "native-host/shared_vault.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "app-shared/keys.h"
 #include "core-crypto/seal.h"
 
 namespace vtn::host {
@@ -14,7 +16,8 @@ VaultKey vault_key_or_run_key(std::optional<Key32> stored) {
 }
 
 std::expected<HostVault, std::string> open_shared_vault(const std::string& data_dir, const VaultKey& key) {
-  auto store = Store::open_store(data_dir + "/vault.db", key.key);
+  // Joined as the desktop program joins it, so an empty folder name means the current folder, not the root.
+  auto store = Store::open_store((std::filesystem::path(data_dir) / kVaultDbFile).native(), key.key);
   if (!store) return std::unexpected(store.error().debug());
   return HostVault{std::move(*store), key.stored, false};
 }

@@ -1,6 +1,7 @@
 // Messages, the lock gate, the session stamp and the write guard over a real vault file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -200,6 +201,23 @@ TEST_F(Messages, LockGateLetsOnlyPingThroughWhileLocked) {
   EXPECT_EQ(gate("", true), R"({"error":"unknown message","ok":false})");
   EXPECT_EQ(reply_text(vault_unavailable_reply("Db(unable to open database file)")),
             R"j({"error":"vault unavailable (Db(unable to open database file)). Run the Veltrane app once to create it.","ok":false})j");
+}
+
+// The folder is taken as given: an empty name is the current folder, a trailing slash changes nothing.
+TEST(SharedVault, OpensVaultDbInTheDataDirectoryAsGiven) {
+  HostSandbox box;
+  ASSERT_TRUE(box.open_store().upsert_profile({"p", "P"}));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(box.data_dir());
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{before};
+  for (const std::string& dir : {std::string(), box.data_dir(), box.data_dir() + "/"}) {
+    auto vault = open_shared_vault(dir, {box.key(), true});
+    ASSERT_TRUE(vault) << dir << ": " << vault.error();
+    EXPECT_EQ(vault->store.list_profiles().value(), (std::vector<Profile>{{"p", "P"}})) << dir;
+  }
 }
 
 TEST(SessionStamp, FreshForAtMost120SecondsAndNeverFromTheFuture) {
