@@ -1,9 +1,13 @@
 #include "core-crypto/backup.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core-crypto/signing.h"
 #include "gcm.h"
@@ -14,14 +18,33 @@ namespace {
 constexpr char kMagic[8] = {'V', 'T', 'N', 'V', 'L', 'T', '0', '1'};
 constexpr std::size_t kSaltLen = 16;
 
+// PBKDF2-HMAC-SHA256 through EVP_KDF, whose lengths are size_t: the passphrase may be of any length
+// (PKCS5_PBKDF2_HMAC takes an int and would cut or misread one of 2 GiB or more).
 Key32 derive(ByteView passphrase, ByteView salt, std::uint32_t iterations) {
+  // Fetched once, like the cipher; a context is cheap next to hundreds of thousands of iterations.
+  static EVP_KDF* const kdf = EVP_KDF_fetch(nullptr, "PBKDF2", nullptr);
+  struct CtxFree {
+    void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
+  };
+  std::unique_ptr<EVP_KDF_CTX, CtxFree> ctx(kdf != nullptr ? EVP_KDF_CTX_new(kdf) : nullptr);
+  if (!ctx) crypto_fatal("PBKDF2");
+
+  // A non-null pointer for the empty passphrase; the length says it is empty.
+  static unsigned char empty = 0;
+  unsigned char* pw = passphrase.empty() ? &empty : const_cast<unsigned char*>(passphrase.data());
+  char digest[] = "SHA256";
+  unsigned int iter = iterations;
+  int pkcs5 = 1;  // RFC 8018 as it stands: no SP 800-132 lower bounds (a file may say 1 iteration)
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, pw, passphrase.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char*>(salt.data()), salt.size()),
+      OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &iter),
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5),
+      OSSL_PARAM_construct_end(),
+  };
   Key32 key{};
-  // An empty passphrase must still derive: OpenSSL accepts a null pointer only with length 0.
-  static const char empty = 0;
-  const char* pw = passphrase.empty() ? &empty : reinterpret_cast<const char*>(passphrase.data());
-  if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(passphrase.size()), salt.data(), static_cast<int>(salt.size()),
-                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(key.size()), key.data()) != 1)
-    crypto_fatal("PBKDF2");
+  if (EVP_KDF_derive(ctx.get(), key.data(), key.size(), params) != 1) crypto_fatal("PBKDF2");
   return key;
 }
 

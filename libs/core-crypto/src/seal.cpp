@@ -63,10 +63,10 @@ struct CtxFree {
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
-// Fetched once: an implicit fetch on every init costs more than sealing a small value.
+// Fetched once: an implicit fetch on every init costs more than sealing a small value. Null when the
+// provider has no AES-256-GCM; the init calls below then fail (fatal when sealing, `Open` when opening).
 const EVP_CIPHER* aes_256_gcm() {
   static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
-  if (cipher == nullptr) crypto_fatal("AES-GCM setup");
   return cipher;
 }
 }  // namespace
@@ -97,11 +97,13 @@ void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std
 bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
   if (ciphertext_and_tag.size() < kTagLen) return false;
   const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
+  // Opening has no fatal path: Part 1.101 makes every failure of set-up, decryption or
+  // verification an `Open`.
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
       EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
-    crypto_fatal("AES-GCM setup");
+    return false;
   }
   int len = 0;
   if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)

@@ -1,6 +1,12 @@
 #include "core-crypto/backup.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace vtn {
 namespace {
@@ -110,6 +116,110 @@ TEST(Backup, AnyAuthenticatedByteChangedIsOpen) {
     ASSERT_FALSE(r.has_value()) << c.what;
     EXPECT_EQ(r.error(), CryptoError::Open) << c.what;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The format against an outside implementation: OpenSSL's classic PKCS5_PBKDF2_HMAC and plain EVP
+// AES-256-GCM calls, written straight from the Part's table. A round trip through our own code alone
+// would not notice a consistent fault (another digest, the iteration count ignored, other AAD bytes).
+
+Key32 reference_key(ByteView pass, const std::uint8_t* salt, std::uint32_t iters) {
+  Key32 key{};
+  EXPECT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(pass.data()), static_cast<int>(pass.size()), salt, 16,
+                              static_cast<int>(iters), EVP_sha256(), 32, key.data()),
+            1);
+  return key;
+}
+
+Bytes reference_file(ByteView pass, ByteView plain, std::uint32_t iters) {
+  Bytes f(40 + plain.size() + 16);
+  std::memcpy(f.data(), "VTNVLT01", 8);
+  for (int i = 0; i < 4; ++i) f[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(iters >> (8 * i));
+  for (std::size_t i = 12; i < 40; ++i) f[i] = static_cast<std::uint8_t>(i * 37);  // salt and nonce
+  const Key32 key = reference_key(pass, f.data() + 12, iters);
+  EVP_CIPHER_CTX* e = EVP_CIPHER_CTX_new();
+  int len = 0;
+  EXPECT_EQ(EVP_EncryptInit_ex(e, EVP_aes_256_gcm(), nullptr, key.data(), f.data() + 28), 1);
+  EXPECT_EQ(EVP_EncryptUpdate(e, nullptr, &len, f.data(), 28), 1);  // the header is the associated data
+  EXPECT_EQ(EVP_EncryptUpdate(e, f.data() + 40, &len, plain.data(), static_cast<int>(plain.size())), 1);
+  EXPECT_EQ(EVP_EncryptFinal_ex(e, f.data() + 40 + plain.size(), &len), 1);
+  EXPECT_EQ(EVP_CIPHER_CTX_ctrl(e, EVP_CTRL_GCM_GET_TAG, 16, f.data() + 40 + plain.size()), 1);
+  EVP_CIPHER_CTX_free(e);
+  return f;
+}
+
+std::optional<Bytes> reference_open(ByteView pass, const Bytes& f) {
+  std::uint32_t iters = 0;
+  for (int i = 0; i < 4; ++i) iters |= static_cast<std::uint32_t>(f[8 + static_cast<std::size_t>(i)]) << (8 * i);
+  const Key32 key = reference_key(pass, f.data() + 12, iters);
+  const std::size_t n = f.size() - 56;
+  Bytes out(n);
+  Bytes tag(f.end() - 16, f.end());
+  EVP_CIPHER_CTX* d = EVP_CIPHER_CTX_new();
+  int len = 0, fin = 0;
+  EVP_DecryptInit_ex(d, EVP_aes_256_gcm(), nullptr, key.data(), f.data() + 28);
+  EVP_DecryptUpdate(d, nullptr, &len, f.data(), 28);
+  EVP_DecryptUpdate(d, out.data(), &len, f.data() + 40, static_cast<int>(n));
+  EVP_CIPHER_CTX_ctrl(d, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
+  const int ok = EVP_DecryptFinal_ex(d, out.data() + len, &fin);
+  EVP_CIPHER_CTX_free(d);
+  if (ok != 1) return std::nullopt;
+  return out;
+}
+
+TEST(BackupFormat, FileBuiltFromThePartOpens) {
+  struct Case {
+    const char* pass;
+    const char* plain;
+    std::uint32_t iters;
+  };
+  for (const Case& c : {Case{"pass", "{\"profile\":\"p\"}", 1}, Case{"", "", 2}, Case{"pässwörd", "x", 1000}}) {
+    const Bytes f = reference_file(as_bytes(c.pass), as_bytes(c.plain), c.iters);
+    auto r = open_with_passphrase(as_bytes(c.pass), f);
+    ASSERT_TRUE(r.has_value()) << c.iters;
+    EXPECT_EQ(to_string(*r), c.plain);
+  }
+}
+
+TEST(BackupFormat, WrittenFileOpensByThePart) {
+  const Bytes file = seal_with_passphrase(kPass, as_bytes("exported values"));
+  auto r = reference_open(kPass, file);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(to_string(*r), "exported values");
+  for (std::uint32_t n : {1u, 3u}) {
+    const Bytes f = seal_with_passphrase_iters(kPass, as_bytes("n"), n);
+    auto rn = reference_open(kPass, f);
+    ASSERT_TRUE(rn.has_value()) << n;
+    EXPECT_EQ(to_string(*rn), "n");
+  }
+}
+
+// The frame checks come before the key derivation: a refused file returns at once, where an honoured
+// count of 5000000 costs a long derivation (about a second).
+TEST(Backup, MalformedCostsNoDerivation) {
+  using Clock = std::chrono::steady_clock;
+  Bytes huge = cheap_file(as_bytes("x"));
+  set_iterations(huge, 5000001);
+  Bytes bad_magic = huge;
+  bad_magic[0] = 'X';
+  set_iterations(bad_magic, 5000000);
+  for (const Bytes* f : {&huge, &bad_magic}) {
+    const auto t0 = Clock::now();
+    auto r = open_with_passphrase(kPass, *f);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 0.2);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), CryptoError::Malformed);
+  }
+}
+
+TEST(Backup, LongPassphrase) {
+  // Far longer than a hash block: HMAC hashes it first; both sides must agree.
+  const std::string pass(100000, 'p');
+  const Bytes f = seal_with_passphrase_iters(as_bytes(pass), as_bytes("long"), 2);
+  auto r = reference_open(as_bytes(pass), f);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(to_string(*r), "long");
+  EXPECT_EQ(open_with_passphrase(as_bytes(pass.substr(1)), f).error(), CryptoError::Open);
 }
 
 }  // namespace

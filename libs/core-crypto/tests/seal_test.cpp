@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <set>
+#include <string>
 
 namespace vtn {
 namespace {
@@ -94,6 +97,58 @@ TEST(RandomKey, ThirtyTwoFreshBytesEachCall) {
   std::set<Key32> seen;
   for (int i = 0; i < 100; ++i) seen.insert(random_key());
   EXPECT_EQ(seen.size(), 100u);
+}
+
+}  // namespace
+}  // namespace vtn
+
+namespace vtn {
+namespace {
+
+Bytes from_hex(std::string_view h) {
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// The layout against an outside definition, not only a round trip through our own code: the
+// AES-256-GCM test cases 13 and 14 of McGrew and Viega's GCM specification (zero key, zero nonce,
+// no associated data), laid out as nonce || ciphertext || tag.
+TEST(OpenSealed, PublishedGcmVectorsInTheSealedLayout) {
+  const Key32 zero{};
+  const Bytes nonce(12, 0);
+  Bytes tc13 = nonce;
+  for (auto b : from_hex("530f8afbc74536b9a963b4f1c4cb738b")) tc13.push_back(b);
+  auto r13 = open_sealed(zero, tc13);
+  ASSERT_TRUE(r13.has_value());
+  EXPECT_TRUE(r13->empty());
+
+  Bytes tc14 = nonce;
+  for (auto b : from_hex("cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919")) tc14.push_back(b);
+  auto r14 = open_sealed(zero, tc14);
+  ASSERT_TRUE(r14.has_value());
+  EXPECT_EQ(*r14, Bytes(16, 0));
+}
+
+// What `seal` writes opens with plain EVP calls: nonce first, tag last, no associated data.
+TEST(Seal, OpensWithPlainEvpAndNoAssociatedData) {
+  const Key32 key = random_key();
+  const ByteView text = as_bytes("a value of the vault");
+  const Bytes plain(text.begin(), text.end());
+  const Bytes sealed = seal(key, plain);
+  EVP_CIPHER_CTX* d = EVP_CIPHER_CTX_new();
+  Bytes out(plain.size());
+  int len = 0, fin = 0;
+  Bytes tag(sealed.end() - 16, sealed.end());
+  ASSERT_EQ(EVP_DecryptInit_ex(d, EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()), 1);
+  ASSERT_EQ(EVP_DecryptUpdate(d, out.data(), &len, sealed.data() + 12, static_cast<int>(plain.size())), 1);
+  ASSERT_EQ(EVP_CIPHER_CTX_ctrl(d, EVP_CTRL_GCM_SET_TAG, 16, tag.data()), 1);
+  const int ok = EVP_DecryptFinal_ex(d, out.data() + len, &fin);
+  EVP_CIPHER_CTX_free(d);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(out, plain);
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ class RawSide final : public Side {
   RawSide(bool on_disk, bool sealing) : loc_(on_disk), sealing_(sealing), key_(bench_key()) {
     if (sqlite3_open_v2(loc_.path().c_str(), &db_, 0x8046, nullptr) != SQLITE_OK) throw std::runtime_error("open");
     sqlite3_busy_timeout(db_, 5000);
-    sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    int fkeys = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &fkeys);
     sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "INSERT INTO profiles(id, name) VALUES('p', 'Bench')", nullptr, nullptr, nullptr);
   }

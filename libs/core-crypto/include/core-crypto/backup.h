@@ -18,7 +18,8 @@ inline constexpr std::size_t kBackupOverhead = 56;
 
 // Written with 600000 iterations. Never fails.
 Bytes seal_with_passphrase(ByteView passphrase, ByteView plaintext);
-// Same format with a chosen iteration count (any count in 1..5000000 opens).
+// Same format with a chosen iteration count, for tests and benchmarks. `iterations` must be in
+// 1..5000000 (every such count opens); 0 aborts like a failing cipher.
 Bytes seal_with_passphrase_iters(ByteView passphrase, ByteView plaintext, std::uint32_t iterations);
 
 // Frame checks (length, magic, iteration count) come before any key derivation.
