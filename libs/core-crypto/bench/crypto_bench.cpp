@@ -52,6 +52,22 @@ void BM_RawEvpGcm(benchmark::State& state) {
 }
 BENCHMARK(BM_RawEvpGcm);
 
+// A file refused by its frame (here an iteration count above the limit) must cost no derivation: compare
+// with the open of a well-formed file at the cheapest count.
+void BM_OpenMalformedBackup(benchmark::State& state) {
+  vtn::Bytes file = vtn::seal_with_passphrase_iters(vtn::as_bytes("a passphrase"), vtn::as_bytes("x"), 1);
+  const std::uint32_t n = vtn::kBackupMaxIterations + 1;
+  for (int i = 0; i < 4; ++i) file[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+  for (auto _ : state) benchmark::DoNotOptimize(vtn::open_with_passphrase(vtn::as_bytes("a passphrase"), file));
+}
+BENCHMARK(BM_OpenMalformedBackup);
+
+void BM_OpenOneIterationBackup(benchmark::State& state) {
+  const vtn::Bytes file = vtn::seal_with_passphrase_iters(vtn::as_bytes("a passphrase"), vtn::as_bytes("x"), 1);
+  for (auto _ : state) benchmark::DoNotOptimize(vtn::open_with_passphrase(vtn::as_bytes("a passphrase"), file));
+}
+BENCHMARK(BM_OpenOneIterationBackup);
+
 // The backup file against one bare derivation, alternating the two in pairs so that a drift of the
 // machine's speed weighs on both alike; each derivation takes a few hundred milliseconds.
 void passphrase_ratio(int pairs) {
@@ -78,7 +94,7 @@ void passphrase_ratio(int pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = vtn::bench::run_with_ratios(argc, argv, {{"BM_SealOpen", "BM_RawEvpGcm", 1.2}});
+  const int status = vtn::bench::run_with_ratios(argc, argv, {{"BM_SealOpen", "BM_RawEvpGcm", 1.2}, {"BM_OpenMalformedBackup", "BM_OpenOneIterationBackup", 1.0}});
   passphrase_ratio(8);
   return status;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -191,24 +190,6 @@ TEST(BackupFormat, WrittenFileOpensByThePart) {
     auto rn = reference_open(kPass, f);
     ASSERT_TRUE(rn.has_value()) << n;
     EXPECT_EQ(to_string(*rn), "n");
-  }
-}
-
-// The frame checks come before the key derivation: a refused file returns at once, where an honoured
-// count of 5000000 costs a long derivation (about a second).
-TEST(Backup, MalformedCostsNoDerivation) {
-  using Clock = std::chrono::steady_clock;
-  Bytes huge = cheap_file(as_bytes("x"));
-  set_iterations(huge, 5000001);
-  Bytes bad_magic = huge;
-  bad_magic[0] = 'X';
-  set_iterations(bad_magic, 5000000);
-  for (const Bytes* f : {&huge, &bad_magic}) {
-    const auto t0 = Clock::now();
-    auto r = open_with_passphrase(kPass, *f);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 0.2);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), CryptoError::Malformed);
   }
 }
 
