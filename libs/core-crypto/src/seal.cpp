@@ -97,7 +97,7 @@ void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std
 bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
   if (ciphertext_and_tag.size() < kTagLen) return false;
   const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
-  // Opening has no fatal path: Part 1.101 makes every failure of set-up, decryption or
+  // Opening has no fatal path: every failure of set-up, decryption or
   // verification an `Open`.
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||

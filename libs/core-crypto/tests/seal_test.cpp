@@ -114,7 +114,7 @@ Bytes from_hex(std::string_view h) {
 }
 
 // The layout against an outside definition, not only a round trip through our own code: the
-// AES-256-GCM test cases 13 and 14 of McGrew and Viega's GCM specification (zero key, zero nonce,
+// AES-256-GCM test cases 13 and 14 of McGrew and Viega's GCM paper (zero key, zero nonce,
 // no associated data), laid out as nonce || ciphertext || tag.
 TEST(OpenSealed, PublishedGcmVectorsInTheSealedLayout) {
   const Key32 zero{};
