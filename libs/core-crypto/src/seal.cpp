@@ -98,7 +98,7 @@ bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and
   if (ciphertext_and_tag.size() < kTagLen) return false;
   const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
   // Opening has no fatal path: every failure of set-up, decryption or
-  // verification an `Open`.
+  // verification is an `Open`.
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
