@@ -1,9 +1,5 @@
 #include "shell_commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +7,8 @@
 #include "command.h"
 #include "core-text/utf8.h"
 #include "path_parts.h"
+#include "platform/exclusive_create.h"
+#include "platform/fd.h"
 
 namespace vtn {
 namespace {
@@ -77,19 +75,6 @@ std::string numbered(std::string_view stem, unsigned n) {
   return name.append(".pdf");
 }
 
-// 0, or the errno of the failed write.
-int write_all(int fd, const Bytes& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
   return std::string(what).append(" ").append(path.string()).append(": ").append(std::strerror(err));
 }
@@ -140,18 +125,12 @@ std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const By
   const std::string stem = clean_file_stem(filename);
   // Claimed by an exclusive create, so a file made meanwhile under the same name is never replaced,
   // and a link planted under it is never followed.
-  for (unsigned n = 0;; ++n) {
-    const std::filesystem::path path = folder / numbered(stem, n);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(os_error("cannot create", path, errno));
-    }
-    int err = write_all(fd, bytes);
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) return std::unexpected(os_error("cannot write", path, err));
-    return path.string();
-  }
+  auto created = platform::create_first_free(folder, [&stem](unsigned n) { return numbered(stem, n); }, 0644);
+  if (!created) return std::unexpected(std::move(created.error()));
+  int err = platform::write_all(created->fd.get(), bytes);
+  if (const int close_err = created->fd.close_checked(); close_err != 0 && err == 0) err = close_err;
+  if (err != 0) return std::unexpected(os_error("cannot write", created->path, err));
+  return created->path.string();
 }
 
 }  // namespace vtn

@@ -1,12 +1,9 @@
 #include "download_name.h"
 #include "text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <system_error>
+
+#include "platform/exclusive_create.h"
 
 namespace vtn::frame {
 namespace {
@@ -64,16 +61,11 @@ std::expected<std::filesystem::path, std::string> claim_free_file(const std::fil
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(cat("cannot create ", folder.string(), ": ", ec.message()));
-  for (unsigned n = 0; n < kMaxNumberedNames; ++n) {
-    const std::filesystem::path candidate = folder / numbered_name(name, n);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) return std::unexpected(cat("cannot create ", candidate.string(), ": ", std::strerror(errno)));
-  }
-  return std::unexpected(cat("no free name for ", name, " in ", folder.string()));
+  auto claimed = platform::create_first_free(
+      folder, [name](unsigned n) { return numbered_name(name, n); }, 0644, kMaxNumberedNames);
+  // Closed on return: the empty file only holds the name until the download writes it.
+  if (!claimed) return std::unexpected(std::move(claimed.error()));
+  return std::move(claimed->path);
 }
 
 }  // namespace vtn::frame

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/fd.h"
+
 namespace vtn::platform {
 namespace {
 
@@ -15,40 +17,6 @@ namespace fs = std::filesystem;
 FileError error_from_errno(int err, std::string_view what, const fs::path& path) {
   const FileErrorKind kind = (err == ENOENT || err == ENOTDIR) ? FileErrorKind::NotFound : FileErrorKind::Other;
   return {kind, std::string(what) + " " + path.string() + ": " + std::generic_category().message(err)};
-}
-
-// Closes a descriptor at scope end unless released.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the close's own error, which can be a deferred write error.
-  int close_checked() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Makes the rename itself durable; a failure here leaves the new content in place, so it is not reported.
@@ -63,7 +31,7 @@ void sync_folder(const fs::path& dir) {
 
 std::expected<std::vector<std::uint8_t>, FileError> LinuxFiles::read_file(const fs::path& path) {
   // O_NONBLOCK: a FIFO put in a file's place must not hang the open; regular files ignore it.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(error_from_errno(errno, "cannot read", path));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(error_from_errno(errno, "cannot read", path));
@@ -98,7 +66,7 @@ std::expected<void, FileError> LinuxFiles::write_file_atomic(const fs::path& pat
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   // A hidden name in the same folder, so the rename stays on one file system.
   std::string tmp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(error_from_errno(errno, "cannot write", path));
 
   auto fail = [&](int err) {
@@ -106,9 +74,9 @@ std::expected<void, FileError> LinuxFiles::write_file_atomic(const fs::path& pat
     return std::unexpected(error_from_errno(err, "cannot write", path));
   };
   if (::fchmod(fd.get(), mode) != 0) return fail(errno);
-  if (!write_all(fd.get(), data)) return fail(errno);
+  if (const int err = write_all(fd.get(), data); err != 0) return fail(err);
   if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.close_checked() != 0) return fail(errno);
+  if (const int err = fd.close_checked(); err != 0) return fail(err);
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
   sync_folder(dir);
   return {};
