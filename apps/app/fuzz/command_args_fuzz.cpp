@@ -1,11 +1,6 @@
 // libFuzzer target for the parsers of outside input in app-core: command-call bodies and their
-// typed arguments, the lock record, and white-space trimming. Built by hand with clang (the
-// concepts flag is what libstdc++ 12's <expected> needs from Debian's clang 16), e.g.:
-//   clang++-16 -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -g -O1 \
-//     -fsanitize=fuzzer,address,undefined -I apps/app/src -I libs/core-crypto/include \
-//     -I libs/core-store/include -I libs/platform/include -I libs/app-shared/include -I libs/core-text/include \
-//     apps/app/fuzz/command_args_fuzz.cpp apps/app/src/{command,command_args,lock_record}.cpp libs/core-text/src/utf8.cpp \
-//     build/libs/core-crypto/libcore-crypto.a -lcrypto -o /tmp/command_args_fuzz
+// typed arguments, the lock record, and white-space trimming. Built as app_command_args_fuzz when
+// configured with -DVTN_FUZZ=ON and clang (README.md, "Fuzzing").
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
