@@ -9,10 +9,15 @@
 // SQLITE_MISMATCH) rather than a silent coercion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -57,6 +62,57 @@ class Stmt {
   std::expected<std::string, StoreError> column_text(int index);
   std::expected<std::int64_t, StoreError> column_int(int index);
   std::expected<Bytes, StoreError> column_blob(int index);
+
+  // The typed read for T: std::string (TEXT), std::int64_t (INTEGER) or Bytes (BLOB).
+  template <typename T>
+  std::expected<T, StoreError> column(int index) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return column_text(index);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      return column_int(index);
+    } else {
+      static_assert(std::is_same_v<T, Bytes>, "a column reads as std::string, std::int64_t or Bytes");
+      return column_blob(index);
+    }
+  }
+
+  // Columns 0..N-1 of the current row, read left to right. The first column that fails is the
+  // error, and the columns after it are not read.
+  template <typename... T>
+  std::expected<std::tuple<T...>, StoreError> row() {
+    std::tuple<T...> out;
+    std::optional<StoreError> err;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      auto read = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        auto v = column<std::tuple_element_t<J, std::tuple<T...>>>(static_cast<int>(J));
+        if (!v) {
+          err = std::move(v.error());
+          return false;
+        }
+        std::get<J>(out) = std::move(*v);
+        return true;
+      };
+      (void)(... && read(std::integral_constant<std::size_t, I>{}));
+    }(std::index_sequence_for<T...>{});
+    if (err) return std::unexpected(std::move(*err));
+    return out;
+  }
+
+  // Steps through every row, reads it as row<T...>() and hands the columns to `fn`, which returns
+  // std::expected<void, StoreError>. The first failure (a step, a column or `fn`) ends the walk
+  // with that error, so callers never see part of a result.
+  template <typename... T, typename Fn>
+  std::expected<void, StoreError> for_each_row(Fn&& fn) {
+    for (;;) {
+      auto s = step();
+      if (!s) return std::unexpected(std::move(s.error()));
+      if (*s == Step::Done) return {};
+      auto cols = row<T...>();
+      if (!cols) return std::unexpected(std::move(cols.error()));
+      std::expected<void, StoreError> r = std::apply(fn, std::move(*cols));
+      if (!r) return r;
+    }
+  }
 
  private:
   Stmt(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}

@@ -1,6 +1,7 @@
 #include "core-store/store.h"
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -67,25 +68,37 @@ std::expected<std::int64_t, StoreError> execute(sqlite3* db, std::string_view te
   return st->execute();
 }
 
-// Runs a query that must give one row and reads its column 0 as an integer.
-std::expected<std::int64_t, StoreError> query_int(sqlite3* db, std::string_view text,
-                                                  std::initializer_list<Param> params) {
+// Runs a query that must give one row and reads its column 0 as T.
+template <typename T>
+std::expected<T, StoreError> query_one(sqlite3* db, std::string_view text, std::initializer_list<Param> params) {
   auto st = prepare(db, text, params);
   if (!st) return std::unexpected(std::move(st.error()));
   auto s = st->step();
   if (!s) return std::unexpected(std::move(s.error()));
   if (*s == sql::Step::Done) return std::unexpected(StoreError::db(std::string(sql::kNoRows), 0));
-  return st->column_int(0);
+  return st->column<T>(0);
 }
 
-// Runs a query that must give one row and reads its column 0 as bytes.
-std::expected<Bytes, StoreError> query_blob(sqlite3* db, std::string_view text, std::initializer_list<Param> params) {
+// Runs a query and makes each row, read as columns of types T..., into an R with `make`, which gives
+// an R or, where it can fail, a std::expected<R, StoreError>. Any failure is the whole answer.
+template <typename R, typename... T, typename Make>
+std::expected<std::vector<R>, StoreError> list_rows(sqlite3* db, std::string_view text,
+                                                    std::initializer_list<Param> params, Make make) {
   auto st = prepare(db, text, params);
   if (!st) return std::unexpected(std::move(st.error()));
-  auto s = st->step();
-  if (!s) return std::unexpected(std::move(s.error()));
-  if (*s == sql::Step::Done) return std::unexpected(StoreError::db(std::string(sql::kNoRows), 0));
-  return st->column_blob(0);
+  std::vector<R> out;
+  auto walked = st->for_each_row<T...>([&](T... cols) -> std::expected<void, StoreError> {
+    auto made = make(std::move(cols)...);
+    if constexpr (std::is_same_v<decltype(made), R>) {
+      out.push_back(std::move(made));
+    } else {
+      if (!made) return std::unexpected(std::move(made.error()));
+      out.push_back(std::move(*made));
+    }
+    return {};
+  });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return out;
 }
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -244,20 +257,9 @@ std::expected<std::int64_t, StoreError> Store::upsert_profile(const Profile& pro
 }
 
 std::expected<std::vector<Profile>, StoreError> Store::list_profiles() {
-  auto st = prepare(db_.get(), "SELECT id, name FROM profiles ORDER BY name", {});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<Profile> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto id = st->column_text(0);
-    if (!id) return std::unexpected(std::move(id.error()));
-    auto name = st->column_text(1);
-    if (!name) return std::unexpected(std::move(name.error()));
-    out.push_back(Profile{std::move(*id), std::move(*name)});
-  }
-  return out;
+  return list_rows<Profile, std::string, std::string>(
+      db_.get(), "SELECT id, name FROM profiles ORDER BY name", {},
+      [](std::string id, std::string name) { return Profile{std::move(id), std::move(name)}; });
 }
 
 std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view profile_id) {
@@ -265,20 +267,11 @@ std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view p
   VTN_TRY(sql::exec(db, "BEGIN DEFERRED"));
 
   auto body = [&]() -> std::expected<std::int64_t, StoreError> {
-    std::vector<std::string> instance_ids;
-    {
-      auto st = prepare(db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id});
-      if (!st) return std::unexpected(std::move(st.error()));
-      for (;;) {
-        auto s = st->step();
-        if (!s) return std::unexpected(std::move(s.error()));
-        if (*s == sql::Step::Done) break;
-        auto id = st->column_text(0);
-        if (!id) return std::unexpected(std::move(id.error()));
-        instance_ids.push_back(std::move(*id));
-      }
-    }  // the select is finalized before anything is deleted
-    for (const std::string& id : instance_ids) {
+    // Collected in full first, so the select is finalized before anything is deleted.
+    auto instance_ids = list_rows<std::string, std::string>(
+        db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id}, [](std::string id) { return id; });
+    if (!instance_ids) return std::unexpected(std::move(instance_ids.error()));
+    for (const std::string& id : *instance_ids) {
       VTN_TRY(execute(db, "DELETE FROM form_blobs WHERE instance_id = ?1", {id}));
       VTN_TRY(execute(db, "DELETE FROM form_versions WHERE instance_id = ?1", {id}));
       VTN_TRY(execute(db, "DELETE FROM history_events WHERE instance_id = ?1", {id}));
@@ -318,23 +311,13 @@ std::expected<std::int64_t, StoreError> Store::delete_data_point(std::string_vie
 }
 
 std::expected<std::vector<DataPoint>, StoreError> Store::list_data_points(std::string_view profile_id) {
-  auto st = prepare(db_.get(), "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key",
-                    {profile_id});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<DataPoint> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto key = st->column_text(0);
-    if (!key) return std::unexpected(std::move(key.error()));
-    auto sealed = st->column_blob(1);
-    if (!sealed) return std::unexpected(std::move(sealed.error()));
-    auto value = open_text(*sealed);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out.push_back(DataPoint{std::move(*key), std::move(*value)});
-  }
-  return out;
+  return list_rows<DataPoint, std::string, Bytes>(
+      db_.get(), "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
+      [this](std::string key, Bytes sealed) -> std::expected<DataPoint, StoreError> {
+        auto value = open_text(sealed);
+        if (!value) return std::unexpected(std::move(value.error()));
+        return DataPoint{std::move(key), std::move(*value)};
+      });
 }
 
 std::expected<std::map<std::string, std::string>, StoreError> Store::profile_values(std::string_view profile_id) {
@@ -365,31 +348,18 @@ std::expected<std::int64_t, StoreError> Store::create_instance(std::string_view 
 }
 
 std::expected<std::vector<InstanceRow>, StoreError> Store::list_instances(std::string_view profile_id) {
-  auto st = prepare(db_.get(),
-                    "SELECT id, profile_id, entry_id FROM form_instances WHERE profile_id = ?1 ORDER BY created_at DESC",
-                    {profile_id});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<InstanceRow> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto id = st->column_text(0);
-    if (!id) return std::unexpected(std::move(id.error()));
-    auto pid = st->column_text(1);
-    if (!pid) return std::unexpected(std::move(pid.error()));
-    auto eid = st->column_text(2);
-    if (!eid) return std::unexpected(std::move(eid.error()));
-    out.push_back(InstanceRow{std::move(*id), std::move(*pid), std::move(*eid)});
-  }
-  return out;
+  return list_rows<InstanceRow, std::string, std::string, std::string>(
+      db_.get(), "SELECT id, profile_id, entry_id FROM form_instances WHERE profile_id = ?1 ORDER BY created_at DESC",
+      {profile_id}, [](std::string id, std::string pid, std::string eid) {
+        return InstanceRow{std::move(id), std::move(pid), std::move(eid)};
+      });
 }
 
 std::expected<std::int64_t, StoreError> Store::save_version(std::string_view instance_id,
                                                             const std::map<std::string, std::string>& values,
                                                             std::int64_t created_at) {
-  auto next = query_int(db_.get(), "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1",
-                        {instance_id});
+  auto next = query_one<std::int64_t>(
+      db_.get(), "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1", {instance_id});
   if (!next) return next;
   std::string json = values_json(values);
   Bytes sealed = seal(key_, as_bytes(json));
@@ -400,28 +370,16 @@ std::expected<std::int64_t, StoreError> Store::save_version(std::string_view ins
 }
 
 std::expected<std::vector<FormVersion>, StoreError> Store::list_versions(std::string_view instance_id) {
-  auto st = prepare(db_.get(),
-                    "SELECT version_no, created_at FROM form_versions WHERE instance_id = ?1 ORDER BY version_no",
-                    {instance_id});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<FormVersion> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto no = st->column_int(0);
-    if (!no) return std::unexpected(std::move(no.error()));
-    auto at = st->column_int(1);
-    if (!at) return std::unexpected(std::move(at.error()));
-    out.push_back(FormVersion{*no, *at});
-  }
-  return out;
+  return list_rows<FormVersion, std::int64_t, std::int64_t>(
+      db_.get(), "SELECT version_no, created_at FROM form_versions WHERE instance_id = ?1 ORDER BY version_no",
+      {instance_id}, [](std::int64_t no, std::int64_t at) { return FormVersion{no, at}; });
 }
 
 std::expected<std::map<std::string, std::string>, StoreError> Store::load_version_values(std::string_view instance_id,
                                                                                           std::int64_t version_no) {
-  auto sealed = query_blob(db_.get(), "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
-                           {instance_id, version_no});
+  auto sealed = query_one<Bytes>(db_.get(),
+                                 "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
+                                 {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
   auto plain = open_sealed(key_, *sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
@@ -438,8 +396,9 @@ std::expected<std::int64_t, StoreError> Store::save_blob(std::string_view instan
 }
 
 std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, std::int64_t version_no) {
-  auto sealed = query_blob(db_.get(), "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
-                           {instance_id, version_no});
+  auto sealed = query_one<Bytes>(db_.get(),
+                                 "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
+                                 {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
   auto plain = open_sealed(key_, *sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
@@ -453,8 +412,8 @@ std::expected<std::int64_t, StoreError> Store::add_event(std::string_view instan
 }
 
 std::expected<std::int64_t, StoreError> Store::count_events(std::string_view instance_id, std::string_view kind) {
-  return query_int(db_.get(), "SELECT COUNT(*) FROM history_events WHERE instance_id = ?1 AND kind = ?2",
-                   {instance_id, kind});
+  return query_one<std::int64_t>(
+      db_.get(), "SELECT COUNT(*) FROM history_events WHERE instance_id = ?1 AND kind = ?2", {instance_id, kind});
 }
 
 std::expected<std::int64_t, StoreError> Store::save_signature(std::string_view instance_id,
@@ -469,70 +428,37 @@ std::expected<std::int64_t, StoreError> Store::save_signature(std::string_view i
 }
 
 std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(std::string_view instance_id) {
-  auto st = prepare(db_.get(),
-                    "SELECT version_no, signer_public, signature, alg, created_at FROM signatures "
-                    "WHERE instance_id = ?1 ORDER BY version_no DESC",
-                    {instance_id});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<SignatureRecord> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto no = st->column_int(0);
-    if (!no) return std::unexpected(std::move(no.error()));
-    auto signer = st->column_text(1);
-    if (!signer) return std::unexpected(std::move(signer.error()));
-    auto signature = st->column_text(2);
-    if (!signature) return std::unexpected(std::move(signature.error()));
-    auto alg = st->column_text(3);
-    if (!alg) return std::unexpected(std::move(alg.error()));
-    auto at = st->column_int(4);
-    if (!at) return std::unexpected(std::move(at.error()));
-    out.push_back(SignatureRecord{*no, std::move(*signer), std::move(*signature), std::move(*alg), *at});
-  }
-  return out;
+  return list_rows<SignatureRecord, std::int64_t, std::string, std::string, std::string, std::int64_t>(
+      db_.get(),
+      "SELECT version_no, signer_public, signature, alg, created_at FROM signatures "
+      "WHERE instance_id = ?1 ORDER BY version_no DESC",
+      {instance_id}, [](std::int64_t no, std::string signer, std::string signature, std::string alg, std::int64_t at) {
+        return SignatureRecord{no, std::move(signer), std::move(signature), std::move(alg), at};
+      });
 }
 
 // ---- Companion host queries ----
 
 std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_timed(std::string_view profile_id) {
-  auto st = prepare(db_.get(),
-                    "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key",
-                    {profile_id});
-  if (!st) return std::unexpected(std::move(st.error()));
-  std::vector<TimedDataPoint> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto key = st->column_text(0);
-    if (!key) return std::unexpected(std::move(key.error()));
-    auto sealed = st->column_blob(1);
-    if (!sealed) return std::unexpected(std::move(sealed.error()));
-    auto at = st->column_int(2);
-    if (!at) return std::unexpected(std::move(at.error()));
-    auto value = open_text(*sealed);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out.push_back(TimedDataPoint{std::move(*key), std::move(*value), *at});
-  }
-  return out;
+  return list_rows<TimedDataPoint, std::string, Bytes, std::int64_t>(
+      db_.get(), "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
+      [this](std::string key, Bytes sealed, std::int64_t at) -> std::expected<TimedDataPoint, StoreError> {
+        auto value = open_text(sealed);
+        if (!value) return std::unexpected(std::move(value.error()));
+        return TimedDataPoint{std::move(key), std::move(*value), at};
+      });
 }
 
 std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point_counts() {
   auto st = prepare(db_.get(), "SELECT profile_id, COUNT(*) FROM data_points GROUP BY profile_id", {});
   if (!st) return std::unexpected(std::move(st.error()));
   std::map<std::string, std::int64_t> out;
-  for (;;) {
-    auto s = st->step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == sql::Step::Done) break;
-    auto id = st->column_text(0);
-    if (!id) return std::unexpected(std::move(id.error()));
-    auto n = st->column_int(1);
-    if (!n) return std::unexpected(std::move(n.error()));
-    out.insert_or_assign(std::move(*id), *n);
-  }
+  auto walked = st->for_each_row<std::string, std::int64_t>(
+      [&](std::string id, std::int64_t n) -> std::expected<void, StoreError> {
+        out.insert_or_assign(std::move(id), n);
+        return {};
+      });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   return out;
 }
 
