@@ -119,7 +119,7 @@ TEST(Backup, AnyAuthenticatedByteChangedIsOpen) {
 
 // ---------------------------------------------------------------------------------------------
 // The format against an outside implementation: OpenSSL's classic PKCS5_PBKDF2_HMAC and plain EVP
-// AES-256-GCM calls, written straight from the Part's table. A round trip through our own code alone
+// AES-256-GCM calls, written straight from the file layout. A round trip through our own code alone
 // would not notice a consistent fault (another digest, the iteration count ignored, other AAD bytes).
 
 Key32 reference_key(ByteView pass, const std::uint8_t* salt, std::uint32_t iters) {

@@ -237,7 +237,7 @@ std::expected<Store, StoreError> Store::open_store(std::string_view path, const 
   }
   rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   if (rc != SQLITE_OK) return std::unexpected(sql::error_for(raw, rc));
-  // Debian builds SQLite with foreign keys off by default; the store requires them on. The Part issues
+  // Debian builds SQLite with foreign keys off by default; the store requires them on. The store issues
   // no PRAGMA, so enforcement is switched on through the connection's configuration instead.
   int fkeys = 0;
   rc = sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &fkeys);
