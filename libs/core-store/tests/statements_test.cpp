@@ -1,5 +1,5 @@
-// The statements the Store runs, as SQLite sees them, against the texts that Parts 1.102, 1.103 and
-// 6.103 quote. Whitespace inside a statement is free (runs collapse to one space here); every other
+// The statements the Store runs, as SQLite sees them, against the exact texts the vault format fixes
+// (both programs share it). Whitespace inside a statement is free (runs collapse to one space here); every other
 // character must be as quoted. An auto-extension puts a statement trace on the Store's connection
 // while it is opened, so nothing in the Store is opened up for the test.
 #include <gmock/gmock.h>
