@@ -19,23 +19,8 @@ extern char** environ;
 
 namespace {
 
-const std::string& file() {
-  static const std::string body = [] {
-    std::string b(vtn::MAX_DOWNLOAD_BYTES, '\0');
-    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(vtn::testing::pattern_byte(i));
-    return b;
-  }();
-  return body;
-}
-
-vtn::testing::TestServer& server() {
-  static vtn::testing::TestServer s([](const vtn::testing::Request&) {
-    vtn::testing::Response r;
-    r.shared_body = &file();
-    return r;
-  });
-  return s;
-}
+const std::string& file() { return vtn::testing::pattern_body(vtn::MAX_DOWNLOAD_BYTES); }
+vtn::testing::TestServer& server() { return vtn::testing::full_size_download_server(); }
 
 struct Program {
   Program() {

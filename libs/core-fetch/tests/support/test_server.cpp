@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "core-fetch/fetch_error.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -284,6 +288,28 @@ std::size_t TestServer::connections() const { return state_->connections.load();
 std::vector<Request> TestServer::requests() const {
   std::lock_guard lock(state_->mutex);
   return state_->requests;
+}
+
+const std::string& pattern_body(std::size_t size) {
+  static std::mutex mutex;
+  static std::map<std::size_t, std::unique_ptr<const std::string>> bodies;
+  std::lock_guard lock(mutex);
+  auto& slot = bodies[size];
+  if (!slot) {
+    auto b = std::make_unique<std::string>(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) (*b)[i] = static_cast<char>(pattern_byte(i));
+    slot = std::move(b);
+  }
+  return *slot;
+}
+
+TestServer& full_size_download_server() {
+  static TestServer server([](const Request&) {
+    Response r;
+    r.shared_body = &pattern_body(MAX_DOWNLOAD_BYTES);
+    return r;
+  });
+  return server;
 }
 
 }  // namespace vtn::testing

@@ -65,4 +65,10 @@ class TestServer {
   std::unique_ptr<State> state_;
 };
 
+// A body of exactly `size` pattern bytes, built once per size and kept for the process (benchmarks serve it
+// many times), and a plain-HTTP server on 127.0.0.1 that answers every request with the largest allowed
+// download made that way.
+const std::string& pattern_body(std::size_t size);
+TestServer& full_size_download_server();
+
 }  // namespace vtn::testing
