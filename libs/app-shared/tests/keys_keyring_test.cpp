@@ -1,6 +1,8 @@
 // The key loaders over the real Secret Service and real files; CTest starts each group in its own
 // setting (vtn_keyring_test in libs/platform/CMakeLists.txt).
 #include <gtest/gtest.h>
+
+#include "platform/keyring_test_setting.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -21,12 +23,6 @@ using vtn::platform::LinuxFiles;
 using vtn::platform::ScopedTempDir;
 using vtn::platform::SecretServiceStore;
 
-bool in_setting(const char* marker) {
-  const char* v = std::getenv(marker);
-  return v != nullptr && std::string_view(v) == "1";
-}
-#define REQUIRE_SETTING(marker) \
-  if (!in_setting(marker)) GTEST_SKIP() << "runs only as CTest starts it (" marker "=1)"
 
 std::string content_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -2,6 +2,8 @@
 // (see vtn_keyring_test in this folder's CMakeLists.txt).
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include "platform/keyring_test_setting.h"
 #include <libsecret/secret.h>
 
 #include <cstdlib>
@@ -15,13 +17,6 @@ using namespace std::chrono_literals;
 using vtn::platform::CredentialErrorKind;
 using vtn::platform::SecretServiceStore;
 
-bool in_setting(const char* marker) {
-  const char* v = std::getenv(marker);
-  return v != nullptr && std::string_view(v) == "1";
-}
-
-#define REQUIRE_SETTING(marker) \
-  if (!in_setting(marker)) GTEST_SKIP() << "runs only as CTest starts it (" marker "=1)"
 
 constexpr std::string_view kService = "com.orvanta.test";
 

@@ -2,6 +2,8 @@
 // (vtn_keyring_test in libs/platform/CMakeLists.txt): a private bus with an unlocked throw-away
 // keyring, or a bus address that leads nowhere.
 #include <gtest/gtest.h>
+
+#include "platform/keyring_test_setting.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -25,12 +27,6 @@ using vtn::platform::MemoryFolders;
 using vtn::platform::ScopedTempDir;
 using vtn::platform::SecretServiceStore;
 
-bool in_setting(const char* marker) {
-  const char* v = std::getenv(marker);
-  return v != nullptr && std::string_view(v) == "1";
-}
-#define REQUIRE_SETTING(marker) \
-  if (!in_setting(marker)) GTEST_SKIP() << "runs only as CTest starts it (" marker "=1)"
 
 // Two starts of the program over one data directory, each with its own credential-store client as a
 // new process would have. The first seals a value; the second must open it and sign with the same seed.
