@@ -72,7 +72,16 @@ export function makeSandbox(prefix = 'frame-e2e-') {
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
   };
-  return { root, home, dirs, env, remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
+  // A stopped program's web processes may still be writing their caches for a moment. Cleaning up must
+  // neither fail a test nor keep the cleanup after it (stopping the display) from running.
+  const remove = () => {
+    try {
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+    } catch (error) {
+      process.stderr.write(`sandbox ${root} left behind: ${error.message}\n`);
+    }
+  };
+  return { root, home, dirs, env, remove };
 }
 
 async function request(base, method, route, body) {
