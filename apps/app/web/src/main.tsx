@@ -2,6 +2,14 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 
+declare global {
+  interface Window {
+    /** Loads the engine for scripted journeys in the real window; the page's own code never calls it. */
+    veltraneEngine?: () => Promise<typeof import('./engine/automation')>;
+  }
+}
+window.veltraneEngine = () => import('./engine/automation');
+
 const container = document.getElementById('root');
 if (container === null) {
   throw new Error('index.html has no element with id "root"');
