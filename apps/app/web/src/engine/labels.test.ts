@@ -1,0 +1,120 @@
+import { describe, expect, it } from 'vitest';
+import { KNOWN_FORMS, type EducationRecord, educationLevelOf, findKnownForm, keyFromLabel, parseEducation } from './labels';
+
+describe('keyFromLabel', () => {
+  const a70 = 'a'.repeat(70);
+  const emoji = '\u{1F600}';
+  it.each([
+    ['Passport No. (if any)', 'passport_no'],
+    ['Date of birth (DD/MM/YYYY)', 'date_of_birth'],
+    ['', ''],
+    [undefined, ''],
+    [null, ''],
+    ['  --  ', ''],
+    ['(only a remark)', ''],
+    ['Name (unclosed', 'name_unclosed'],
+    ['a (b (c) d', 'a_d'], // from "(" to the next ")"
+    ['जन्म तिथि', 'जन्म_तिथि'], // letters and vowel signs kept
+    ['الاسم الكامل', 'الاسم_الكامل'],
+    ['ФАМИЛИЯ Имя', 'фамилия_имя'],
+    ['氏名（漢字）', '氏名_漢字'], // full-width brackets are not "(": only their text's separators go
+    [a70, 'a'.repeat(60)],
+    ['a'.repeat(59) + ' bcd', 'a'.repeat(59)], // the cut leaves a trailing "_", which goes
+    ['a'.repeat(59) + emoji, 'a'.repeat(59)], // emoji is not a letter: "_" then trimmed
+    ['a'.repeat(59) + '\u{20000}x', 'a'.repeat(59)], // a pair straddling the cut is dropped whole
+    ['a'.repeat(58) + '\u{20000}x', 'a'.repeat(58) + '\u{20000}'],
+    ['lone \uD800 surrogate', 'lone_surrogate'],
+  ])('%j → %j', (label, key) => {
+    expect(keyFromLabel(label)).toBe(key);
+  });
+
+  it('stays linear on many unclosed brackets', () => {
+    expect(keyFromLabel('('.repeat(200_000) + 'x')).toBe('x');
+  });
+});
+
+describe('educationLevelOf', () => {
+  it.each([
+    ['pg_diploma', 'master'], // "pg" of master is tried before the phrase of diploma
+    ['degree', 'bachelor'],
+    ['12th', 'highschool'],
+    ['education', undefined],
+    ['bachelors_degree', 'bachelor'],
+    ['masters_degree', 'master'],
+    ['PhD thesis', 'doctorate'],
+    ['M.Tech', 'master'],
+    ['Higher secondary', 'highschool'],
+    ['associate degree', 'bachelor'], // the word "degree" of bachelor comes before diploma's phrase
+    ['', undefined],
+    ['Bachelor grade', 'bachelor'],
+  ])('%j → %s', (text, level) => {
+    expect(educationLevelOf(text)).toBe(level);
+  });
+});
+
+describe('parseEducation', () => {
+  it('splits a record into its parts', () => {
+    expect(parseEducation({ bachelors_degree: 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10' })).toEqual([
+      { level: 'bachelor', degree: 'B.Tech', field: 'Computer Science', school: 'IIT Delhi', year: '2015', gpa: '8.5/10', raw: 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10' },
+    ]);
+  });
+
+  it.each([
+    ['Physics, Mathematics', { degree: 'bachelor', field: 'Physics, Mathematics' }],
+    ['MBA, Finance, 2018', { degree: 'MBA', field: 'Finance', year: '2018' }],
+    ['Batch 2015 - 2019', { year: '2019', degree: 'bachelor' }], // the last year
+    ['Class of 2015', { field: 'Class of 2015', degree: 'bachelor' }], // two words before the year: not a year
+    ['78.5 %, First Class with Distinction', { gpa: '78.5 %', degree: 'bachelor' }], // a second grade is dropped
+    ['7, St. Xavier College, Bachelor of Arts in History', { gpa: '7', school: 'St. Xavier College', degree: 'Bachelor of Arts in History' }],
+    ['Bachelor of Science with Honours in Physics and Chemistry', { gpa: 'Bachelor of Science with Honours in Physics and Chemistry', degree: 'bachelor' }],
+    ['Engineering in Bachelor degree program at', { field: 'Engineering in Bachelor degree program at', degree: 'bachelor' }], // over 30 characters
+  ])('%j', (value, parts) => {
+    const empty: EducationRecord = { level: 'bachelor', degree: '', field: '', school: '', year: '', gpa: '', raw: value };
+    expect(parseEducation({ bachelor: value })).toEqual([{ ...empty, ...parts }]);
+  });
+
+  it('ranks by level, keeps the profile order within a level and skips other keys', () => {
+    const recs = parseEducation(
+      new Map([
+        ['bachelor_1', 'BSc'],
+        ['masters', 'MSc'],
+        ['education', 'MBA'],
+        ['phd', 'PhD'],
+        ['ba', 'BA'],
+        ['diploma', '   '],
+      ]),
+    );
+    expect(recs.map((r) => [r.level, r.degree])).toEqual([
+      ['doctorate', 'PhD'],
+      ['master', 'MSc'],
+      ['bachelor', 'BSc'],
+      ['bachelor', 'BA'],
+    ]);
+  });
+
+  it('reads no records from an empty or odd profile', () => {
+    expect(parseEducation({})).toEqual([]);
+    expect(parseEducation(undefined)).toEqual([]);
+    expect(parseEducation({ degree: 'data:image/png;base64,iVBORw0KGgo=' })[0]?.level).toBe('bachelor');
+  });
+});
+
+describe('known forms', () => {
+  it('lists W-4 then W-9', () => {
+    expect(KNOWN_FORMS.map((f) => [f.id, f.name])).toEqual([
+      ['irs-w4', "IRS W-4 (Employee's Withholding)"],
+      ['irs-w9', 'IRS W-9 (Request for Taxpayer ID)'],
+    ]);
+  });
+
+  it.each([
+    [['topmostSubform[0].Page1[0].Step1a[0].f1_01[0]', 'other'], 'irs-w4'],
+    [['x', 'topmostSubform[0].Page1[0].Boxes3a-b_ReadOrder[0].c1_1[0]'], 'irs-w9'],
+    [['Step1a[0]x', 'Boxes3a-b_ReadOrder[0]'], 'irs-w4'],
+    [['Step1a', 'f1_01[0]'], undefined],
+    [['Step1a[0', ']'], undefined], // joined with a space, so the signature does not appear
+    [[], undefined],
+  ])('%j → %s', (names, id) => {
+    expect(findKnownForm(names)?.id).toBe(id);
+  });
+});
