@@ -13,5 +13,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',
+    // pdf.js in Node: the legacy build (the modern one needs a newer runtime), its worker in-process.
+    alias: [{ find: /^pdfjs-dist$/, replacement: 'pdfjs-dist/legacy/build/pdf.mjs' }],
+    setupFiles: ['src/engine/testing/pdfjs-node.ts'],
   },
 });

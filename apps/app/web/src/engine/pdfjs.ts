@@ -1,0 +1,40 @@
+/// <reference types="vite/client" />
+// pdf.js for the engine: one place that names its worker (an embedded asset of the build) and opens documents.
+import * as pdfjs from 'pdfjs-dist';
+import workerUrl from 'pdfjs-dist/build/pdf.worker.mjs?url';
+
+import type { PdfBytes } from './pdf-bytes';
+import { copyBytes } from './pdf-bytes';
+
+export type PdfJsDocument = pdfjs.PDFDocumentProxy;
+export type PdfJsPage = pdfjs.PDFPageProxy;
+
+// Node (the unit tests) runs pdf.js's worker in-process and has set it up before this module loads.
+if (typeof window !== 'undefined') {
+  pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+}
+
+/**
+ * Opens a document with pdf.js. pdf.js takes over the buffer it is given, so it always gets its own copy:
+ * the caller's bytes stay usable. The caller destroys the document when done (`withPdfJs` does it).
+ */
+export async function openPdfJs(bytes: PdfBytes): Promise<PdfJsDocument> {
+  const task = pdfjs.getDocument({
+    data: copyBytes(bytes),
+    isEvalSupported: false,
+    verbosity: pdfjs.VerbosityLevel.ERRORS,
+  });
+  return task.promise;
+}
+
+/** Runs `use` on a freshly opened document and always destroys it afterwards. */
+export async function withPdfJs<T>(bytes: PdfBytes, use: (doc: PdfJsDocument) => Promise<T>): Promise<T> {
+  const doc = await openPdfJs(bytes);
+  try {
+    return await use(doc);
+  } finally {
+    await doc.destroy();
+  }
+}
+
+export { pdfjs };

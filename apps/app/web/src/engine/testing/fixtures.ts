@@ -1,0 +1,79 @@
+// PDF fixtures written at test time by independent writers (test-fixtures/pdf_fixtures.py), and the
+// independent readers that check what the engine wrote (pypdf, qpdf, poppler).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SCRIPT = path.resolve(here, '../../../test-fixtures/pdf_fixtures.py');
+const PYTHON = '/usr/bin/python3';
+const DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-fixtures-'));
+
+export type FixtureName =
+  | 'acroform'
+  | 'opaque'
+  | 'many-fields'
+  | 'long-form'
+  | 'flat'
+  | 'rotated'
+  | 'cropped'
+  | 'encrypted'
+  | 'truncated'
+  | 'libreoffice';
+
+/** The fixture's bytes (a fresh copy on every call). */
+export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
+  const file = path.join(DIR, `${name}.pdf`);
+  if (!fs.existsSync(file)) {
+    execFileSync(PYTHON, [SCRIPT, DIR, name], { stdio: 'pipe', timeout: 240_000 });
+  }
+  return new Uint8Array(fs.readFileSync(file));
+}
+
+/** Writes bytes to a temporary file for an outside reader. */
+export function tempPdf(bytes: Uint8Array, name = 'out.pdf'): string {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-out-'));
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+/** Field values as pypdf reads them: full name → value text ("" when none; "/Yes" style names kept). */
+export function pypdfFields(bytes: Uint8Array): Record<string, string> {
+  const file = tempPdf(bytes);
+  const out = execFileSync(PYTHON, ['-c', PYPDF_FIELDS, file], { encoding: 'utf8' });
+  return JSON.parse(out) as Record<string, string>;
+}
+
+const PYPDF_FIELDS = `
+import json, sys
+from pypdf import PdfReader
+fields = PdfReader(sys.argv[1]).get_fields() or {}
+out = {}
+for name, f in fields.items():
+    v = f.get('/V')
+    if isinstance(v, list):
+        v = v[0] if v else ''
+    out[name] = '' if v is None else str(v)
+print(json.dumps(out))
+`;
+
+/** The text a viewer shows, as poppler's pdftotext extracts it (form appearances included). */
+export function pdftotext(bytes: Uint8Array, extra: string[] = []): string {
+  const file = tempPdf(bytes);
+  return execFileSync('pdftotext', [...extra, file, '-'], { encoding: 'utf8' });
+}
+
+/** qpdf's structural check: throws when qpdf finds the file damaged. */
+export function qpdfCheck(bytes: Uint8Array): string {
+  const file = tempPdf(bytes);
+  return execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+}
+
+/** A page rendered by poppler at the given resolution: PNG bytes. */
+export function pdftoppm(bytes: Uint8Array, page = 1, dpi = 72): Buffer {
+  const file = tempPdf(bytes);
+  return execFileSync('pdftoppm', ['-png', '-r', String(dpi), '-f', String(page), '-l', String(page), file]);
+}

@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""PDF fixtures for the engine's tests, written by tools other than the engine's own PDF library.
+
+    /usr/bin/python3 pdf_fixtures.py OUT_DIR NAME...
+
+Each NAME becomes OUT_DIR/NAME.pdf. Writers: reportlab (forms, pages), qpdf (encryption), LibreOffice (an
+exported form document).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from reportlab.lib.colors import black, white
+from reportlab.lib.pagesizes import A4, letter
+from reportlab.pdfgen import canvas
+
+
+def acroform(path):
+    """Every field kind, tooltips on some fields, a MaxLen box."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 11)
+    rows = [
+        ("full_name", "Full name", "Full name"),
+        ("dob", "Date of birth", None),
+        ("nationality", "Nationality", "Nationality"),
+        ("zip", "Postcode", "Postcode"),
+    ]
+    y = 720
+    for name, label, tip in rows:
+        c.drawString(50, y + 5, label)
+        kw = dict(name=name, x=180, y=y, width=250, height=20, borderWidth=1)
+        if tip:
+            kw["tooltip"] = tip
+        if name == "zip":
+            kw["maxlen"] = 5
+        f.textfield(**kw)
+        y -= 40
+    c.drawString(50, y + 5, "Gender")
+    f.radio(name="gender", value="Male", selected=False, x=180, y=y, size=14, buttonStyle="circle")
+    f.radio(name="gender", value="Female", selected=False, x=260, y=y, size=14, buttonStyle="circle")
+    y -= 40
+    c.drawString(50, y + 5, "Country")
+    f.choice(name="Country", options=["Germany", "India", "Indonesia"], value="Germany", x=180, y=y,
+             width=150, height=20)
+    y -= 40
+    c.drawString(50, y + 5, "Languages")
+    f.listbox(name="languages", options=["English", "German", "Hindi"], value="English", x=180, y=y - 40,
+              width=150, height=60)
+    y -= 100
+    c.drawString(50, y + 5, "Agree")
+    f.checkbox(name="agree", x=180, y=y, size=14, checked=False)
+    f.checkbox(name="Male", x=260, y=y, size=14, checked=False)
+    f.checkbox(name="Female", x=340, y=y, size=14, checked=False)
+    c.showPage()
+    c.save()
+    add_push_button(path)
+
+
+def add_push_button(path):
+    """reportlab makes no push buttons; pypdf adds one to the form."""
+    from pypdf import PdfReader, PdfWriter
+    from pypdf.generic import ArrayObject, DictionaryObject, FloatObject, NameObject, NumberObject, TextStringObject
+
+    writer = PdfWriter()
+    writer.clone_reader_document_root(PdfReader(path))
+    page = writer.pages[0]
+    button = DictionaryObject({
+        NameObject("/Type"): NameObject("/Annot"),
+        NameObject("/Subtype"): NameObject("/Widget"),
+        NameObject("/FT"): NameObject("/Btn"),
+        NameObject("/Ff"): NumberObject(1 << 16),
+        NameObject("/T"): TextStringObject("print"),
+        NameObject("/Rect"): ArrayObject([FloatObject(450), FloatObject(40), FloatObject(550), FloatObject(60)]),
+        NameObject("/P"): page.indirect_reference,
+    })
+    ref = writer._add_object(button)
+    page[NameObject("/Annots")].append(ref)
+    writer._root_object["/AcroForm"]["/Fields"].append(ref)
+    with open(path, "wb") as out:
+        writer.write(out)
+
+
+def opaque(path):
+    """Tax-form-shaped opaque names ("topmostSubform[0].Page1[0].f1_1[0]"), labels printed beside the boxes."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 10)
+    labels = ["Full name", "Date of birth", "Nationality", "Phone number", "Passport number", "Office use only"]
+    y = 700
+    for i, label in enumerate(labels, start=1):
+        c.drawString(50, y + 6, label)
+        f.textfield(name=f"topmostSubform[0].Page1[0].f1_{i}[0]", x=200, y=y, width=300, height=18,
+                    borderWidth=1)
+        y -= 36
+    c.showPage()
+    c.save()
+
+
+def many_fields(path, count=200):
+    """A long form: `count` text fields with tooltips over as many pages as they need."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    per_page = 25
+    for i in range(count):
+        if i and i % per_page == 0:
+            c.showPage()
+        y = 740 - (i % per_page) * 28
+        c.setFont("Helvetica", 9)
+        c.drawString(40, y + 5, f"Question {i + 1}")
+        f.textfield(name=f"q{i + 1}", tooltip=f"Question {i + 1}", x=200, y=y, width=300, height=18,
+                    borderWidth=1)
+    c.showPage()
+    c.save()
+
+
+def long_form(path, pages=50):
+    """Many pages with a few fields each (the preview benchmark renders page 1)."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    for p in range(pages):
+        c.setFont("Helvetica-Bold", 14)
+        c.drawString(50, 750, f"Application form, page {p + 1}")
+        c.setFont("Helvetica", 10)
+        for i in range(4):
+            y = 680 - i * 60
+            c.drawString(50, y + 5, f"Answer {p + 1}.{i + 1}")
+            f.textfield(name=f"p{p + 1}_a{i + 1}", tooltip=f"Answer {p + 1}.{i + 1}", x=200, y=y, width=300,
+                        height=20, value=f"Sample {p + 1}.{i + 1}", borderWidth=1)
+        c.showPage()
+    c.save()
+
+
+def flat(path):
+    c = canvas.Canvas(path, pagesize=A4)
+    c.setFont("Helvetica", 12)
+    c.drawString(50, 740, "Full name:")
+    c.drawString(50, 690, "Date of birth:")
+    c.line(180, 738, 500, 738)
+    c.line(180, 688, 500, 688)
+    c.showPage()
+    c.save()
+
+
+def rotated(path):
+    """Page displayed turned by 90 degrees, with one text field."""
+    c = canvas.Canvas(path, pagesize=(400, 300))
+    c.setFont("Helvetica", 12)
+    c.drawString(20, 260, "Rotated page")
+    c.acroForm.textfield(name="rot_name", tooltip="Full name", x=20, y=200, width=200, height=20, borderWidth=1)
+    c.setPageRotation(90)
+    c.showPage()
+    c.save()
+
+
+def cropped(path):
+    """A crop box (100,100)-(400,500) inside a 612x792 media box; a frame marks the crop box."""
+    c = canvas.Canvas(path, pagesize=letter)
+    c.rect(100, 100, 300, 400)
+    c.drawString(120, 480, "Inside the crop box")
+    c.setCropBox((100, 100, 400, 500))
+    c.showPage()
+    c.save()
+
+
+def encrypted(path):
+    """Owner password only: any viewer opens it, but the content is encrypted."""
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.pdf")
+        acroform(plain)
+        subprocess.run(["qpdf", "--encrypt", "", "owner-secret", "256", "--", plain, path], check=True)
+
+
+def truncated(path):
+    with tempfile.TemporaryDirectory() as tmp:
+        whole = os.path.join(tmp, "whole.pdf")
+        acroform(whole)
+        data = open(whole, "rb").read()
+    open(path, "wb").write(data[: len(data) // 3])
+
+
+FODT = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:body><office:text>
+  <office:forms form:automatic-focus="false" form:apply-design-mode="false">
+   <form:form form:name="Standard">
+    <form:text form:name="FullName" form:id="c1" form:control-implementation="ooo:com.sun.star.form.component.TextField"/>
+    <form:text form:name="DateOfBirth" form:id="c2" form:control-implementation="ooo:com.sun.star.form.component.TextField"/>
+    <form:checkbox form:name="Subscribe" form:id="c3" form:control-implementation="ooo:com.sun.star.form.component.CheckBox" form:label=""/>
+   </form:form>
+  </office:forms>
+  <text:p>Full name <draw:control draw:control="c1" svg:width="6cm" svg:height="0.7cm" text:anchor-type="as-char"/></text:p>
+  <text:p>Date of birth <draw:control draw:control="c2" svg:width="4cm" svg:height="0.7cm" text:anchor-type="as-char"/></text:p>
+  <text:p>Subscribe <draw:control draw:control="c3" svg:width="0.6cm" svg:height="0.6cm" text:anchor-type="as-char"/></text:p>
+ </office:text></office:body>
+</office:document>
+"""
+
+
+def libreoffice(path):
+    """A text document with form controls, exported to PDF by LibreOffice headless."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo-form.fodt")
+        open(src, "w", encoding="utf-8").write(FODT)
+        profile = "file://" + os.path.join(tmp, "profile")
+        subprocess.run(["soffice", f"-env:UserInstallation={profile}", "--headless", "--convert-to",
+                        "pdf:writer_pdf_Export", "--outdir", tmp, src], check=True, capture_output=True,
+                       timeout=180)
+        os.replace(os.path.join(tmp, "lo-form.pdf"), path)
+
+
+WRITERS = {
+    "acroform": acroform,
+    "opaque": opaque,
+    "many-fields": many_fields,
+    "long-form": long_form,
+    "flat": flat,
+    "rotated": rotated,
+    "cropped": cropped,
+    "encrypted": encrypted,
+    "truncated": truncated,
+    "libreoffice": libreoffice,
+}
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name in sys.argv[2:]:
+        target = os.path.join(out, name + ".pdf")
+        if not os.path.exists(target):
+            WRITERS[name](target + ".part")
+            os.replace(target + ".part", target)
+
+
+if __name__ == "__main__":
+    main()
