@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { KNOWN_FORMS, type EducationRecord, educationLevelOf, findKnownForm, keyFromLabel, parseEducation } from './labels';
+import {
+  KNOWN_FORMS,
+  educationLevelOf,
+  findKnownForm,
+  keyFromLabel,
+  parseEducation,
+  projectForKnownForm,
+  type EducationRecord,
+  type Projection,
+} from './labels';
 
 describe('keyFromLabel', () => {
   const a70 = 'a'.repeat(70);
@@ -116,5 +125,34 @@ describe('known forms', () => {
     [[], undefined],
   ])('%j → %s', (names, id) => {
     expect(findKnownForm(names)?.id).toBe(id);
+  });
+});
+
+describe('projectForKnownForm', () => {
+  const empty: Projection = {
+    firstName: '', firstMiddle: '', lastName: '', fullName: '', street: '', city: '', state: '', zip: '',
+    cityStateZip: '', email: '', ssn: '', ssn1: '', ssn2: '', ssn3: '',
+  };
+
+  it('projects a whole profile, the social security number split by its digits', () => {
+    const profile = {
+      first_name: 'Ada', middle_name: 'mary', last_name: 'Lovelace', address_1: '12 Main St', city: 'Springfield',
+      state: 'IL', zip: '62704', email_address: 'ada@example.org', ssn: '123-45-6789',
+    };
+    expect(projectForKnownForm(profile)).toEqual({
+      firstName: 'Ada', firstMiddle: 'Ada M', lastName: 'Lovelace', fullName: 'Ada mary Lovelace', street: '12 Main St',
+      city: 'Springfield', state: 'IL', zip: '62704', cityStateZip: 'Springfield, IL 62704', email: 'ada@example.org',
+      ssn: '123-45-6789', ssn1: '123', ssn2: '45', ssn3: '6789',
+    });
+  });
+
+  it.each<[string, Record<string, string>, Partial<Projection>]>([
+    ['a stored full name wins', { full_name: 'Ada King', first_name: 'Ada', last_name: 'Lovelace' }, { fullName: 'Ada King', firstName: 'Ada', firstMiddle: 'Ada', lastName: 'Lovelace' }],
+    ['only a city', { city: 'Springfield' }, { city: 'Springfield', cityStateZip: 'Springfield' }],
+    ['only state and ZIP', { state: 'IL', zip: '62704' }, { state: 'IL', zip: '62704', cityStateZip: 'IL 62704' }],
+    ['a short number', { social_security_number: '12 34' }, { ssn: '12 34', ssn1: '123', ssn2: '4' }],
+    ['nothing', {}, {}],
+  ])('%s', (_what, profile, parts) => {
+    expect(projectForKnownForm(profile)).toEqual({ ...empty, ...parts });
   });
 });

@@ -1,5 +1,8 @@
 // Label slugs, education records, and the two tax forms recognised by their field names.
 
+import { matchFieldValues } from './matcher';
+import type { ProfileValues } from './profile-values';
+
 export {
   keyFromLabel,
   parseEducation,
@@ -72,4 +75,38 @@ export const KNOWN_FORMS: readonly KnownForm[] = [
 export function findKnownForm(fieldNames: readonly string[]): KnownForm | undefined {
   const joined = (Array.isArray(fieldNames) ? fieldNames : []).map((n) => (typeof n === 'string' ? n : '')).join(' ');
   return KNOWN_FORMS.find((f) => f.signature.test(joined));
+}
+
+function joinNonEmpty(parts: readonly string[], separator: string): string {
+  return parts.filter((p) => p !== '').join(separator);
+}
+
+/** The values a known form's fields take, each asked of the matcher by a plain label. */
+export function projectForKnownForm(values: ProfileValues | null | undefined): Projection {
+  const lookup = (label: string, maxLength = -1) => matchFieldValues(values, [{ label, maxLength }])[0] ?? '';
+  const first = lookup('first name');
+  const middleInitial = lookup('middle initial', 1);
+  const middle = lookup('middle name');
+  const last = lookup('last name');
+  const city = lookup('city');
+  const state = lookup('state');
+  const zip = lookup('zip');
+  const ssn = lookup('social security number');
+  const digits = ssn.replace(/\D/g, '');
+  return {
+    firstName: first,
+    firstMiddle: joinNonEmpty([first, middleInitial], ' '),
+    lastName: last,
+    fullName: lookup('full name') || joinNonEmpty([first, middle, last], ' '),
+    street: lookup('street address'),
+    city,
+    state,
+    zip,
+    cityStateZip: joinNonEmpty([city, joinNonEmpty([state, zip], ' ')], ', '),
+    email: lookup('email'),
+    ssn,
+    ssn1: digits.slice(0, 3),
+    ssn2: digits.slice(3, 5),
+    ssn3: digits.slice(5, 9),
+  };
 }

@@ -1,0 +1,648 @@
+// Decides which of a profile's values goes into each field of a form, from the field's printed label, its
+// internal name and its maximum length. Synchronous, no I/O; the clock is read only for today's date and ages.
+//
+// Besides the values, `matchFieldDecisions` tells the caller per field which concept was recognised and whether
+// one of the matcher's own rules decided the field, so that a caller's cruder fallback (the PDF engine's guess
+// from a field name) can stay out of fields the matcher deliberately kept empty or read as something else.
+
+import { educationLevelOf, keyFromLabel, parseEducation, type EducationRecord } from './label-keys';
+import { profileEntries, type ProfileValues } from './profile-values';
+
+export type { ProfileValues } from './profile-values';
+
+/** One field to fill. */
+export interface FieldTarget {
+  /** Printed label or tooltip; may be empty. */
+  label?: string | null | undefined;
+  /** Internal field name. */
+  name?: string | null | undefined;
+  /** −1 or absent when the field has none; only the value 1 (a single-character box) matters here. */
+  maxLength?: number | null | undefined;
+}
+
+export type AtomKey = (typeof ATOMS)[number][0];
+export type CompositeKey = 'givenmiddle' | 'full' | 'address';
+export type ConceptKey = AtomKey | CompositeKey;
+
+/**
+ * The first-pass rule that decided a field, when one did:
+ * - `skip`: office-use boxes, check digits, "received by" and the like: always empty;
+ * - `other-name`, `address-line-2`, `free-text`, `other-address`: only a data point kept for exactly that;
+ * - `native-script-name`: only such a data point, an exact-slug value or an education value;
+ * - `education`: an education label on a profile with education records, which never takes another concept.
+ */
+export type MatcherRule =
+  | 'skip'
+  | 'other-name'
+  | 'address-line-2'
+  | 'free-text'
+  | 'other-address'
+  | 'native-script-name'
+  | 'education';
+
+/** What the matcher made of one target. */
+export interface FieldDecision {
+  /** The text for the field; undefined when nothing fits (never the empty text). */
+  value: string | undefined;
+  /** The concept the label (or else the name) was recognised as, if any. */
+  concept: ConceptKey | undefined;
+  /** Set when one of the rules above decided the field, whatever its value. */
+  rule: MatcherRule | undefined;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Phrase form and scoring
+
+/** The form in which labels, names, keys and synonyms are compared: split camelCase and letter-digit, ASCII words. */
+export function phraseForm(text: string | null | undefined): string {
+  if (typeof text !== 'string') return '';
+  return text
+    .replace(/([a-z0-9])(?=[A-Z])/g, '$1 ')
+    .replace(/([A-Za-z])(?=[0-9])/g, '$1 ')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, ' ')
+    .trim();
+}
+
+function tokensOf(phrase: string): string[] {
+  return phrase === '' ? [] : phrase.split(' ');
+}
+
+type Prepared = readonly (readonly string[])[];
+
+function prepare(synonyms: readonly string[]): Prepared {
+  return synonyms.map((s) => tokensOf(phraseForm(s))).filter((t) => t.length > 0);
+}
+
+/** m × (m ÷ n), × 1.6 when every token of the synonym is present; the best over the synonyms. */
+function scorePrepared(tokens: ReadonlySet<string>, synonyms: Prepared): number {
+  let best = 0;
+  for (const syn of synonyms) {
+    let m = 0;
+    for (const t of syn) if (tokens.has(t)) m++;
+    if (m === 0) continue;
+    const score = m * (m / syn.length) * (m === syn.length ? 1.6 : 1);
+    if (score > best) best = score;
+  }
+  return best;
+}
+
+/** The score of a text against a list of synonyms; a concept is accepted at 1.5 or more. */
+export function synonymScore(text: string, synonyms: readonly string[]): number {
+  return scorePrepared(new Set(tokensOf(phraseForm(text))), prepare(synonyms));
+}
+
+const ACCEPT = 1.5;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Vocabulary
+
+const ATOMS = [
+  ['given', ['given name', 'given', 'first name', 'first', 'forename', 'fname', 'christian name']],
+  ['middle', ['middle name', 'middle', 'mname', 'middle names', 'middle initial', 'mi', 'm i']],
+  ['family', ['family name', 'last name', 'last', 'surname', 'lname', 'family']],
+  ['full', ['full name', 'name', 'complete name', 'legal name', 'applicant name', 'your name']],
+  ['street1', ['address line 1', 'address 1', 'address1', 'street address', 'street address 1', 'addr1', 'address line one', 'house number', 'house no', 'flat no']],
+  ['street2', ['address line 2', 'address 2', 'address2', 'addr2', 'apartment', 'apt', 'suite', 'unit', 'address line two', 'landmark']],
+  ['city', ['city', 'town', 'city town', 'village']],
+  ['state', ['state', 'province', 'region', 'state province']],
+  ['zip', ['zip', 'zip code', 'postal code', 'pincode', 'pin code', 'postcode', 'post code']],
+  ['country', ['country', 'nation']],
+  ['nationality', ['nationality', 'citizenship']],
+  ['email', ['email', 'e mail', 'mail', 'email address']],
+  ['phonecc', ['phone country code', 'country code', 'dialing code', 'dial code', 'isd code', 'std code']],
+  ['cellphone', ['cell phone', 'cell', 'mobile', 'mobile number', 'mobile phone', 'cell number', 'cellphone']],
+  ['homephone', ['home phone', 'landline', 'home number', 'residence phone', 'home telephone']],
+  ['phone', ['phone', 'telephone', 'tel', 'contact number', 'phone number', 'phone no', 'contact no']],
+  ['gender', ['gender', 'sex']],
+  ['marital', ['marital status', 'marital', 'civil status', 'relationship status', 'marital state', 'marital condition']],
+  ['occupation', ['occupation', 'profession', 'current profession', 'current occupation', 'job title', 'designation', 'position held', 'profession or occupation', 'occupation and position']],
+  ['birthplace', ['place of birth', 'birth place', 'city of birth', 'town of birth', 'pob', 'birthplace']],
+  ['salutation', ['salutation', 'title', 'prefix', 'honorific']],
+  ['dob', ['date of birth', 'dob', 'd o b', 'birth date', 'birthday', 'born', 'birthdate']],
+  ['appdate', ['date of application', 'application date', "today's date", 'todays date', 'current date', 'date of submission', 'submission date', 'date signed', 'signature date', 'date of signature', 'date of filling', 'date filled', 'dated', 'date of declaration']],
+  ['passport', ['passport', 'passport no', 'passport number']],
+  ['passport_type', ['passport type', 'type of passport', 'category of passport']],
+  ['passport_expiry', ['passport expiry date', 'passport expiry', 'passport expiration date', 'passport expiration', 'date of expiry', 'expiry date', 'expiration date', 'expires', 'valid until', 'date of expiration']],
+  ['passport_issue', ['passport issue date', 'passport issue', 'passport issued', 'passport issuance date', 'passport issuance', 'date of issue', 'issue date', 'issuance date', 'date of issuance', 'issued on', 'valid from', 'passport valid from']],
+  ['dl_expiry', ['dl expiry date', 'driver license expiry date', 'drivers license expiry date', 'driving licence expiry date', 'license expiry date', 'licence expiry date', 'license expiry', 'licence expiry', 'dl expiry', 'dl exp', 'license expiration date', 'driver license expiration', 'licence expiration']],
+  ['dl_issue', ['dl issue date', 'driver license issue date', 'drivers license issue date', 'driving licence issue date', 'license issue date', 'licence issue date', 'license issue', 'licence issue', 'dl issue', 'licence valid from', 'license valid from']],
+  ['photo', ['photo', 'photograph', 'picture', 'image', 'passport photo', 'profile photo', 'profile picture', 'profile pic', 'profile image', 'user photo', 'user picture', 'applicant photo', 'applicant picture', 'your photo', 'your picture', 'headshot', 'photo id', 'avatar', 'portrait']],
+  ['signature', ['signature', 'sign', 'sign here', 'signed', 'autograph', 'applicant signature']],
+  ['drivers_license', ['driver license front', 'drivers license front', 'dl front', 'front of driver license', 'front of drivers license', 'drivers license image', 'driver license image', 'dl image', 'drivers license copy', 'driver license copy', 'copy of driver license', 'copy of drivers license', 'attach driver license', 'attach drivers license', 'driving license', 'driver license', 'drivers license', 'license copy', 'dl copy', 'driving licence', 'driver licence', 'drivers licence', 'driving licence copy', 'copy of driving licence', 'licence copy']],
+  ['drivers_license_back', ['driver license back', 'drivers license back', 'dl back', 'back of driver license', 'back of drivers license', 'driver license reverse', 'licence back', 'reverse of driver license']],
+  ['passport_copy', ['passport image', 'passport copy', 'copy of passport', 'attach passport', 'passport scan', 'passport photo page']],
+  ['ssn', ['ssn', 'social security number', 'social security no', 'ss number', 'social security', 'sin', 'social insurance number']],
+  ['taxid', ['tax id', 'taxpayer id', 'taxpayer identification number', 'taxpayer identification', 'tin', 'itin']],
+  ['organization', ['company', 'company name', 'organization', 'organisation', 'employer', 'business name', 'firm']],
+  ['username', ['username', 'user name', 'login', 'user id', 'userid', 'handle']],
+  ['password', ['password', 'confirm password', 'create password', 'new password', 'choose password', 're enter password', 'reenter password', 're type password', 'retype password', 'repeat password', 'verify password', 'passphrase', 'pwd']],
+  ['dependent_name', ['name of dependent', 'dependent name', 'dependant name', 'nominee name', 'nominee', 'guardian name', 'beneficiary name', 'next of kin', 'spouse name', 'emergency contact name', 'dependent 1', 'dependent1', 'dependant 1', 'dependent 2', 'dependent2', 'first dependent', 'second dependent', 'child name', 'child 1', 'child 1 name']],
+  ['dependent_dob', ['dependent dob', 'dependant dob', 'dependent date of birth', 'dependant date of birth', 'dependent 1 dob', 'dependent1 dob', 'dependant 1 dob', 'dependent 2 dob', 'dependent 1 date of birth']],
+  ['age', ['age', 'your age', 'current age', 'age in years', 'age yrs']],
+  ['dependent_age', ['age of dependent', 'age of dependant', 'dependent age', 'dependant age', 'child age', 'age of child']],
+] as const;
+
+interface Composite {
+  readonly key: CompositeKey;
+  readonly synonyms: Prepared;
+  readonly members: readonly AtomKey[];
+  readonly separator: string;
+  /** The atom whose concept value is preferred over the members. */
+  readonly preferred?: AtomKey;
+  /** The atom whose concept value stands in when no member gives anything. */
+  readonly fallback?: AtomKey;
+}
+
+const ATOM_SYNONYMS: ReadonlyMap<AtomKey, Prepared> = new Map(ATOMS.map(([k, s]) => [k, prepare(s)]));
+
+const COMPOSITES: readonly Composite[] = [
+  {
+    key: 'givenmiddle',
+    synonyms: prepare(['given and middle names', 'given and middle name', 'given middle names', 'first and middle name', 'first and middle names', 'given names and middle names']),
+    members: ['given', 'middle'],
+    separator: ' ',
+    fallback: 'given',
+  },
+  {
+    key: 'full',
+    synonyms: ATOM_SYNONYMS.get('full') ?? [],
+    members: ['given', 'middle', 'family'],
+    separator: ' ',
+    preferred: 'full',
+    fallback: 'full',
+  },
+  {
+    key: 'address',
+    synonyms: prepare(['address', 'mailing address', 'residential address', 'postal address', 'full address', 'permanent address', 'current address']),
+    members: ['street1', 'street2', 'city', 'state', 'zip', 'country'],
+    separator: ', ',
+  },
+];
+
+const COMPOSITE_BY_KEY: ReadonlyMap<ConceptKey, Composite> = new Map(COMPOSITES.map((c) => [c.key, c]));
+
+// Every atom but `full` in table order, then the composites: the order in which concepts compete.
+const CANDIDATES: ReadonlyArray<readonly [ConceptKey, Prepared]> = [
+  ...ATOMS.filter(([k]) => k !== 'full').map(([k]) => [k, ATOM_SYNONYMS.get(k) ?? []] as const),
+  ...COMPOSITES.map((c) => [c.key, c.synonyms] as const),
+];
+
+const NAME_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['given', 'middle', 'family', 'givenmiddle', 'full']);
+
+// Synonym phrase → atoms it feeds, for reading concept values off the profile's keys in one pass.
+const ATOMS_BY_SYNONYM_PHRASE: ReadonlyMap<string, readonly AtomKey[]> = (() => {
+  const m = new Map<string, AtomKey[]>();
+  for (const [key, synonyms] of ATOMS) {
+    for (const s of synonyms) {
+      const p = phraseForm(s);
+      const list = m.get(p) ?? [];
+      if (!list.includes(key)) list.push(key);
+      m.set(p, list);
+    }
+  }
+  return m;
+})();
+
+type EducationPart = 'degree' | 'field' | 'school' | 'year' | 'gpa';
+
+const EDUCATION_PARTS: ReadonlyArray<readonly [EducationPart, Prepared]> = [
+  ['degree', prepare(['degree', 'qualification', 'level of education', 'education level', 'degree type', 'degree obtained', 'highest qualification', 'highest degree', 'course'])],
+  ['field', prepare(['field of study', 'major', 'specialization', 'specialisation', 'branch', 'stream', 'discipline', 'subject', 'area of study', 'concentration'])],
+  ['school', prepare(['university', 'institution', 'college', 'school name', 'name of institution', 'name of university', 'name of college', 'institution name', 'university name', 'alma mater', 'school college university'])],
+  ['year', prepare(['year of passing', 'graduation year', 'year of graduation', 'year of completion', 'passing year', 'year completed', 'completion year', 'year of award', 'end year', 'to year'])],
+  ['gpa', prepare(['gpa', 'cgpa', 'grade', 'grade point average', 'percentage', 'marks', 'score', 'result', 'class obtained'])],
+];
+
+const SKIP_PATTERNS: readonly RegExp[] = [
+  /check(ing)? ?digit/,
+  /checksum/,
+  /(verification|control) digit/,
+  /(last|final) digit/,
+  /\bfor (official|office|department(al)?|staff|internal|bank|agency) use\b/,
+  /\b(official|office|departmental|staff|internal) use only\b/,
+  /\bdo not (write|fill|complete|use)\b/,
+  /\breceived by\b/,
+  /\bapproved by\b/,
+  /\bverified by\b/,
+  /\bprocessed by\b/,
+];
+
+const NATIVE_SCRIPT_WORDS: ReadonlySet<string> = new Set([
+  'chinese', 'japanese', 'korean', 'arabic', 'hindi', 'tamil', 'telugu', 'kannada', 'malayalam', 'bengali',
+  'gujarati', 'punjabi', 'marathi', 'urdu', 'russian', 'thai', 'greek', 'hebrew', 'persian', 'farsi', 'devanagari',
+  'cyrillic', 'kanji', 'kana', 'katakana', 'hiragana', 'hanzi', 'hangul', 'native', 'local', 'vernacular',
+]);
+const OTHER_ADDRESS_WORDS: ReadonlySet<string> = new Set([
+  'correspondence', 'mailing', 'postal', 'office', 'business', 'work', 'employer', 'permanent', 'previous',
+  'former', 'overseas', 'foreign', 'abroad',
+]);
+const OTHER_NAME_WORDS: ReadonlySet<string> = new Set([
+  'preferred', 'former', 'previous', 'prior', 'maiden', 'other', 'alternate', 'alternative', 'nickname', 'nick',
+  'alias', 'aka',
+]);
+const OTHER_NAME_TRIGGERS: ReadonlySet<string> = new Set(['name', 'nickname', 'alias', 'aka']);
+const ALIAS_LIKE: ReadonlySet<string> = new Set(['nickname', 'nick', 'alias', 'aka']);
+
+const ADDRESS_LINE_2 = /\b(address 2|address line 2|addr 2|line 2|apartment|apt|suite|unit)\b/;
+const NOT_ADDRESS_LINE_2 = /\b(city|state|province|zip|postal|country|phone)\b/;
+const ADDRESS_LINE_2_KEYS = ['address 2', 'address line 2', 'apartment', 'apt', 'suite', 'unit'] as const;
+
+const FREE_TEXT_TOPIC =
+  /\b(descriptions?|comments?|remarks?|notes?|cover ?letter|additional (information|details|comments)|anything else|other information|message)\b/;
+const FREE_TEXT_ASK =
+  /\b(please (provide|enter|describe|list|explain|tell|specify|share|state|attach|upload)|how (many|much|long|often)|do you|are you|have you|did you|were you|would you|will you|can you|is there)\b/;
+
+const INITIAL_LABEL = /\binitial\b|\binit\b/;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Derived values
+
+function firstWord(text: string): string {
+  return text.trim().split(/\s+/)[0] ?? '';
+}
+
+function lastWord(text: string): string {
+  const words = text.trim().split(/\s+/);
+  return words[words.length - 1] ?? '';
+}
+
+function twoDigits(n: number): string {
+  return String(n).padStart(2, '0');
+}
+
+/** The local date as MM/DD/YYYY. */
+export function todaysDate(now: Date = new Date()): string {
+  return `${twoDigits(now.getMonth() + 1)}/${twoDigits(now.getDate())}/${now.getFullYear()}`;
+}
+
+// Neither pattern may start or end inside a longer run of digits, so "1990-05-17" is never read as 90-05-17.
+const MONTH_FIRST = /(?<!\d)(\d{1,2})[/\-.](\d{1,2})[/\-.](\d{2,4})(?!\d)/;
+const YEAR_FIRST = /(?<!\d)(\d{4})[/\-.](\d{1,2})[/\-.](\d{1,2})(?!\d)/;
+
+/**
+ * Completed years on the local date, from the first date in the text: month first (05/17/1990, two-digit years
+ * above 30 in the 1900s) or year first (1990-05-17). Out-of-range parts carry over; no value outside 0–149.
+ */
+export function ageFromDate(text: string, now: Date = new Date()): string | undefined {
+  const mf = MONTH_FIRST.exec(text);
+  const yf = YEAR_FIRST.exec(text);
+  let year: number;
+  let month: number;
+  let day: number;
+  if (yf && (!mf || yf.index < mf.index)) {
+    year = Number(yf[1]);
+    month = Number(yf[2]);
+    day = Number(yf[3]);
+  } else if (mf) {
+    month = Number(mf[1]);
+    day = Number(mf[2]);
+    year = Number(mf[3]);
+    if (year < 100) year += year > 30 ? 1900 : 2000;
+  } else {
+    return undefined;
+  }
+  const birth = new Date(2000, 0, 1);
+  birth.setFullYear(year, month - 1, day);
+  const by = birth.getFullYear();
+  const bm = birth.getMonth();
+  const bd = birth.getDate();
+  const nm = now.getMonth();
+  let age = now.getFullYear() - by;
+  if (nm < bm || (nm === bm && now.getDate() < bd)) age -= 1;
+  return age >= 0 && age < 150 ? String(age) : undefined;
+}
+
+function initialOf(value: string): string {
+  const m = /\p{L}/u.exec(value.trim());
+  return m ? m[0].toUpperCase() : '';
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The profile, indexed once per call
+
+interface PhraseEntry {
+  readonly phrase: string;
+  readonly tokens: readonly string[];
+  value: string;
+}
+
+class ProfileIndex {
+  /** Phrase form of each key → its value; a later key of the same phrase replaces the value in place. */
+  readonly phrases = new Map<string, PhraseEntry>();
+  readonly slugs = new Map<string, string>();
+  readonly concepts = new Map<AtomKey, string>();
+  readonly education: EducationRecord[];
+
+  constructor(values: ProfileValues | null | undefined, private readonly now: Date) {
+    const entries = profileEntries(values);
+    for (const [key, value] of entries) {
+      const phrase = phraseForm(key);
+      const known = this.phrases.get(phrase);
+      if (known) known.value = value;
+      else this.phrases.set(phrase, { phrase, tokens: tokensOf(phrase), value });
+      const slug = keyFromLabel(key);
+      if (slug !== '' && !this.slugs.has(slug)) this.slugs.set(slug, value);
+    }
+    for (const entry of this.phrases.values()) {
+      for (const atom of ATOMS_BY_SYNONYM_PHRASE.get(entry.phrase) ?? []) {
+        if (!this.concepts.has(atom)) this.concepts.set(atom, entry.value);
+      }
+    }
+    this.education = parseEducation(values);
+  }
+
+  private withCountryCode(number: string | undefined): string | undefined {
+    if (number === undefined) return undefined;
+    const n = number.trim();
+    if (n === '') return '';
+    const cc = (this.concepts.get('phonecc') ?? '').trim();
+    return cc !== '' && !n.startsWith('+') ? `${cc} ${n}` : n;
+  }
+
+  /** An atom's value, derived where the profile lacks it; undefined when nothing feeds it. */
+  derived(atom: AtomKey): string | undefined {
+    const c = this.concepts;
+    switch (atom) {
+      case 'given':
+        return c.get('given') ?? firstWord(c.get('full') ?? '');
+      case 'family':
+        return c.get('family') ?? lastWord(c.get('full') ?? '');
+      case 'nationality':
+        return c.get('nationality') ?? c.get('country');
+      case 'cellphone':
+      case 'homephone':
+        return this.withCountryCode(c.get(atom));
+      case 'phone':
+        return this.withCountryCode(c.get('cellphone') ?? c.get('phone') ?? c.get('homephone'));
+      case 'age': {
+        const v = c.get('age');
+        if (v !== undefined) return v;
+        const dob = c.get('dob');
+        return dob === undefined ? undefined : ageFromDate(dob, this.now);
+      }
+      case 'dependent_age': {
+        const v = c.get('dependent_age');
+        if (v !== undefined) return v;
+        const dob = c.get('dependent_dob');
+        return dob === undefined ? undefined : ageFromDate(dob, this.now);
+      }
+      case 'appdate':
+        return c.get('appdate') ?? todaysDate(this.now);
+      default:
+        return c.get(atom);
+    }
+  }
+
+  /** The first entry (in profile order) whose tokens include all of `words`. */
+  firstWithTokens(...words: string[]): PhraseEntry | undefined {
+    for (const e of this.phrases.values()) if (words.every((w) => e.tokens.includes(w))) return e;
+    return undefined;
+  }
+
+  otherName(word: string): string | undefined {
+    const alias = ALIAS_LIKE.has(word);
+    const hit = alias ? this.firstWithTokens(word) : this.firstWithTokens(word, 'name');
+    if (hit) return hit.value;
+    return alias ? this.phrases.get(word)?.value : undefined;
+  }
+
+  addressLine2(): string | undefined {
+    for (const k of ADDRESS_LINE_2_KEYS) {
+      const v = this.phrases.get(k)?.value;
+      if (v !== undefined && v !== '') return v;
+    }
+    return undefined;
+  }
+
+  /** The entry whose long words all occur in the question; the one with most words, first on a tie. */
+  freeText(labelTokens: readonly string[], labelPhrase: string): string | undefined {
+    const words = new Set(labelTokens.filter((t) => t.length > 1));
+    const squashed = labelPhrase.replace(/ /g, '');
+    let best: PhraseEntry | undefined;
+    let bestCount = 0;
+    for (const e of this.phrases.values()) {
+      const long = e.tokens.filter((t) => t.length > 2);
+      if (long.length < 2 && !long.some((t) => t.length >= 6)) continue;
+      if (!long.every((t) => words.has(t) || squashed.includes(t))) continue;
+      if (long.length > bestCount) {
+        best = e;
+        bestCount = long.length;
+      }
+    }
+    return best?.value;
+  }
+
+  educationScore(labelTokens: ReadonlySet<string>): [EducationPart | undefined, number] {
+    let best: EducationPart | undefined;
+    let bestScore = 0;
+    for (const [part, synonyms] of EDUCATION_PARTS) {
+      const s = scorePrepared(labelTokens, synonyms);
+      if (s > bestScore) {
+        best = part;
+        bestScore = s;
+      }
+    }
+    return [best, bestScore];
+  }
+
+  educationValue(labelTokens: ReadonlySet<string>, label: string, name: string): string | undefined {
+    if (this.education.length === 0) return undefined;
+    const [part, score] = this.educationScore(labelTokens);
+    if (!part || score < ACCEPT) return undefined;
+    const level = educationLevelOf(`${label} ${name}`);
+    const rec = (level && this.education.find((r) => r.level === level)) || this.education[0];
+    const v = rec?.[part];
+    return v ? v : undefined;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The two passes
+
+interface Classified {
+  label: string;
+  name: string;
+  labelPhrase: string;
+  labelTokens: string[];
+  labelSet: Set<string>;
+  wantsInitial: boolean;
+  handled: boolean;
+  rule: MatcherRule | undefined;
+  ruleValue: string | undefined;
+  concept: ConceptKey | undefined;
+}
+
+function text(v: unknown): string {
+  if (typeof v === 'string') return v;
+  if (typeof v === 'number' || typeof v === 'boolean') return String(v);
+  return '';
+}
+
+function bestConcept(tokens: ReadonlySet<string>, start: [ConceptKey | undefined, number]): [ConceptKey | undefined, number] {
+  let [best, bestScore] = start;
+  for (const [key, synonyms] of CANDIDATES) {
+    const s = scorePrepared(tokens, synonyms);
+    if (s > bestScore) {
+      best = key;
+      bestScore = s;
+    }
+  }
+  return [best, bestScore];
+}
+
+function firstIn(tokens: readonly string[], words: ReadonlySet<string>): string | undefined {
+  return tokens.find((t) => words.has(t));
+}
+
+function classify(target: FieldTarget | null | undefined, index: ProfileIndex, plainAddressInCall: () => boolean): Classified {
+  const label = text(target?.label);
+  const name = text(target?.name);
+  const labelPhrase = phraseForm(label);
+  const labelTokens = tokensOf(labelPhrase);
+  const labelSet = new Set(labelTokens);
+  const c: Classified = {
+    label,
+    name,
+    labelPhrase,
+    labelTokens,
+    labelSet,
+    wantsInitial: INITIAL_LABEL.test(labelPhrase) || target?.maxLength === 1,
+    handled: true,
+    rule: undefined,
+    ruleValue: undefined,
+    concept: undefined,
+  };
+  const namePhrase = name === '' ? '' : phraseForm(name);
+  if (SKIP_PATTERNS.some((p) => p.test(labelPhrase) || (name !== '' && p.test(namePhrase)))) {
+    c.rule = 'skip';
+    return c;
+  }
+  const otherNameWord = firstIn(labelTokens, OTHER_NAME_WORDS);
+  if (otherNameWord && labelTokens.some((t) => OTHER_NAME_TRIGGERS.has(t))) {
+    c.rule = 'other-name';
+    c.ruleValue = index.otherName(otherNameWord);
+    return c;
+  }
+  if (ADDRESS_LINE_2.test(labelPhrase) && !NOT_ADDRESS_LINE_2.test(labelPhrase)) {
+    c.rule = 'address-line-2';
+    c.ruleValue = index.addressLine2();
+    return c;
+  }
+  if (FREE_TEXT_TOPIC.test(labelPhrase) || label.includes('?') || FREE_TEXT_ASK.test(labelPhrase)) {
+    c.rule = 'free-text';
+    c.ruleValue = index.freeText(labelTokens, labelPhrase);
+    return c;
+  }
+  const otherAddressWord = labelSet.has('address') ? firstIn(labelTokens, OTHER_ADDRESS_WORDS) : undefined;
+  if (otherAddressWord && plainAddressInCall()) {
+    c.rule = 'other-address';
+    c.ruleValue = index.firstWithTokens('address', otherAddressWord)?.value;
+    return c;
+  }
+  c.handled = false;
+  const nativeWord = labelSet.has('name') ? firstIn(labelTokens, NATIVE_SCRIPT_WORDS) : undefined;
+  if (nativeWord) {
+    c.rule = 'native-script-name';
+    c.ruleValue = index.firstWithTokens('name', nativeWord)?.value;
+    return c;
+  }
+  let best = bestConcept(labelSet, [undefined, 0]);
+  if (best[1] < ACCEPT && name !== '') best = bestConcept(new Set(tokensOf(namePhrase)), best);
+  if (best[1] >= ACCEPT) c.concept = best[0];
+  return c;
+}
+
+function isPlainAddressLabel(target: FieldTarget | null | undefined): boolean {
+  const tokens = tokensOf(phraseForm(text(target?.label)));
+  return tokens.includes('address') && !tokens.some((t) => OTHER_ADDRESS_WORDS.has(t));
+}
+
+function nonEmpty(v: string | undefined): string | undefined {
+  return v === undefined || v === '' ? undefined : v;
+}
+
+function finish(c: Classified, value: string | undefined): string | undefined {
+  const v = nonEmpty(value);
+  if (v === undefined) return undefined;
+  return c.concept && NAME_CONCEPTS.has(c.concept) && c.wantsInitial ? nonEmpty(initialOf(v)) : v;
+}
+
+function valueOf(c: Classified, index: ProfileIndex, claimed: ReadonlySet<ConceptKey>): [string | undefined, MatcherRule | undefined] {
+  const ruled = nonEmpty(c.ruleValue);
+  if (ruled !== undefined) return [ruled, c.rule];
+  if (c.handled) return [undefined, c.rule];
+
+  const slug =
+    nonEmpty(index.slugs.get(keyFromLabel(c.label))) ??
+    (c.name !== '' ? nonEmpty(index.slugs.get(keyFromLabel(c.name))) : undefined);
+  if (slug !== undefined) return [finish(c, slug), c.rule];
+
+  const edu = index.educationValue(c.labelSet, c.label, c.name);
+  if (edu !== undefined) return [edu, c.rule];
+  if (index.education.length > 0 && index.educationScore(c.labelSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education'];
+
+  if (c.concept === undefined || c.rule !== undefined) return [undefined, c.rule];
+  const composite = COMPOSITE_BY_KEY.get(c.concept);
+  if (composite) {
+    const preferred = composite.preferred ? nonEmpty(index.concepts.get(composite.preferred)) : undefined;
+    if (preferred !== undefined) return [finish(c, preferred), undefined];
+    const parts = composite.members
+      .filter((m) => !claimed.has(m))
+      .map((m) => index.derived(m))
+      .filter((v): v is string => v !== undefined && v !== '');
+    if (parts.length > 0) return [finish(c, parts.join(composite.separator)), undefined];
+    return [finish(c, composite.fallback ? index.concepts.get(composite.fallback) : undefined), undefined];
+  }
+  return [finish(c, index.derived(c.concept as AtomKey)), undefined];
+}
+
+/** Per target, in target order: the value, the recognised concept and the rule that decided it, if any. */
+export function matchFieldDecisions(
+  values: ProfileValues | null | undefined,
+  targets: readonly (FieldTarget | null | undefined)[],
+): FieldDecision[] {
+  if (!Array.isArray(targets)) return [];
+  const index = new ProfileIndex(values, new Date());
+  let plainAddress: boolean | undefined;
+  const plainAddressInCall = () => (plainAddress ??= targets.some(isPlainAddressLabel));
+  const classified = targets.map((t) => classify(t, index, plainAddressInCall));
+  const claimed = new Set<ConceptKey>();
+  for (const c of classified) if (c.concept && !COMPOSITE_BY_KEY.has(c.concept)) claimed.add(c.concept);
+  return classified.map((c) => {
+    const [value, rule] = valueOf(c, index, claimed);
+    return { value, concept: c.concept, rule };
+  });
+}
+
+/** One value per target, in target order; undefined where nothing fits. Never throws. */
+export function matchFieldValues(
+  values: ProfileValues | null | undefined,
+  targets: readonly (FieldTarget | null | undefined)[],
+): Array<string | undefined> {
+  return matchFieldDecisions(values, targets).map((d) => d.value);
+}
+
+/** The signature of `matchFieldValues`, for modules that take the matcher as an argument. */
+export type Matcher = typeof matchFieldValues;
+
+// Which concepts each key of the PDF engine's name fallback may serve.
+const FALLBACK_FAMILIES: Readonly<Record<string, readonly ConceptKey[]>> = {
+  full_name: ['given', 'middle', 'family', 'givenmiddle', 'full'],
+  date_of_birth: ['dob'],
+  nationality: ['nationality', 'country'],
+  passport_no: ['passport'],
+  phone: ['phone', 'cellphone', 'homephone'],
+  address: ['address', 'street1'],
+};
+
+/**
+ * Whether a caller's fallback may put profile key `key` into a field the matcher left empty: never into a field
+ * a rule decided; otherwise only when the matcher recognised no concept, or one of the key's family. A fallback
+ * that found the field name itself as a profile key (`byExactKey`) is not held to the family.
+ */
+export function fallbackAgrees(decision: FieldDecision, key: string, byExactKey = false): boolean {
+  if (decision.rule !== undefined) return false;
+  if (byExactKey || decision.concept === undefined) return true;
+  return Object.prototype.hasOwnProperty.call(FALLBACK_FAMILIES, key) && (FALLBACK_FAMILIES[key] ?? []).includes(decision.concept);
+}
