@@ -1,13 +1,28 @@
-// Requests per second through the real orvanta-host over pipes: getField on a profile of 1,000 data points
-// against ping in the same run. ping is the framing, parsing and session-flag cost alone; getField adds the
-// store (every value of the profile is opened for each request).
+// Requests through the real orvanta-host over pipes, against a bare echo over the same kind of pipes, in
+// the same run. Rounds alternate the four loads (their order rotates) and each load's median round counts,
+// so a busy machine weighs on all of them alike:
+//   ping                       the framing, parsing, session-flag and reply cost of one request;
+//   echo                       native_host_echo: the frames written straight back (the pipes alone);
+//   getField on 10 values      one value of a small profile;
+//   getField on 10000 values   one value of a large profile.
+// Goals: ping at least 0.25 of the echo's rate; getField on 10,000 values at most 1.5x the time on 10.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <map>
-#include <string>
-
+#include "core-crypto/seal.h"
 #include "support/host_sandbox.h"
+
+#ifndef VTN_HOST_ECHO
+#error "VTN_HOST_ECHO must name the built echo program"
+#endif
 
 namespace {
 
@@ -15,75 +30,126 @@ using vtn::host::testing::frame;
 using vtn::host::testing::HostProcess;
 using vtn::host::testing::HostSandbox;
 
-constexpr int kDataPoints = 1000;
 constexpr int kBatch = 64;  // requests written at once, as a browser may queue them
+constexpr std::size_t kMaxRounds = 400;
+constexpr auto kBudget = std::chrono::seconds(20);
 
+// Two profiles in one vault.db: "small" with 10 values, "large" with 10,000, written in one transaction.
 void seed(const HostSandbox& box) {
   box.write_vault_key();
-  vtn::Store s = box.open_store();
-  (void)s.upsert_profile({"p1", "Bench"});
-  for (int i = 0; i < kDataPoints; ++i) {
-    (void)s.upsert_data_point("p1", {"field_" + std::to_string(i), "value number " + std::to_string(i) + " of the bench"});
+  { vtn::Store s = box.open_store(); }  // the schema
+  sqlite3* db = nullptr;
+  if (sqlite3_open(box.vault_path().c_str(), &db) != SQLITE_OK) throw std::runtime_error("open vault.db");
+  sqlite3_exec(db, "BEGIN; INSERT INTO profiles(id, name) VALUES('small', 'Small'), ('large', 'Large');", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO data_points(profile_id, key, value_enc) VALUES(?1, ?2, ?3)", -1, &st, nullptr);
+  for (const auto& [profile, n] : {std::pair<const char*, int>{"small", 10}, {"large", 10000}}) {
+    for (int i = 0; i < n; ++i) {
+      char key[32];
+      std::snprintf(key, sizeof key, "field_%05d", i);
+      const std::string value = "value number " + std::to_string(i) + " of the bench";
+      const vtn::Bytes sealed = vtn::seal(box.key(), vtn::as_bytes(value));
+      sqlite3_bind_text(st, 1, profile, -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, key, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st, 3, sealed.data(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+      sqlite3_reset(st);
+    }
   }
+  sqlite3_finalize(st);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error("commit");
+  sqlite3_close(db);
 }
 
-void run_requests(benchmark::State& state, const HostSandbox& box, const std::string& request) {
-  box.mark_unlocked();
-  HostProcess host(box.env());
+struct Load {
+  const char* name;
+  HostProcess* process;
   std::string batch;
-  for (int i = 0; i < kBatch; ++i) batch += frame(request);
+  const char* expect;  // in every reply
+  std::vector<double> seconds;
+};
+
+bool run_batch(Load& load) {
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!load.process->send(load.batch)) return false;
+  for (int i = 0; i < kBatch; ++i) {
+    const auto reply = load.process->read_frame();
+    if (!reply || reply->find(load.expect) == std::string::npos) return false;
+  }
+  load.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  return true;
+}
+
+double median_rate(std::vector<double> s) {
+  if (s.empty()) return 0;
+  std::ranges::sort(s);
+  return kBatch / s[s.size() / 2];
+}
+
+std::vector<Load>* g_loads = nullptr;
+
+const HostSandbox* g_box = nullptr;
+
+// Rounds until kMaxRounds or kBudget, whichever comes first.
+void BM_HostRounds(benchmark::State& state) {
   for (auto _ : state) {
-    if (!host.send(batch)) {
-      state.SkipWithError("host stopped reading");
-      break;
-    }
-    for (int i = 0; i < kBatch; ++i) {
-      const auto reply = host.read_frame();
-      if (!reply || reply->find("\"ok\":true") == std::string::npos) {
-        state.SkipWithError("unexpected reply");
-        return;
+    const auto stop = std::chrono::steady_clock::now() + kBudget;
+    for (std::size_t round = 0; round < kMaxRounds && std::chrono::steady_clock::now() < stop; ++round) {
+      g_box->mark_unlocked();  // as the desktop program's heartbeat keeps it fresh
+      std::vector<Load>& loads = *g_loads;
+      for (std::size_t j = 0; j < loads.size(); ++j) {
+        Load& load = loads[(round + j) % loads.size()];
+        if (!run_batch(load)) {
+          state.SkipWithError((std::string(load.name) + ": no or unexpected reply").c_str());
+          return;
+        }
       }
     }
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  for (const Load& l : *g_loads) state.counters[l.name] = median_rate(l.seconds);
 }
-
-// Keeps each benchmark's requests per second for the summary.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      if (auto it = r.counters.find("items_per_second"); it != r.counters.end()) rates[r.benchmark_name()] = it->second;
-    }
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   HostSandbox box;
   seed(box);
-  const std::string ping_request = R"({"type":"ping"})";
-  const std::string field_request = R"({"type":"getField","profileId":"p1","key":"field_500"})";
-  benchmark::RegisterBenchmark("ping", [&](benchmark::State& st) { run_requests(st, box, ping_request); })
-      ->UseRealTime()
-      ->MinTime(1.0);
-  benchmark::RegisterBenchmark("getField", [&](benchmark::State& st) { run_requests(st, box, field_request); })
-      ->UseRealTime()
-      ->MinTime(1.0);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ping = reporter.rates.find("ping/min_time:1.000/real_time");
-  const auto field = reporter.rates.find("getField/min_time:1.000/real_time");
-  if (ping != reporter.rates.end() && field != reporter.rates.end()) {
-    std::cout << "ping: " << static_cast<long long>(ping->second) << " replies/s (goal >= 20000)\n"
-              << "getField on " << kDataPoints << " data points: " << static_cast<long long>(field->second)
-              << " replies/s\n"
-              << "getField / ping: " << field->second / ping->second << "\n";
-  }
+  HostProcess host(box.env());
+  HostProcess echo(VTN_HOST_ECHO, box.env());
+  auto batch = [](const std::string& request) {
+    std::string b;
+    for (int i = 0; i < kBatch; ++i) b += frame(request);
+    return b;
+  };
+  std::vector<Load> loads{
+      {"ping", &host, batch(R"({"type":"ping"})"), R"({"ok":true,"pong":true})", {}},
+      {"echo", &echo, batch(R"({"type":"ping"})"), R"({"type":"ping"})", {}},
+      {"getField_10", &host, batch(R"({"type":"getField","profileId":"small","key":"field_00005"})"),
+       R"({"ok":true,"value":"value number 5 of the bench"})", {}},
+      {"getField_10000", &host, batch(R"({"type":"getField","profileId":"large","key":"field_05000"})"),
+       R"({"ok":true,"value":"value number 5000 of the bench"})", {}},
+  };
+  g_loads = &loads;
+  g_box = &box;
+  benchmark::RegisterBenchmark("host_rounds", BM_HostRounds)->Iterations(1)->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+
+  const double ping = median_rate(loads[0].seconds), echo_rate = median_rate(loads[1].seconds);
+  const double small = median_rate(loads[2].seconds), large = median_rate(loads[3].seconds);
+  if (ping > 0 && echo_rate > 0 && small > 0 && large > 0) {
+    std::printf("ping %.0f, echo %.0f, getField on 10 values %.0f, on 10000 values %.0f replies/s\n", ping, echo_rate,
+                small, large);
+    std::printf("ping: %.0f replies/s (goal >= 20000): %s\n", ping, ping >= 20000 ? "met" : "NOT met");
+    const double ping_ratio = ping / echo_rate;
+    std::printf("ratio ping / bare echo (rate) = %.3f (goal >= 0.25): %s\n", ping_ratio,
+                ping_ratio >= 0.25 ? "met" : "NOT met");
+    const double field_ratio = small / large;
+    std::printf("ratio getField on 10000 values / on 10 values (time) = %.3f (goal <= 1.50): %s\n", field_ratio,
+                field_ratio <= 1.5 ? "met" : "NOT met");
+  }
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,12 +99,19 @@ std::vector<std::string> HostSandbox::env(const std::optional<std::string>& sess
 }
 
 HostProcess::HostProcess(const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  std::vector<std::string> argv_s{VTN_HOST_PROGRAM};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  start(argv_s, env);
+}
+
+HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& env) { start({program}, env); }
+
+void HostProcess::start(const std::vector<std::string>& argv_s_in, const std::vector<std::string>& env) {
   ::signal(SIGPIPE, SIG_IGN);  // the host may end before all our bytes are written
   int to_host[2];
   int from_host[2];
   if (::pipe2(to_host, O_CLOEXEC) != 0 || ::pipe2(from_host, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv_s{VTN_HOST_PROGRAM};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> argv_s = argv_s_in;
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -161,17 +170,32 @@ void HostProcess::close_output() {
 bool HostProcess::read_exact(char* out, std::size_t n, std::chrono::steady_clock::time_point deadline) {
   if (out_ < 0) return false;
   while (n > 0) {
+    if (pending_pos_ < pending_.size()) {
+      const std::size_t take = std::min(n, pending_.size() - pending_pos_);
+      std::memcpy(out, pending_.data() + pending_pos_, take);
+      pending_pos_ += take;
+      out += take;
+      n -= take;
+      continue;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{out_, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left.count()));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
-    const ssize_t got = ::read(out_, out, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    out += got;
-    n -= static_cast<std::size_t>(got);
+    pending_.resize(64 * 1024);
+    pending_pos_ = 0;
+    const ssize_t got = ::read(out_, pending_.data(), pending_.size());
+    if (got < 0 && errno == EINTR) {
+      pending_.clear();
+      continue;
+    }
+    if (got <= 0) {
+      pending_.clear();
+      return false;
+    }
+    pending_.resize(static_cast<std::size_t>(got));
   }
   return true;
 }

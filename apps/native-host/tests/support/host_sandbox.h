@@ -69,6 +69,8 @@ class HostSandbox {
 class HostProcess {
  public:
   explicit HostProcess(const std::vector<std::string>& env, const std::vector<std::string>& args = {});
+  // Another program on the same kind of pipes (the benchmark's bare echo).
+  HostProcess(const std::string& program, const std::vector<std::string>& env);
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
@@ -89,7 +91,12 @@ class HostProcess {
  private:
   bool read_exact(char* out, std::size_t n, std::chrono::steady_clock::time_point deadline);
 
+  void start(const std::vector<std::string>& argv_s, const std::vector<std::string>& env);
+
   pid_t pid_ = -1;
+  // Bytes read from stdout ahead of the frame in hand, so many small replies cost one read.
+  std::string pending_;
+  std::size_t pending_pos_ = 0;
   int in_ = -1;
   int out_ = -1;
   bool exited_ = false;
