@@ -72,8 +72,38 @@ export function qpdfCheck(bytes: Uint8Array): string {
   return execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
 }
 
-/** A page rendered by poppler at the given resolution: PNG bytes. */
-export function pdftoppm(bytes: Uint8Array, page = 1, dpi = 72): Buffer {
-  const file = tempPdf(bytes);
-  return execFileSync('pdftoppm', ['-png', '-r', String(dpi), '-f', String(page), '-l', String(page), file]);
+export interface Pixels {
+  width: number;
+  height: number;
+  /** [r, g, b] at (x, y), 0 to 255. */
+  at(x: number, y: number): [number, number, number];
 }
+
+/** A page as poppler draws it (its crop box, turned as displayed), at `dpi`. */
+export function pdftoppm(bytes: Uint8Array, page = 1, dpi = 72): Pixels {
+  const file = tempPdf(bytes);
+  const ppm = execFileSync('pdftoppm', ['-cropbox', '-r', String(dpi), '-f', String(page), '-l', String(page), file], {
+    maxBuffer: 1 << 28,
+  });
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 40));
+  if (header === null) throw new Error('pdftoppm did not give a PPM image');
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const start = header[0].length;
+  return {
+    width,
+    height,
+    at: (x, y) => {
+      const i = start + 3 * (y * width + x);
+      return [ppm[i] ?? 0, ppm[i + 1] ?? 0, ppm[i + 2] ?? 0];
+    },
+  };
+}
+
+/** A PNG drawn by ImageMagick, e.g. ['-size', '30x40', 'xc:red']. */
+export function magick(args: string[], format = 'png'): Buffer {
+  return execFileSync('convert', [...args, `${format}:-`], { maxBuffer: 1 << 26 });
+}
+
+export const dataUrl = (type: string, bytes: Uint8Array): string =>
+  `data:${type};base64,${Buffer.from(bytes).toString('base64')}`;

@@ -1,0 +1,89 @@
+// A form's fields as the review screen lists them, and the user's edits written back.
+import { PDFCheckBox, PDFDocument, PDFDropdown, PDFHexString, PDFName, PDFRadioGroup, PDFString, PDFTextField } from 'pdf-lib';
+import type { PDFField } from 'pdf-lib';
+
+import { appearanceWriter } from '../appearance';
+import type { PdfBytes } from '../pdf-bytes';
+
+export type FieldKind = 'text' | 'radio' | 'check' | 'dropdown';
+
+export interface FormFieldInfo {
+  name: string;
+  label: string;
+  kind: FieldKind;
+  value: string;
+  options?: string[];
+}
+
+/** The field's own alternate name (its tooltip), when it has a non-empty one. */
+export function alternateName(field: PDFField): string | undefined {
+  try {
+    const tu = field.acroField.dict.get(PDFName.of('TU'));
+    if (tu instanceof PDFString || tu instanceof PDFHexString) {
+      const text = tu.decodeText();
+      return text !== '' ? text : undefined;
+    }
+  } catch {
+    // unreadable: as if there were none
+  }
+  return undefined;
+}
+
+export function fieldInfo(field: PDFField): FormFieldInfo | undefined {
+  const name = field.getName();
+  if (field instanceof PDFTextField) {
+    return { name, label: alternateName(field) ?? name, kind: 'text', value: field.getText() ?? '' };
+  }
+  if (field instanceof PDFRadioGroup) {
+    return { name, label: name, kind: 'radio', value: field.getSelected() ?? '', options: field.getOptions() };
+  }
+  if (field instanceof PDFCheckBox) {
+    return { name, label: name, kind: 'check', value: field.isChecked() ? 'Yes' : 'Off' };
+  }
+  if (field instanceof PDFDropdown) {
+    return { name, label: name, kind: 'dropdown', value: field.getSelected()[0] ?? '', options: field.getOptions() };
+  }
+  return undefined;
+}
+
+export async function listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]> {
+  const doc = await PDFDocument.load(bytes);
+  const out: FormFieldInfo[] = [];
+  for (const field of doc.getForm().getFields()) {
+    const info = fieldInfo(field);
+    if (info !== undefined) out.push(info);
+  }
+  return out;
+}
+
+export type FieldEdits = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
+
+/** Writes each edit into the field of that name; a field that refuses its value is left as it was. */
+export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> {
+  const doc = await PDFDocument.load(bytes);
+  const form = doc.getForm();
+  const writer = appearanceWriter(doc);
+  const entries = edits instanceof Map ? [...edits.entries()] : Object.entries(edits);
+  for (const [name, raw] of entries) {
+    const value = String(raw ?? '');
+    const field = form.getFieldMaybe(name);
+    if (field === undefined) continue;
+    try {
+      if (field instanceof PDFTextField) {
+        field.setText(value);
+      } else if (field instanceof PDFRadioGroup) {
+        if (value !== '') field.select(value);
+      } else if (field instanceof PDFCheckBox) {
+        if (value === 'Yes') field.check();
+        else field.uncheck();
+      } else if (field instanceof PDFDropdown) {
+        if (value !== '') field.select(value);
+      }
+      writer.note(field, value);
+    } catch {
+      // refused (an option the group lacks, a text over the field's maximum length): left as it was
+    }
+  }
+  await writer.finish();
+  return doc.save({ updateFieldAppearances: false });
+}

@@ -1,0 +1,74 @@
+// Per-page PNG overlays (signatures, ink) drawn into the pages, upright as each page is displayed.
+import { PDFDocument, degrees } from 'pdf-lib';
+
+import type { PdfBytes } from '../pdf-bytes';
+
+export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
+
+/** Page index (decimal text) → PNG data URL. */
+export type PageOverlays = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
+
+export interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface Placement {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  rotate: number;
+}
+
+/** The page rotation as a quarter turn in 0, 90, 180, 270. */
+export function quarterTurn(angle: number): number {
+  return (((Math.round(angle / 90) * 90) % 360) + 360) % 360;
+}
+
+/**
+ * Where an overlay goes so that, drawn turned counter-clockwise about its lower-left corner, it covers the
+ * visible box the right way up as the page is displayed.
+ */
+export function overlayPlacement(box: Box, angle: number): Placement {
+  const { x, y, width: w, height: h } = box;
+  switch (quarterTurn(angle)) {
+    case 90:
+      return { x: x + w, y, width: h, height: w, rotate: 90 };
+    case 180:
+      return { x: x + w, y: y + h, width: w, height: h, rotate: 180 };
+    case 270:
+      return { x, y: y + h, width: h, height: w, rotate: 270 };
+    default:
+      return { x, y, width: w, height: h, rotate: 0 };
+  }
+}
+
+const PNG_DATA_URL = /^data:image\/png/i;
+
+export function dataUrlBytes(url: string): Uint8Array {
+  const comma = url.indexOf(',');
+  const text = atob(url.slice(comma + 1));
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
+  return out;
+}
+
+export async function stampPages(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
+  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  // Writing plain content into an encrypted file gives a document no viewer can read.
+  if (doc.isEncrypted) throw new Error(ENCRYPTED_STAMP_ERROR);
+  const pages = doc.getPages();
+  const entries = overlays instanceof Map ? [...overlays.entries()] : Object.entries(overlays);
+  for (const [key, url] of entries) {
+    const page = /^\d+$/.test(key) ? pages[Number(key)] : undefined;
+    if (page === undefined || typeof url !== 'string' || url === '') continue;
+    if (!PNG_DATA_URL.test(url)) continue;
+    const image = await doc.embedPng(dataUrlBytes(url));
+    const at = overlayPlacement(page.getCropBox(), page.getRotation().angle);
+    page.drawImage(image, { x: at.x, y: at.y, width: at.width, height: at.height, rotate: degrees(at.rotate) });
+  }
+  return doc.save();
+}

@@ -1,0 +1,1 @@
+export function notoFont(name: string): Buffer | undefined;
