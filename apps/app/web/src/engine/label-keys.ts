@@ -94,9 +94,10 @@ const GPA_PATTERNS: readonly RegExp[] = [
   /^\d(\.\d{1,2})?$/,
   /\b(first class|second class|distinction|honou?rs|cum laude|merit)\b/i,
 ];
-// An optional word, then digits, spaces, dashes, the letters t and o, slashes, points and commas.
-// (Written without a separate \s* between the two, which would only add backtracking.)
-const YEAR_SHAPE = /^[a-z]*[\d\s\-–—to/.,]*$/i;
+// An optional word, then only digits, spaces, dashes, the letters t and o, slashes, points and commas. Checked
+// as "the rest after the leading letters" so that a long piece cannot make the pattern backtrack.
+const LEADING_WORD = /^[a-z]*\s*/i;
+const YEAR_REST = /^[\d\s\-–—to/.,]*$/i;
 const SCHOOL = /\b(university|college|institute|institut|school|academy|polytechnic|vidyalaya|iit|nit|iiit|bits)\b/i;
 const DEGREE_EXACT =
   /^(ph\s?d|doctorate|m\s?b\s?a|m\s?s\s?c?|master'?s?|m\s?tech|m\s?a|m\s?e|m\s?ed|m\s?phil|b\s?s\s?c?|bachelor'?s?|b\s?tech|b\s?a|b\s?e|b\s?com|b\s?ed|diploma|associate|high school|hsc|ssc)$/i;
@@ -105,7 +106,7 @@ const DEGREE_WORD = /\b(bachelor|master|doctor|degree)\b/i;
 function classify(piece: string): [EducationPart, string] {
   if (GPA_PATTERNS.some((p) => p.test(piece))) return ['gpa', piece];
   const years = piece.match(/(19|20)\d{2}/g);
-  if (years && YEAR_SHAPE.test(piece)) return ['year', years[years.length - 1] ?? piece];
+  if (years && YEAR_REST.test(piece.replace(LEADING_WORD, ''))) return ['year', years[years.length - 1] ?? piece];
   const plain = plainForm(piece);
   if (SCHOOL.test(plain)) return ['school', piece];
   if (DEGREE_EXACT.test(plain) || (DEGREE_WORD.test(plain) && piece.length <= 30)) return ['degree', piece];

@@ -73,6 +73,8 @@ describe('parseEducation', () => {
     ['MBA, Finance, 2018', { degree: 'MBA', field: 'Finance', year: '2018' }],
     ['Batch 2015 - 2019', { year: '2019', degree: 'bachelor' }], // the last year
     ['Class of 2015', { field: 'Class of 2015', degree: 'bachelor' }], // two words before the year: not a year
+    ['to 2019', { year: '2019', degree: 'bachelor' }],
+    ['Batch2015to2019', { year: '2019', degree: 'bachelor' }],
     ['78.5 %, First Class with Distinction', { gpa: '78.5 %', degree: 'bachelor' }], // a second grade is dropped
     ['7, St. Xavier College, Bachelor of Arts in History', { gpa: '7', school: 'St. Xavier College', degree: 'Bachelor of Arts in History' }],
     ['Bachelor of Science with Honours in Physics and Chemistry', { gpa: 'Bachelor of Science with Honours in Physics and Chemistry', degree: 'bachelor' }],
@@ -99,6 +101,11 @@ describe('parseEducation', () => {
       ['bachelor', 'BSc'],
       ['bachelor', 'BA'],
     ]);
+  });
+
+  it('reads a long piece that only looks like a year range without rescanning it', () => {
+    const piece = 'to'.repeat(40_000) + '1990x';
+    expect(parseEducation({ bachelor: piece })[0]?.field).toBe(piece);
   });
 
   it('reads no records from an empty or odd profile', () => {

@@ -245,6 +245,8 @@ describe('derived values', () => {
     ['day 32 carries into the next month', { date_of_birth: '02/32/2000' }, 'Age', '26'],
     ['month 13 carries into the next year', { date_of_birth: '13/01/1999' }, 'Age', '26'],
     ['a year never cut in two', { date_of_birth: '05/17/19901' }, 'Age', undefined],
+    ['a month never cut from a longer number', { date_of_birth: '105/17/1990' }, 'Age', undefined],
+    ['the first date in the text', { date_of_birth: 'born 1990-05-17, registered 01/01/2000' }, 'Age', '35'],
     ['no date', { date_of_birth: 'unknown' }, 'Age', undefined],
     ['150 years: no age', { date_of_birth: '01/01/1876' }, 'Age', undefined],
     ['stored age wins', { age: '40', date_of_birth: '05/17/1990' }, 'Age', '40'],
