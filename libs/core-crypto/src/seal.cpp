@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core-crypto/signing.h"
 #include "gcm.h"
 
 namespace vtn {
@@ -58,10 +59,6 @@ std::string sha256_hex(ByteView data) {
 namespace gcm {
 
 namespace {
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 // Fetched once: an implicit fetch on every init costs more than sealing a small value. Null when the
 // provider has no AES-256-GCM; the init calls below then fail (fatal when sealing, `Open` when opening).
@@ -71,61 +68,79 @@ const EVP_CIPHER* aes_256_gcm() {
 }
 }  // namespace
 
-void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std::uint8_t* out) {
-  Ctx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+EVP_CIPHER_CTX* new_keyed(ByteView key, bool encrypting) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  if (ctx == nullptr) return nullptr;
+  const int ok = encrypting ? EVP_EncryptInit_ex(ctx, aes_256_gcm(), nullptr, key.data(), nullptr)
+                            : EVP_DecryptInit_ex(ctx, aes_256_gcm(), nullptr, key.data(), nullptr);
+  if (ok != 1 || EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceLen), nullptr) != 1) {
+    EVP_CIPHER_CTX_free(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+void free_keyed(EVP_CIPHER_CTX* ctx) { EVP_CIPHER_CTX_free(ctx); }
+
+void encrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView plaintext, std::uint8_t* out) {
+  // Setting only the nonce keeps the key schedule and starts a fresh message.
+  if (nonce.size() != kNonceLen || EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce.data()) != 1) {
     crypto_fatal("AES-GCM setup");
   }
   int len = 0;
-  if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+  if (!aad.empty() && EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
     crypto_fatal("AES-GCM encrypt");
   // EVP takes int lengths; feed large inputs in slices.
   std::size_t done = 0;
   while (done < plaintext.size()) {
     const std::size_t n = std::min<std::size_t>(plaintext.size() - done, 1u << 30);
-    if (EVP_EncryptUpdate(ctx.get(), out + done, &len, plaintext.data() + done, static_cast<int>(n)) != 1)
+    if (EVP_EncryptUpdate(ctx, out + done, &len, plaintext.data() + done, static_cast<int>(n)) != 1)
       crypto_fatal("AES-GCM encrypt");
     done += static_cast<std::size_t>(len);
   }
-  if (EVP_EncryptFinal_ex(ctx.get(), out + done, &len) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), out + plaintext.size()) != 1)
+  if (EVP_EncryptFinal_ex(ctx, out + done, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), out + plaintext.size()) != 1)
     crypto_fatal("AES-GCM encrypt");
 }
 
-bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
+bool decrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
   if (ciphertext_and_tag.size() < kTagLen) return false;
   const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
-  // Opening has no fatal path: every failure of set-up, decryption or
-  // verification is an `Open`.
-  Ctx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
-    return false;
-  }
+  // Opening has no fatal path: every failure of set-up, decryption or verification is an `Open`.
+  if (nonce.size() != kNonceLen || EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce.data()) != 1) return false;
   int len = 0;
-  if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+  if (!aad.empty() && EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
     return false;
   out.resize(clen);
   std::size_t done = 0;
   while (done < clen) {
     const std::size_t n = std::min<std::size_t>(clen - done, 1u << 30);
-    if (EVP_DecryptUpdate(ctx.get(), out.data() + done, &len, ciphertext_and_tag.data() + done,
-                          static_cast<int>(n)) != 1)
+    if (EVP_DecryptUpdate(ctx, out.data() + done, &len, ciphertext_and_tag.data() + done, static_cast<int>(n)) != 1) {
+      out.clear();
       return false;
+    }
     done += static_cast<std::size_t>(len);
   }
   // The tag is only read here; EVP wants a mutable pointer.
   std::uint8_t tag[kTagLen];
   std::copy_n(ciphertext_and_tag.data() + clen, kTagLen, tag);
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1) return false;
-  if (EVP_DecryptFinal_ex(ctx.get(), out.data() + done, &len) != 1) {
+  if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1 ||
+      EVP_DecryptFinal_ex(ctx, out.data() + done, &len) != 1) {
     out.clear();
     return false;
   }
   return true;
+}
+
+void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std::uint8_t* out) {
+  Ctx ctx(new_keyed(key, true));
+  if (!ctx) crypto_fatal("AES-GCM setup");
+  encrypt_keyed(ctx.get(), nonce, aad, plaintext, out);
+}
+
+bool decrypt(ByteView key, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
+  Ctx ctx(new_keyed(key, false));
+  return ctx && decrypt_keyed(ctx.get(), nonce, aad, ciphertext_and_tag, out);
 }
 
 }  // namespace gcm
@@ -141,6 +156,40 @@ std::expected<Bytes, CryptoError> open_sealed(const Key32& key, ByteView sealed)
   if (sealed.size() < kNonceLen) return std::unexpected(CryptoError::Malformed);
   Bytes out;
   if (!gcm::decrypt(key, sealed.first(kNonceLen), {}, sealed.subspan(kNonceLen), out))
+    return std::unexpected(CryptoError::Open);
+  return out;
+}
+
+// Each context is set up on first use, as seal and open_sealed would set it up: a sealing context that
+// cannot be made is fatal, an opening one makes the value not open (and is tried again next time).
+struct Sealer::Contexts {
+  Key32 key{};
+  gcm::Ctx enc;
+  gcm::Ctx dec;
+  ~Contexts() { secure_wipe(key.data(), key.size()); }
+};
+
+Sealer::Sealer(const Key32& key) : ctx_(std::make_unique<Contexts>()) { ctx_->key = key; }
+Sealer::Sealer(Sealer&&) noexcept = default;
+Sealer& Sealer::operator=(Sealer&&) noexcept = default;
+Sealer::~Sealer() = default;
+
+Bytes Sealer::seal(ByteView plaintext) const {
+  if (!ctx_->enc) {
+    ctx_->enc.reset(gcm::new_keyed(ctx_->key, true));
+    if (!ctx_->enc) crypto_fatal("AES-GCM setup");
+  }
+  Bytes out(kNonceLen + plaintext.size() + kTagLen);
+  fill_random(std::span(out.data(), kNonceLen));
+  gcm::encrypt_keyed(ctx_->enc.get(), ByteView(out.data(), kNonceLen), {}, plaintext, out.data() + kNonceLen);
+  return out;
+}
+
+std::expected<Bytes, CryptoError> Sealer::open(ByteView sealed) const {
+  if (sealed.size() < kNonceLen) return std::unexpected(CryptoError::Malformed);
+  if (!ctx_->dec) ctx_->dec.reset(gcm::new_keyed(ctx_->key, false));
+  Bytes out;
+  if (!ctx_->dec || !gcm::decrypt_keyed(ctx_->dec.get(), sealed.first(kNonceLen), {}, sealed.subspan(kNonceLen), out))
     return std::unexpected(CryptoError::Open);
   return out;
 }

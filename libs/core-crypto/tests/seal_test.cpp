@@ -153,3 +153,45 @@ TEST(Seal, OpensWithPlainEvpAndNoAssociatedData) {
 
 }  // namespace
 }  // namespace vtn
+
+namespace vtn {
+namespace {
+
+// A Sealer keeps its cipher set up between values; it must agree with seal/open_sealed both ways.
+TEST(Sealer, AgreesWithSealAndOpenSealedBothWays) {
+  const Key32 key = random_key();
+  const Sealer sealer(key);
+  for (std::size_t n : {0u, 1u, 16u, 17u, 1024u, 100000u}) {
+    const Bytes plain = bytes_of(n, static_cast<std::uint8_t>(n));
+    const Bytes by_sealer = sealer.seal(plain);
+    ASSERT_EQ(by_sealer.size(), n + kSealOverhead) << n;
+    EXPECT_EQ(open_sealed(key, by_sealer), plain) << n;
+    EXPECT_EQ(sealer.open(seal(key, plain)), plain) << n;
+  }
+  // A fresh nonce every time, as with seal.
+  EXPECT_NE(sealer.seal(as_bytes("same")), sealer.seal(as_bytes("same")));
+}
+
+// A value that does not open must leave the context fit for the next one.
+TEST(Sealer, RefusalsMatchOpenSealedAndDoNotSpoilTheNextOpen) {
+  const Key32 key = random_key();
+  const Sealer sealer(key);
+  const Bytes good = seal(key, as_bytes("next value"));
+  Bytes flipped = seal(key, as_bytes("a tampered value"));
+  flipped[14] ^= 0x01;
+  Bytes bad_tag = seal(key, as_bytes("another"));
+  bad_tag.back() ^= 0x80;
+  const std::vector<Bytes> refused{flipped, bad_tag, seal(random_key(), as_bytes("other key")), bytes_of(5),
+                                   bytes_of(11), bytes_of(12), bytes_of(27)};
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    auto r = sealer.open(refused[i]);
+    ASSERT_FALSE(r.has_value()) << i;
+    EXPECT_EQ(r.error(), open_sealed(key, refused[i]).error()) << i;
+    auto next = sealer.open(good);
+    ASSERT_TRUE(next.has_value()) << i;
+    EXPECT_EQ(to_string(*next), "next value") << i;
+  }
+}
+
+}  // namespace
+}  // namespace vtn

@@ -204,22 +204,11 @@ std::string values_json(const std::map<std::string, std::string>& values) {
 
 void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-Store::Store(sqlite3* db, const Key32& key) : db_(db), key_(key) {}
+Store::Store(sqlite3* db, const Key32& key) : db_(db), sealer_(key) {}
 
-Store::Store(Store&& other) noexcept : db_(std::move(other.db_)), key_(other.key_) {
-  secure_wipe(other.key_.data(), other.key_.size());
-}
-
-Store& Store::operator=(Store&& other) noexcept {
-  if (this != &other) {
-    db_ = std::move(other.db_);
-    key_ = other.key_;
-    secure_wipe(other.key_.data(), other.key_.size());
-  }
-  return *this;
-}
-
-Store::~Store() { secure_wipe(key_.data(), key_.size()); }
+Store::Store(Store&& other) noexcept = default;
+Store& Store::operator=(Store&& other) noexcept = default;
+Store::~Store() = default;
 
 std::expected<Store, StoreError> Store::open_store(std::string_view path, const Key32& key) {
   // The path goes to SQLite as its own bytes; only an embedded NUL cannot be passed through.
@@ -294,7 +283,7 @@ std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view p
 
 std::expected<std::int64_t, StoreError> Store::upsert_data_point_at(std::string_view profile_id, const DataPoint& dp,
                                                                     std::int64_t updated_at) {
-  Bytes sealed = seal(key_, as_bytes(dp.value));
+  Bytes sealed = sealer_.seal(as_bytes(dp.value));
   return execute(db_.get(),
                  "INSERT INTO data_points(profile_id, key, value_enc, updated_at) VALUES(?1, ?2, ?3, ?4) "
                  "ON CONFLICT(profile_id, key) DO UPDATE SET value_enc = excluded.value_enc, "
@@ -329,7 +318,7 @@ std::expected<std::map<std::string, std::string>, StoreError> Store::profile_val
 }
 
 std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
-  auto plain = open_sealed(key_, sealed);
+  auto plain = sealer_.open(sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   std::string text = to_string(*plain);
   if (!is_valid_utf8(text)) return std::unexpected(StoreError::utf8());
@@ -362,7 +351,7 @@ std::expected<std::int64_t, StoreError> Store::save_version(std::string_view ins
       db_.get(), "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1", {instance_id});
   if (!next) return next;
   std::string json = values_json(values);
-  Bytes sealed = seal(key_, as_bytes(json));
+  Bytes sealed = sealer_.seal(as_bytes(json));
   VTN_TRY(execute(db_.get(),
                   "INSERT INTO form_versions(instance_id, version_no, values_enc, created_at) VALUES(?1, ?2, ?3, ?4)",
                   {instance_id, *next, ByteView(sealed), created_at}));
@@ -381,14 +370,14 @@ std::expected<std::map<std::string, std::string>, StoreError> Store::load_versio
                                  "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
-  auto plain = open_sealed(key_, *sealed);
+  auto plain = sealer_.open(*sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   return parse_values_json(*plain);
 }
 
 std::expected<std::int64_t, StoreError> Store::save_blob(std::string_view instance_id, std::int64_t version_no,
                                                          ByteView document) {
-  Bytes sealed = seal(key_, document);
+  Bytes sealed = sealer_.seal(document);
   return execute(db_.get(),
                  "INSERT INTO form_blobs(instance_id, version_no, blob_enc) VALUES(?1, ?2, ?3) "
                  "ON CONFLICT(instance_id, version_no) DO UPDATE SET blob_enc = excluded.blob_enc",
@@ -400,7 +389,7 @@ std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, 
                                  "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
-  auto plain = open_sealed(key_, *sealed);
+  auto plain = sealer_.open(*sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   return std::move(*plain);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,23 @@ inline constexpr std::size_t kSealOverhead = kNonceLen + kTagLen;
 // Never fails: a failing random source or cipher set-up aborts the program.
 Bytes seal(const Key32& key, ByteView plaintext);
 std::expected<Bytes, CryptoError> open_sealed(const Key32& key, ByteView sealed);
+
+// seal and open_sealed for one key, with the cipher set up once for the key rather than once per value.
+// Gives the same bytes and errors as they do. Not for two threads at once.
+class Sealer {
+ public:
+  explicit Sealer(const Key32& key);
+  Sealer(Sealer&&) noexcept;
+  Sealer& operator=(Sealer&&) noexcept;
+  ~Sealer();
+
+  Bytes seal(ByteView plaintext) const;
+  std::expected<Bytes, CryptoError> open(ByteView sealed) const;
+
+ private:
+  struct Contexts;
+  std::unique_ptr<Contexts> ctx_;
+};
 
 // 32 bytes from the OS random source.
 Key32 random_key();

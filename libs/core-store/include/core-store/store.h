@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core-crypto/bytes.h"
+#include "core-crypto/seal.h"
 #include "core-store/store_error.h"
 #include "core-store/records.h"
 
@@ -70,7 +71,7 @@ class Store {
     void operator()(sqlite3* db) const;
   };
   std::unique_ptr<sqlite3, Closer> db_;
-  Key32 key_{};
+  Sealer sealer_;  // the vault key, set up once for every value sealed or opened
 };
 
 // The values JSON of a version: compact, members in byte order of their keys, minimal escaping.
