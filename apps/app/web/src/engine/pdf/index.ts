@@ -8,3 +8,5 @@ export { imageToPdf, makeDemoFlatPdf } from './create';
 export type { PageOverlays } from './stamp';
 export { ENCRYPTED_STAMP_ERROR, stampPages } from './stamp';
 export { downloadPdf } from './download';
+export type { DetectedFieldInput, FillableResult } from './fillable';
+export { makeFillable } from './fillable';

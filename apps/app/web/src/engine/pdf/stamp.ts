@@ -2,6 +2,7 @@
 import { PDFDocument, degrees } from 'pdf-lib';
 
 import type { PdfBytes } from '../pdf-bytes';
+import { dataUrlBytes, isPngDataUrl } from './images';
 
 export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
 
@@ -46,16 +47,6 @@ export function overlayPlacement(box: Box, angle: number): Placement {
   }
 }
 
-const PNG_DATA_URL = /^data:image\/png/i;
-
-export function dataUrlBytes(url: string): Uint8Array {
-  const comma = url.indexOf(',');
-  const text = atob(url.slice(comma + 1));
-  const out = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
-  return out;
-}
-
 export async function stampPages(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
   const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
   // Writing plain content into an encrypted file gives a document no viewer can read.
@@ -65,7 +56,7 @@ export async function stampPages(bytes: PdfBytes, overlays: PageOverlays): Promi
   for (const [key, url] of entries) {
     const page = /^\d+$/.test(key) ? pages[Number(key)] : undefined;
     if (page === undefined || typeof url !== 'string' || url === '') continue;
-    if (!PNG_DATA_URL.test(url)) continue;
+    if (!isPngDataUrl(url)) continue;
     const image = await doc.embedPng(dataUrlBytes(url));
     const at = overlayPlacement(page.getCropBox(), page.getRotation().angle);
     page.drawImage(image, { x: at.x, y: at.y, width: at.width, height: at.height, rotate: degrees(at.rotate) });
