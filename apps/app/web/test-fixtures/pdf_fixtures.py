@@ -180,40 +180,79 @@ def truncated(path):
     open(path, "wb").write(data[: len(data) // 3])
 
 
-FODT = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
- <office:body><office:text>
-  <office:forms form:automatic-focus="false" form:apply-design-mode="false">
-   <form:form form:name="Standard">
-    <form:text form:name="FullName" form:id="c1" form:control-implementation="ooo:com.sun.star.form.component.TextField"/>
-    <form:text form:name="DateOfBirth" form:id="c2" form:control-implementation="ooo:com.sun.star.form.component.TextField"/>
-    <form:checkbox form:name="Subscribe" form:id="c3" form:control-implementation="ooo:com.sun.star.form.component.CheckBox" form:label=""/>
-   </form:form>
-  </office:forms>
-  <text:p>Full name <draw:control draw:control="c1" svg:width="6cm" svg:height="0.7cm" text:anchor-type="as-char"/></text:p>
-  <text:p>Date of birth <draw:control draw:control="c2" svg:width="4cm" svg:height="0.7cm" text:anchor-type="as-char"/></text:p>
-  <text:p>Subscribe <draw:control draw:control="c3" svg:width="0.6cm" svg:height="0.6cm" text:anchor-type="as-char"/></text:p>
- </office:text></office:body>
-</office:document>
+FORM_HTML = """<html><body><form>
+<p>Full name <input type="text" name="FullName" size="30"></p>
+<p>Date of birth <input type="text" name="DateOfBirth" size="20"></p>
+<p>Subscribe <input type="checkbox" name="Subscribe"></p>
+</form></body></html>
 """
 
 
 def libreoffice(path):
-    """A text document with form controls, exported to PDF by LibreOffice headless."""
+    """A text document with form controls (read from HTML), exported to PDF by LibreOffice headless."""
     with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "lo-form.fodt")
-        open(src, "w", encoding="utf-8").write(FODT)
+        src = os.path.join(tmp, "lo-form.html")
+        open(src, "w", encoding="utf-8").write(FORM_HTML)
         profile = "file://" + os.path.join(tmp, "profile")
-        subprocess.run(["soffice", f"-env:UserInstallation={profile}", "--headless", "--convert-to",
-                        "pdf:writer_pdf_Export", "--outdir", tmp, src], check=True, capture_output=True,
-                       timeout=180)
+        subprocess.run(["soffice", f"-env:UserInstallation={profile}", "--headless", "--infilter=HTML (StarWriter)",
+                        "--convert-to", "pdf:writer_pdf_Export", "--outdir", tmp, src], check=True,
+                       capture_output=True, timeout=180)
         os.replace(os.path.join(tmp, "lo-form.pdf"), path)
+
+
+def named_boxes(path, boxes, labels=True):
+    """Text fields (name, tooltip or None), each on its own row, with the row's label printed when asked."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 10)
+    y = 720
+    for name, tip, label in boxes:
+        if labels and label:
+            c.drawString(50, y + 6, label)
+        kw = dict(name=name, x=220, y=y, width=300, height=18, borderWidth=1)
+        if tip:
+            kw["tooltip"] = tip
+        f.textfield(**kw)
+        y -= 32
+    c.showPage()
+    c.save()
+
+
+def w9(path):
+    """Shaped like the taxpayer-id form: its field names, tooltips on every box."""
+    p = "topmostSubform[0].Page1[0]."
+    named_boxes(path, [
+        (p + "f1_01[0]", "Name of entity/individual", "1 Name"),
+        (p + "f1_02[0]", "Business name/disregarded entity name", "2 Business name"),
+        (p + "Boxes3a-b_ReadOrder[0].f1_03[0]", "Other classification", "3a Other"),
+        (p + "Address_ReadOrder[0].f1_07[0]", "Address (number, street, and apt. or suite no.)", "5 Address"),
+        (p + "Address_ReadOrder[0].f1_08[0]", "City, state, and ZIP code", "6 City, state, ZIP"),
+        (p + "f1_11[0]", "Social security number, first three numbers", "SSN"),
+        (p + "f1_12[0]", "Social security number, middle two numbers", None),
+        (p + "f1_13[0]", "Social security number, last four numbers", None),
+    ])
+
+
+def bracket_names(path):
+    """Bracketed names that say what they hold, and no printed labels to read."""
+    named_boxes(path, [
+        ("applicant[0].full_name[0]", None, None),
+        ("applicant[0].date_of_birth[0]", None, None),
+        ("applicant[0].nationality[0]", None, None),
+    ], labels=False)
+
+
+def fallback(path):
+    """Names only, no tooltips, no labels: what the name guess may and may not fill."""
+    named_boxes(path, [
+        ("place_of_birth", None, None),
+        ("employer_name", None, None),
+        ("homePhone", None, None),
+        ("passport_no", None, None),
+        ("For office use: name", None, None),
+        ("photo", None, None),
+        ("applicant_name", None, None),
+    ], labels=False)
 
 
 WRITERS = {
@@ -227,6 +266,9 @@ WRITERS = {
     "encrypted": encrypted,
     "truncated": truncated,
     "libreoffice": libreoffice,
+    "w9": w9,
+    "bracket-names": bracket_names,
+    "fallback": fallback,
 }
 
 

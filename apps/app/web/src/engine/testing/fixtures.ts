@@ -21,7 +21,10 @@ export type FixtureName =
   | 'cropped'
   | 'encrypted'
   | 'truncated'
-  | 'libreoffice';
+  | 'libreoffice'
+  | 'w9'
+  | 'bracket-names'
+  | 'fallback';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {

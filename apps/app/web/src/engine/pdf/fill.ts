@@ -1,0 +1,244 @@
+// Filling a form from a profile: known forms, the matcher over field labels and names, a guarded guess from
+// the name, the choice pass, and for forms with opaque names the labels printed beside the boxes.
+import {
+  PDFCheckBox,
+  PDFDocument,
+  PDFDropdown,
+  PDFOptionList,
+  PDFRadioGroup,
+  PDFTextField,
+} from 'pdf-lib';
+import type { PDFField } from 'pdf-lib';
+
+import { appearanceWriter } from '../appearance';
+import type { AppearanceWriter, UnencodableValue } from '../appearance';
+import { optionWordsFromProfile, pickChoice } from '../choices';
+import { findKnownForm, projectForKnownForm } from '../labels';
+import { detectLanguage } from '../languages';
+import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
+import { assignByNearbyLabels } from '../nearby-labels';
+import type { NearbyField } from '../nearby-labels';
+import type { PdfBytes } from '../pdf-bytes';
+import { profileEntries, type ProfileValues } from '../profile-values';
+import { alternateName } from './fields';
+import { drawImageIntoWidget, isImageValue } from './images';
+import { pageTextItems } from './render';
+import { widgetPlaces } from './widgets';
+
+export interface FillResult {
+  filled: number;
+  total: number;
+  data: Uint8Array;
+  formLang: string;
+  unencodable: UnencodableValue[];
+}
+
+export type NearbyFillResult = Omit<FillResult, 'formLang'>;
+
+const SAVE_AS_DRAWN = { updateFieldAppearances: false } as const;
+
+const FALLBACK_PATTERNS: ReadonlyArray<readonly [RegExp, string]> = [
+  [/name/, 'full_name'],
+  [/dob|birth/, 'date_of_birth'],
+  [/nationalit/, 'nationality'],
+  [/passport/, 'passport_no'],
+  [/phone|mobile/, 'phone'],
+  [/address/, 'address'],
+];
+
+function fallbackFor(name: string, profile: ReadonlyMap<string, string>): { key: string; exact: boolean } | undefined {
+  const slug = name.toLowerCase().replace(/[^a-z0-9]+/g, '_');
+  if (profile.has(slug)) return { key: slug, exact: true };
+  for (const [pattern, key] of FALLBACK_PATTERNS) {
+    if (pattern.test(slug) && profile.has(key)) return { key, exact: false };
+  }
+  return undefined;
+}
+
+/** The profile key guessed from a field name: the name's slug itself, else a key for a word in it. */
+export function fallbackKeyForName(name: string, profile: ProfileValues): string | undefined {
+  return fallbackFor(name, new Map(profileEntries(profile)))?.key;
+}
+
+/**
+ * Writes a text value; an image value is drawn into the field's first widget and the text left empty.
+ * Throws when the field refuses the value.
+ */
+async function writeText(doc: PDFDocument, field: PDFTextField, value: string, writer: AppearanceWriter) {
+  if (isImageValue(value)) {
+    await drawImageIntoWidget(doc, field, value);
+    return;
+  }
+  field.setText(value);
+  writer.note(field, value);
+}
+
+function isOpaqueForm(fields: readonly PDFField[], names: readonly string[]): boolean {
+  if (fields.some((f) => f instanceof PDFTextField && alternateName(f) !== undefined)) return false;
+  return names.filter((n) => n.includes('[')).length > names.length / 2;
+}
+
+async function textLanguage(bytes: PdfBytes): Promise<string> {
+  let text = '';
+  try {
+    text = (await pageTextItems(bytes)).map((i) => i.s).join(' ');
+  } catch {
+    text = '';
+  }
+  return detectLanguage(text).lang;
+}
+
+export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<FillResult> {
+  const profile = new Map(profileEntries(profileValues));
+  const doc = await PDFDocument.load(bytes);
+  const form = doc.getForm();
+  const fields = form.getFields();
+  const names = fields.map((f) => f.getName());
+
+  if (isOpaqueForm(fields, names)) {
+    try {
+      const nearby = await fillByNearbyLabels(bytes, profile);
+      const baseline = names.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
+      if (nearby.filled > baseline) return { ...nearby, formLang: await textLanguage(bytes) };
+    } catch {
+      // the ordinary strategies below, on the untouched document
+    }
+  }
+
+  const writer = appearanceWriter(doc);
+  let count = 0;
+  const textFields = fields.filter((f): f is PDFTextField => f instanceof PDFTextField);
+  const known = findKnownForm(names);
+  if (known !== undefined) {
+    const projection = projectForKnownForm(profile);
+    for (const field of textFields) {
+      const entry = known.fields.find((f) => f.pattern.test(field.getName()));
+      const value = entry === undefined ? '' : projection[entry.key];
+      if (value === '') continue;
+      try {
+        await writeText(doc, field, value, writer);
+        count++;
+      } catch {
+        // refused: left as it was
+      }
+    }
+  } else {
+    const decisions = matchFieldDecisions(
+      profile,
+      textFields.map((f) => {
+        const name = f.getName();
+        const max = f.getMaxLength();
+        return { label: alternateName(f) ?? name, name, maxLength: max !== undefined && max !== 0 ? max : -1 };
+      }),
+    );
+    for (const [i, field] of textFields.entries()) {
+      const decision = decisions[i];
+      let value = decision?.value ?? '';
+      if (value === '' && decision !== undefined) {
+        // The guess from the name never overrides what the matcher decided or recognised otherwise.
+        const guess = fallbackFor(field.getName(), profile);
+        if (guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact)) value = profile.get(guess.key) ?? '';
+      }
+      if (value === '') continue;
+      try {
+        await writeText(doc, field, value, writer);
+        count++;
+      } catch {
+        // refused: left as it was
+      }
+    }
+  }
+
+  count += choicePass(fields, profile, writer);
+  const formLang = detectLanguage(names.join(' ')).lang;
+  const unencodable = await writer.finish();
+  return {
+    filled: count - unencodable.length,
+    total: fields.length,
+    data: await doc.save(SAVE_AS_DRAWN),
+    formLang,
+    unencodable,
+  };
+}
+
+function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, string>, writer: AppearanceWriter): number {
+  const words = optionWordsFromProfile(profile, matchFieldValues);
+  let count = 0;
+  for (const field of fields) {
+    const kind =
+      field instanceof PDFDropdown || field instanceof PDFRadioGroup ? 'choice' : field instanceof PDFCheckBox ? 'check' : undefined;
+    if (kind === undefined) continue;
+    const label = field.getName();
+    let options: string[] | undefined;
+    try {
+      options = field instanceof PDFDropdown || field instanceof PDFRadioGroup ? field.getOptions() : undefined;
+    } catch {
+      options = undefined;
+    }
+    const value = matchFieldValues(profile, [{ label, name: label }])[0] ?? '';
+    const decision = pickChoice({ kind, label, value, options, optionValues: words });
+    try {
+      if (decision !== undefined && 'select' in decision && (field instanceof PDFDropdown || field instanceof PDFRadioGroup)) {
+        field.select(decision.select);
+        writer.note(field, decision.select);
+        count++;
+      } else if (decision !== undefined && 'check' in decision && field instanceof PDFCheckBox) {
+        field.check();
+        writer.note(field, '');
+        count++;
+      }
+    } catch {
+      // refused: left as it was
+    }
+  }
+  return count;
+}
+
+/** Opaque-named forms: each field's label is the text printed beside its first widget. */
+export async function fillByNearbyLabels(bytes: PdfBytes, profileValues: ProfileValues): Promise<NearbyFillResult> {
+  const profile = new Map(profileEntries(profileValues));
+  const doc = await PDFDocument.load(bytes);
+  const items = await pageTextItems(bytes);
+  const byId = new Map<string, PDFField>();
+  const opaque: NearbyField[] = [];
+  for (const field of doc.getForm().getFields()) {
+    const widgets = widgetPlaces(doc, field);
+    const first = widgets[0];
+    if (first === undefined) continue;
+    const id = field.getName();
+    byId.set(id, field);
+    const choice = field instanceof PDFDropdown || field instanceof PDFOptionList || field instanceof PDFRadioGroup;
+    let options: string[] | undefined;
+    if (choice) {
+      try {
+        options = field.getOptions();
+      } catch {
+        options = [];
+      }
+    }
+    opaque.push({ id, kind: choice ? 'choice' : 'text', page: first.page, rect: first.rect, options, widgets });
+  }
+  const { assignments } = assignByNearbyLabels(opaque, items, profile, matchFieldValues);
+  const writer = appearanceWriter(doc);
+  let count = 0;
+  for (const a of assignments) {
+    const field = byId.get(a.id);
+    if (field === undefined) continue;
+    try {
+      if (a.option !== undefined && a.option !== null) {
+        if (field instanceof PDFDropdown || field instanceof PDFOptionList || field instanceof PDFRadioGroup) {
+          field.select(a.option);
+          writer.note(field, a.option);
+          count++;
+        }
+      } else if (field instanceof PDFTextField) {
+        await writeText(doc, field, a.value, writer);
+        count++;
+      }
+    } catch {
+      // refused: left as it was
+    }
+  }
+  const unencodable = await writer.finish();
+  return { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable };
+}
