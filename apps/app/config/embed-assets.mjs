@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Turns the web build's output folder into a C++ source: the Brotli-compressed files (kept beside it and pulled in
+// Turns the web build's output folder into a C++ source: the files, Brotli-compressed where that helps (kept beside it and pulled in
 // with .incbin, so a large build does not become a huge initializer list), their table, and the digests that the
 // content security policy needs. Usage:
 //   node embed-assets.mjs --dist DIR --out FILE.cpp --blobs DIR [--namespace vtn]
@@ -90,13 +90,22 @@ export function inlineScripts(html) {
   return scripts;
 }
 
-function compress(bytes) {
-  return brotliCompressSync(bytes, {
+// Already-compressed formats: Brotli gains nothing on them, and stored as they are they are served from the
+// program's own memory without decoding.
+const STORED_AS_IS = ['.gz', '.png', '.jpg', '.jpeg', '.gif', '.webp', '.woff2', '.mp4'];
+
+// The bytes to store and whether they are Brotli data. A file that Brotli shrinks by less than 1/32 is stored
+// as it is.
+export function storedForm(path, bytes) {
+  if (STORED_AS_IS.includes(extension(path))) return { stored: bytes, compressed: false };
+  const compressed = brotliCompressSync(bytes, {
     params: {
       [z.BROTLI_PARAM_QUALITY]: bytes.length > LARGE_FILE ? 9 : z.BROTLI_MAX_QUALITY,
       [z.BROTLI_PARAM_SIZE_HINT]: bytes.length,
     },
   });
+  if (bytes.length > 0 && compressed.length > bytes.length - bytes.length / 32) return { stored: bytes, compressed: false };
+  return { stored: compressed, compressed: true };
 }
 
 // A C++ string literal. Octal escapes have no run-on problem with the characters that follow.
@@ -139,12 +148,13 @@ export function generate({ dist, out, blobs, namespace }) {
     const sha = createHash('sha256').update(bytes).digest('hex');
     let blob = blobByDigest.get(sha);
     if (blob === undefined) {
-      const compressed = compress(bytes);
-      blob = { symbol: `${symbolPrefix}${blobList.length}`, file: join(blobDir, `${blobList.length}.br`), compressed };
+      const { stored, compressed } = storedForm(path, bytes);
+      const file = join(blobDir, `${blobList.length}.${compressed ? 'br' : 'bin'}`);
+      blob = { symbol: `${symbolPrefix}${blobList.length}`, file, stored, compressed };
       if (/["\\\n]/.test(blob.file)) throw new Error(`the build folder path cannot be embedded: ${blob.file}`);
-      writeFileSync(blob.file, compressed);
+      writeFileSync(blob.file, stored);
       blobByDigest.set(sha, blob);
-      blobList.push({ ...blob, sha, compressedSha: createHash('sha256').update(compressed).digest('hex') });
+      blobList.push({ ...blob, sha, storedSha: createHash('sha256').update(stored).digest('hex') });
     }
     assets.push({ path, mime: mimeType(path), blob, size: bytes.length });
     if (SCRIPT_EXTENSIONS.includes(extension(path))) scriptDigests.push(policyDigest(bytes));
@@ -166,11 +176,11 @@ ${b.symbol}:
     )
     .join('');
   const externs = blobList
-    .map((b) => `// ${b.compressed.length} bytes, sha256 ${b.compressedSha} (content ${b.sha})\n` +
+    .map((b) => `// ${b.stored.length} bytes${b.compressed ? ' of Brotli data' : ''}, sha256 ${b.storedSha} (content ${b.sha})\n` +
       `extern "C" [[gnu::visibility("hidden")]] const std::uint8_t ${b.symbol}[];\n`)
     .join('');
   const table = assets
-    .map((a) => `    {${cppString(a.path)}, ${cppString(a.mime)}, {${a.blob.symbol}, ${a.blob.compressed.length}}, ${a.size}},\n`)
+    .map((a) => `    {${cppString(a.path)}, ${cppString(a.mime)}, {${a.blob.symbol}, ${a.blob.stored.length}}, ${a.size}, ${a.blob.compressed}},\n`)
     .join('');
   const pageArrays = pages.map((p, i) => stringArray(`kInlineScripts${i}`, p.digests)).join('');
   const pageTable = pages.map((p, i) => `    {${cppString(p.path)}, kInlineScripts${i}},\n`).join('');

@@ -19,6 +19,7 @@
 #include "companion_commands.h"
 #include "command.h"
 #include "dispatcher.h"
+#include "embedded_assets.h"
 #include "frame/frame.h"
 #include "model_scheme.h"
 #include "platform/credential_store.h"
@@ -113,11 +114,7 @@ int main(int argc, char** argv) {
   config.window.height = context.main_window.height;
   config.window.start_page = std::string(context.main_window.page);
   config.content_security_policy = vtn::content_security_policy(context);
-  config.assets = [](std::string_view path) -> std::optional<vtn::frame::Asset> {
-    auto asset = vtn::find_asset(path);
-    if (!asset) return std::nullopt;
-    return vtn::frame::Asset{std::move(asset->bytes), std::string(asset->mime)};
-  };
+  config.assets = [](std::string_view path) { return vtn::serve_embedded_asset(vtn::EMBEDDED_ASSETS, path); };
   config.open_external = [](std::string_view uri) { (void)vtn::platform::GioUriOpener().open_uri(uri); };
   config.automation = vtn::frame::automation_requested({argv, static_cast<std::size_t>(argc)});
 

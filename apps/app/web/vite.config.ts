@@ -1,9 +1,10 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { tesseractAssets } from './build/tesseract-assets';
 
 // The build's files are embedded into the program; apps/app/config passes --outDir so they land in the build tree.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), tesseractAssets()],
   base: '/',
   server: { port: 5173, strictPort: true },
   build: {

@@ -367,6 +367,14 @@ void Frame::Impl::serve_asset(WebKitURISchemeRequest* request) {
       }
     }
   }
+  if (asset && (asset->reader || !asset->program_bytes.empty())) {
+    OpenedFile body = asset->reader ? reader_stream(std::move(asset->reader), asset->reader_size)
+                                    : program_bytes_stream(asset->program_bytes);
+    asset->bytes.clear();
+    HttpResponse head = asset_response(std::move(asset), config.content_security_policy);
+    pending.finish_stream(head.status, head.content_type, head.headers, body);
+    return;
+  }
   pending.finish(asset_response(std::move(asset), config.content_security_policy));
 }
 

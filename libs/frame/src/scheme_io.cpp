@@ -1,6 +1,7 @@
 #include "scheme_io.h"
 #include "text.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -26,7 +27,55 @@ void finish_with(WebKitURISchemeRequest* request, int status, const std::string&
 
 void free_vector(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
 
+// ---- a GInputStream over an AssetReader ----
+
+struct ReaderStream {
+  GInputStream parent;
+  AssetReader* reader;
+};
+struct ReaderStreamClass {
+  GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(ReaderStream, reader_stream_object, G_TYPE_INPUT_STREAM)
+
+gssize reader_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+  if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
+  auto* self = reinterpret_cast<ReaderStream*>(stream);
+  if (!self->reader || count == 0) return 0;
+  auto read = (*self->reader)(std::span<std::uint8_t>(static_cast<std::uint8_t*>(buffer), count));
+  if (!read) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, read.error().c_str());
+    return -1;
+  }
+  return static_cast<gssize>(std::min(*read, count));
+}
+
+void reader_stream_finalize(GObject* object) {
+  auto* self = reinterpret_cast<ReaderStream*>(object);
+  delete std::exchange(self->reader, nullptr);
+  G_OBJECT_CLASS(reader_stream_object_parent_class)->finalize(object);
+}
+
+void reader_stream_object_class_init(ReaderStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = reader_stream_finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = reader_stream_read;
+}
+
+void reader_stream_object_init(ReaderStream* self) { self->reader = nullptr; }
+
 }  // namespace
+
+OpenedFile program_bytes_stream(std::span<const std::uint8_t> bytes) {
+  return {g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr),
+          static_cast<gint64>(bytes.size())};
+}
+
+OpenedFile reader_stream(AssetReader reader, std::size_t size) {
+  auto* stream = static_cast<ReaderStream*>(g_object_new(reader_stream_object_get_type(), nullptr));
+  stream->reader = new AssetReader(std::move(reader));
+  return {G_INPUT_STREAM(stream), static_cast<gint64>(size)};
+}
 
 Headers request_headers(WebKitURISchemeRequest* request) {
   Headers out;

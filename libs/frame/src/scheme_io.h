@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <webkit2/webkit2.h>
 
+#include "frame/config.h"
 #include "frame/scheme.h"
 #include "responses.h"
 
@@ -28,6 +30,13 @@ struct OpenedFile {
   gint64 size = -1;
 };
 std::expected<OpenedFile, std::string> open_file_stream(const std::filesystem::path& path);
+
+// Bytes that live as long as the program, streamed without a copy.
+OpenedFile program_bytes_stream(std::span<const std::uint8_t> bytes);
+
+// A stream over an asset reader. It is not pollable, so GIO runs its reads on its own worker threads: the
+// window thread only passes the pieces on.
+OpenedFile reader_stream(AssetReader reader, std::size_t size);
 
 // One request waiting for its answer. Answered once, on the window thread.
 class PendingRequest {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "app-config/csp.h"
 #include "app-config/settings.h"
@@ -9,7 +10,8 @@
 namespace vtn {
 namespace {
 
-// The pages' policy. `vtnmodel:` lets the interface fetch model files from the model-file scheme.
+// The pages' policy. `vtnmodel:` lets the interface fetch model files from the model-file scheme. connect-src
+// comes last, so that the remote recognition-data origin, when the build has one, is appended to it.
 constexpr std::string_view kPolicy =
     "default-src 'self'; img-src 'self' data: blob:; media-src 'self' blob:; style-src 'self' 'unsafe-inline'; "
     "script-src 'self' 'wasm-unsafe-eval' blob:; worker-src 'self' blob:; "
@@ -55,6 +57,13 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return false;
 }
 
+std::string_view page_policy() {
+  static const std::string policy = OCR_DATA_REMOTE_ORIGIN.empty()
+                                        ? std::string(kPolicy)
+                                        : std::string(kPolicy) + " " + std::string(OCR_DATA_REMOTE_ORIGIN);
+  return policy;
+}
+
 }  // namespace
 
 Context generated_context() {
@@ -62,7 +71,7 @@ Context generated_context() {
       .identity = {.product_name = "Veltrane", .version = "1.0.6", .identifier = "com.orvanta.app",
                    .program_name = "app"},
       .main_window = {.label = "main", .title = "Veltrane", .width = 1100, .height = 760, .page = "index.html"},
-      .policy = kPolicy,
+      .policy = page_policy(),
       .development = {.dev_url = "http://localhost:5173/", .dist_dir = "../dist"},
       .bundle_icons = kBundleIcons,
       .updater = {.endpoints = kUpdateEndpoints, .public_key = UPDATER_PUBLIC_KEY},

@@ -20,18 +20,50 @@ constexpr std::string_view kExpectedPolicy =
     "script-src 'self' 'wasm-unsafe-eval' blob:; worker-src 'self' blob:; "
     "connect-src 'self' ipc: vtnmodel: http://ipc.localhost http://vtnmodel.localhost blob: data:";
 
+// The policy of this build: the remote recognition-data origin, when the build has one, joins connect-src.
+std::string expected_policy() {
+  std::string policy{kExpectedPolicy};
+  if (!OCR_DATA_REMOTE_ORIGIN.empty()) (policy += ' ') += OCR_DATA_REMOTE_ORIGIN;
+  return policy;
+}
+
 TEST(Context, PolicyIsExact) {
   const auto context = generated_context();
-  EXPECT_EQ(context.policy, kExpectedPolicy);
-  std::string without_model_scheme{context.policy};
+  EXPECT_EQ(context.policy, expected_policy());
+  std::string without_model_scheme{kExpectedPolicy};
   without_model_scheme.erase(without_model_scheme.find(" vtnmodel:"), 10);
   EXPECT_EQ(without_model_scheme.size(), 257U);
+}
+
+TEST(Context, TheRemoteRecognitionDataOriginJoinsConnectSrcOnly) {
+  if (OCR_DATA_REMOTE_PREFIX.empty()) {
+    EXPECT_EQ(OCR_DATA_REMOTE_ORIGIN, "");
+    EXPECT_EQ(generated_context().policy, kExpectedPolicy);
+    return;
+  }
+  // The origin is the prefix up to its path, and nothing of the path (which holds the access token) is in it.
+  ASSERT_TRUE(OCR_DATA_REMOTE_PREFIX.starts_with(OCR_DATA_REMOTE_ORIGIN));
+  EXPECT_EQ(OCR_DATA_REMOTE_PREFIX.at(OCR_DATA_REMOTE_ORIGIN.size()), '/');
+  EXPECT_EQ(OCR_DATA_REMOTE_ORIGIN.find('/', std::string_view("https://").size()), std::string_view::npos);
+  const std::string policy{generated_context().policy};
+  std::size_t directives_with_origin = 0;
+  std::size_t start = 0;
+  while (start <= policy.size()) {
+    const std::size_t end = std::min(policy.find(';', start), policy.size());
+    const std::string directive = policy.substr(start, end - start);
+    if (directive.find(OCR_DATA_REMOTE_ORIGIN) != std::string::npos) {
+      ++directives_with_origin;
+      EXPECT_TRUE(directive.starts_with(" connect-src ")) << directive;
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(directives_with_origin, 1U);
 }
 
 TEST(Context, BuiltOnItsOwnThreadLikeStartUpDoes) {
   Context built{};
   std::thread([&] { built = build_context_on_thread(); }).join();
-  EXPECT_EQ(built.policy, kExpectedPolicy);
+  EXPECT_EQ(built.policy, expected_policy());
   EXPECT_EQ(built.main_window.label, "main");
   EXPECT_EQ(built.assets.data(), EMBEDDED_ASSETS.data());
 }
@@ -46,7 +78,7 @@ TEST(Context, PageHeaderAddsEveryScriptDigestToScriptSrcOnly) {
     (digests += ' ') += d;
   }
   ASSERT_FALSE(context.digests.scripts.empty());
-  std::string expected{kExpectedPolicy};
+  std::string expected = expected_policy();
   const std::string_view script_src = "script-src 'self' 'wasm-unsafe-eval' blob:";
   expected.insert(expected.find(script_src) + script_src.size(), digests);
   EXPECT_EQ(content_security_policy(context, "/index.html"), expected);

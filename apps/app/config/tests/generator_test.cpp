@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <expected>
+
 #include "app-config/assets.h"
 #include "test_support.h"
 
@@ -26,7 +29,8 @@ TEST(AssetGenerator, EveryFileDecompressesToItsBytesWithItsType) {
   const std::map<std::string, std::string_view> types{
       {"/index.html", "text/html"},  {"/m.mjs", "text/javascript"},  {"/lib/a.js", "text/javascript"},
       {"/copy/a-same.js", "text/javascript"}, {"/pages/plain.html", "text/html"}, {"/pic.png", "image/png"},
-      {"/empty.txt", "text/plain"},  {"/x.wasm", "application/wasm"},
+      {"/empty.txt", "text/plain"},  {"/x.wasm", "application/wasm"}, {"/noise.bin", "application/octet-stream"},
+      {"/lib/words.txt", "text/plain"},
   };
   ASSERT_EQ(types.size(), files.size());
   for (const auto& [path, bytes] : files) {
@@ -49,8 +53,65 @@ TEST(AssetGenerator, FilesWithEqualBytesShareOneStoredCopy) {
   };
   ASSERT_NE(entry("/lib/a.js"), fixture::EMBEDDED_ASSETS.end());
   ASSERT_NE(entry("/copy/a-same.js"), fixture::EMBEDDED_ASSETS.end());
-  EXPECT_EQ(entry("/lib/a.js")->brotli.data(), entry("/copy/a-same.js")->brotli.data());
-  EXPECT_NE(entry("/lib/a.js")->brotli.data(), entry("/m.mjs")->brotli.data());
+  EXPECT_EQ(entry("/lib/a.js")->stored.data(), entry("/copy/a-same.js")->stored.data());
+  EXPECT_NE(entry("/lib/a.js")->stored.data(), entry("/m.mjs")->stored.data());
+}
+
+TEST(AssetGenerator, FilesBrotliCannotShrinkAreStoredAsTheyAre) {
+  struct Case {
+    std::string path;
+    bool compressed;
+  };
+  // An image (already compressed), random bytes, and text that Brotli shrinks well.
+  for (const Case& c : {Case{"/pic.png", false}, Case{"/noise.bin", false}, Case{"/lib/words.txt", true}}) {
+    const EmbeddedAsset* entry = find_entry(fixture::EMBEDDED_ASSETS, c.path);
+    ASSERT_NE(entry, nullptr) << c.path;
+    EXPECT_EQ(entry->compressed, c.compressed) << c.path;
+    const auto bytes = test::read_file(kFixture / c.path.substr(1));
+    if (c.compressed) {
+      EXPECT_LT(entry->stored.size(), bytes.size() / 4) << c.path;
+    } else {
+      EXPECT_TRUE(std::ranges::equal(entry->stored, bytes)) << c.path;
+    }
+  }
+}
+
+// Every asset read back through a stream in pieces of a few sizes, down to one byte at a time.
+TEST(AssetStream, ReadsEveryFileInPiecesOfAnySize) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+    for (const auto& [path, bytes] : test::files_under(kFixture)) {
+      const EmbeddedAsset* entry = find_entry(fixture::EMBEDDED_ASSETS, path);
+      ASSERT_NE(entry, nullptr) << path;
+      AssetStream stream(*entry);
+      std::vector<std::uint8_t> got;
+      std::vector<std::uint8_t> buffer(piece);
+      for (int guard = 0; guard < 100000; ++guard) {
+        auto n = stream.read(buffer);
+        ASSERT_TRUE(n.has_value()) << path << ": " << n.error();
+        if (*n == 0) break;
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+      }
+      EXPECT_EQ(got, bytes) << path << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(AssetStream, DamagedDataIsAnErrorNotAShortFile) {
+  const EmbeddedAsset* words = find_entry(fixture::EMBEDDED_ASSETS, "/lib/words.txt");
+  ASSERT_NE(words, nullptr);
+  ASSERT_TRUE(words->compressed);
+  EmbeddedAsset truncated = *words;
+  truncated.stored = words->stored.first(words->stored.size() / 2);
+  EmbeddedAsset wrong_size = *words;
+  wrong_size.size = words->size + 1;
+  for (const EmbeddedAsset& broken : {truncated, wrong_size}) {
+    AssetStream stream(broken);
+    std::vector<std::uint8_t> buffer(1024);
+    std::expected<std::size_t, std::string> n = 0;
+    for (int guard = 0; guard < 1000 && n && (guard == 0 || *n > 0); ++guard) n = stream.read(buffer);
+    ASSERT_FALSE(n.has_value());
+    EXPECT_EQ(n.error(), "embedded asset /lib/words.txt is damaged");
+  }
 }
 
 TEST(AssetGenerator, ScriptDigestsCoverEveryScriptFile) {

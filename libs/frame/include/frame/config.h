@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,10 +19,20 @@ namespace vtn::frame {
 inline constexpr std::string_view kAppOrigin = "app://localhost";
 inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 
-// One embedded file, ready to send: its bytes (already decompressed) and its MIME type.
+// Produces a large asset's bytes piece by piece: the number of bytes written into `out` (0 at the end), or
+// why it cannot go on. Called on a background thread, one call at a time.
+using AssetReader = std::move_only_function<std::expected<std::size_t, std::string>(std::span<std::uint8_t> out)>;
+
+// One embedded file, ready to send: its MIME type and its bytes, in one of three forms.
 struct Asset {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // already decompressed
   std::string mime_type;
+  // Instead of `bytes`: data that lives as long as the program (embedded as it is), sent without a copy.
+  std::span<const std::uint8_t> program_bytes = {};
+  // Instead of `bytes`: a reader of `reader_size` bytes, read while the page receives them and never on the
+  // window thread, so that decompressing a file of many megabytes does not hold the window.
+  AssetReader reader = {};
+  std::size_t reader_size = 0;
 };
 
 // Looks an asset up by its path, which always begins with "/" ("/index.html", "/assets/x.js").

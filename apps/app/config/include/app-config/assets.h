@@ -3,19 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace vtn {
 
-// One file of the web build, stored Brotli-compressed.
+// One file of the web build, stored Brotli-compressed, or as it is when Brotli cannot make it smaller
+// (gzip data, images).
 struct EmbeddedAsset {
   std::string_view path;                // begins with "/", e.g. "/index.html"
   std::string_view mime;                // e.g. "text/javascript"; no charset parameter
-  std::span<const std::uint8_t> brotli; // the compressed bytes; files with equal bytes share them
+  std::span<const std::uint8_t> stored; // the bytes as stored; files with equal bytes share them
   std::size_t size;                     // the file's size before compression
+  bool compressed;                      // whether `stored` is Brotli data
 };
 
 // The inline-script digests of one HTML page, in the policy's hash-source form ('sha256-<base64>').
@@ -45,6 +50,26 @@ struct Asset {
 // The caller strips the query and fragment and percent-decodes the request path first.
 std::optional<Asset> find_asset(std::span<const EmbeddedAsset> table, std::string_view path);
 std::optional<Asset> find_asset(std::string_view path);
+
+// The table entry at `path`, or nullptr.
+const EmbeddedAsset* find_entry(std::span<const EmbeddedAsset> table, std::string_view path);
+
+// Decompresses one stored asset piece by piece, so that a large file is never held whole in memory.
+class AssetStream {
+ public:
+  explicit AssetStream(const EmbeddedAsset& asset);
+  ~AssetStream();
+  AssetStream(const AssetStream&) = delete;
+  AssetStream& operator=(const AssetStream&) = delete;
+
+  // Fills `out` as far as it can: the number of bytes written, 0 at the end of the file, or an error when the
+  // stored data is damaged or does not have the recorded size.
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The inline-script digests listed for `page`; empty for a page without inline scripts or an unknown page.
 std::span<const std::string_view> inline_script_digests(const AssetDigests& digests, std::string_view page);

@@ -2,3 +2,5 @@
 // as a chunk of its own on first use so that the page itself never pays for it. Each engine module adds its line.
 export {};
 export * as pdf from './pdf';
+export * as ocr from './ocr';
+export * as identity from './identity';

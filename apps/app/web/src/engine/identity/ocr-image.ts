@@ -1,0 +1,22 @@
+import { getTessWorker } from '../ocr/worker';
+import type { ImportedField } from './fields';
+import { parseIdText } from './id-text';
+
+export type RecognisableImage = Blob | HTMLCanvasElement | HTMLImageElement | string;
+
+/**
+ * Reads a document image with the recogniser of `language` and maps its "Label: value" lines. `progress` gets 0
+ * before recognition and 100 after; a recognition failure rejects with the recogniser's error.
+ */
+export async function ocrImage(
+  image: RecognisableImage,
+  progress?: (percent: number) => void,
+  language = 'en',
+): Promise<{ text: string; fields: ImportedField[] }> {
+  const worker = await getTessWorker(language);
+  progress?.(0);
+  const { data } = await worker.recognize(image);
+  progress?.(100);
+  const text = data.text ?? '';
+  return { text, fields: parseIdText(text) };
+}

@@ -1,0 +1,70 @@
+import { describe, expect, it } from 'vitest';
+
+import { dataSources, RecogniserCache } from './worker-cache';
+
+const FOLDERS = { embedded: '/tesseract/', models: 'vtnmodel://localhost/tesseract', remote: 'https://o.example/o/tesseract' };
+
+// A recogniser factory that succeeds only for the folders listed as holding a language.
+function world(holding: Record<string, string[]>, folders: Parameters<typeof dataSources>[1] = FOLDERS) {
+  const attempts: string[] = [];
+  const statuses: string[] = [];
+  const cache = new RecogniserCache(
+    async (code, langPath) => {
+      attempts.push(`${code}@${langPath}`);
+      if (!(holding[langPath] ?? []).includes(code)) throw new Error(`no ${code} at ${langPath}`);
+      return { code, langPath, serial: attempts.length };
+    },
+    (code) => dataSources(code, folders),
+  );
+  return { cache, attempts, statuses, status: (s: string) => statuses.push(s) };
+}
+
+describe('the recogniser cache', () => {
+  it('reads English from the embedded folder and never downloads it', async () => {
+    const w = world({ '/tesseract/': ['eng'] });
+    await w.cache.get('eng', w.status);
+    expect(w.attempts).toEqual(['eng@/tesseract/']);
+    expect(w.statuses).toEqual(["Preparing on-device OCR for 'eng'…"]);
+  });
+
+  it('tries the model folder, then the remote folder with its status', async () => {
+    const w = world({ 'https://o.example/o/tesseract': ['deu'] });
+    const got = await w.cache.get('deu', w.status);
+    expect(got.langPath).toBe('https://o.example/o/tesseract');
+    expect(w.attempts).toEqual(['deu@vtnmodel://localhost/tesseract', 'deu@https://o.example/o/tesseract']);
+    expect(w.statuses).toEqual([
+      "Preparing on-device OCR for 'deu'…",
+      "Downloading the 'deu' OCR model once — it is then kept on your device…",
+    ]);
+  });
+
+  it('gives every later and concurrent caller the same recogniser, with no status', async () => {
+    const w = world({ 'vtnmodel://localhost/tesseract': ['deu'] });
+    const [a, b] = await Promise.all([w.cache.get('deu', w.status), w.cache.get('deu', w.status)]);
+    const c = await w.cache.get('deu', w.status);
+    expect(a).toBe(b);
+    expect(c).toBe(a);
+    expect(w.attempts).toHaveLength(1);
+    expect(w.statuses).toEqual(["Preparing on-device OCR for 'deu'…"]);
+  });
+
+  it('rejects with the last source’s error when no source holds the language, and tries again later', async () => {
+    const holding: Record<string, string[]> = {};
+    const w = world(holding);
+    await expect(w.cache.get('xyz')).rejects.toThrow('no xyz at https://o.example/o/tesseract');
+    expect(w.cache.has('xyz')).toBe(false);
+    holding['vtnmodel://localhost/tesseract'] = ['xyz'];
+    await expect(w.cache.get('xyz')).resolves.toMatchObject({ langPath: 'vtnmodel://localhost/tesseract' });
+    expect(w.attempts).toEqual([
+      'xyz@vtnmodel://localhost/tesseract',
+      'xyz@https://o.example/o/tesseract',
+      'xyz@vtnmodel://localhost/tesseract',
+    ]);
+  });
+
+  it('without a remote folder, a language missing from the model folder fails after one attempt', async () => {
+    const w = world({}, { ...FOLDERS, remote: undefined });
+    await expect(w.cache.get('fra', w.status)).rejects.toThrow('no fra at vtnmodel://localhost/tesseract');
+    expect(w.statuses).toEqual(["Preparing on-device OCR for 'fra'…"]);
+  });
+});

@@ -1,0 +1,70 @@
+// One recogniser per Tesseract language, created on first use and kept for the life of the page. The
+// creation itself is passed in, so the order of the data sources and the cache rules are plain logic.
+
+/** Where a language's data is read from: a folder holding `<code>.traineddata.gz`. */
+export interface DataSource {
+  langPath: string;
+  /** Shown before this source is tried; the first source's status is shown by the caller. */
+  status?: string;
+}
+
+export type CreateRecogniser<W> = (code: string, langPath: string) => Promise<W>;
+export type Status = (text: string) => void;
+
+export const preparingStatus = (code: string): string => `Preparing on-device OCR for '${code}'…`;
+export const downloadingStatus = (code: string): string =>
+  `Downloading the '${code}' OCR model once — it is then kept on your device…`;
+
+/**
+ * The sources of a language's data, in the order they are tried: English from the embedded folder; any other
+ * language from the model folder, then the remote folder when the build has one.
+ */
+export function dataSources(
+  code: string,
+  folders: { embedded: string; models: string; remote: string | undefined },
+): DataSource[] {
+  if (code === 'eng') return [{ langPath: folders.embedded }];
+  const sources: DataSource[] = [{ langPath: folders.models }];
+  if (folders.remote) sources.push({ langPath: folders.remote, status: downloadingStatus(code) });
+  return sources;
+}
+
+export class RecogniserCache<W> {
+  readonly #ready = new Map<string, Promise<W>>();
+
+  constructor(
+    private readonly create: CreateRecogniser<W>,
+    private readonly sourcesOf: (code: string) => DataSource[],
+  ) {}
+
+  /** The recogniser of `code`, shared by every caller; a failed creation is forgotten, so the next call retries. */
+  get(code: string, status?: Status): Promise<W> {
+    const cached = this.#ready.get(code);
+    if (cached) return cached;
+    status?.(preparingStatus(code));
+    const ready = this.#createFromSources(code, status);
+    this.#ready.set(code, ready);
+    ready.catch(() => {
+      if (this.#ready.get(code) === ready) this.#ready.delete(code);
+    });
+    return ready;
+  }
+
+  has(code: string): boolean {
+    return this.#ready.has(code);
+  }
+
+  async #createFromSources(code: string, status?: Status): Promise<W> {
+    const sources = this.sourcesOf(code);
+    let failure: unknown = new Error(`no source of recognition data for '${code}'`);
+    for (const source of sources) {
+      if (source.status) status?.(source.status);
+      try {
+        return await this.create(code, source.langPath);
+      } catch (error) {
+        failure = error;
+      }
+    }
+    throw failure;
+  }
+}

@@ -1,0 +1,6 @@
+/// <reference types="vite/client" />
+// Build settings that the web build reads from its environment (apps/app/config passes them).
+interface ImportMetaEnv {
+  /** The remote recognition-data folder, an address ending in /o/tesseract; empty or absent: none. */
+  readonly VITE_OCR_DATA_REMOTE_PREFIX?: string;
+}
