@@ -1,0 +1,253 @@
+// Excel workbooks: defined names first, then labels beside or above empty cells.
+import { OfficeError } from './errors';
+import { keyForLabel, type Profile } from './keys';
+import type { FillCounts } from './result';
+import {
+  attrOf,
+  child,
+  childrenNamed,
+  childrenOf,
+  descendants,
+  element,
+  ownText,
+  parsePart,
+  tagOf,
+  textIn,
+  textNode,
+  type XmlNode,
+} from './xml';
+import type { ZipArchive } from './zip';
+
+export const WORKBOOK_PART = 'xl/workbook.xml';
+const WORKBOOK_RELS_PART = 'xl/_rels/workbook.xml.rels';
+const SHARED_STRINGS_PART = 'xl/sharedStrings.xml';
+
+interface Sheet {
+  name: string;
+  /** The sheet's part, or null when its relationship is missing. */
+  part: string | null;
+}
+
+export interface Workbook {
+  sheets: Sheet[];
+  definedNames: Array<{ name: string; formula: string }>;
+}
+
+export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
+  if (!archive.has(WORKBOOK_PART)) throw new OfficeError('not-excel', missing);
+  const workbook = parsePart(archive.read(WORKBOOK_PART), WORKBOOK_PART);
+  const targets = new Map<string, string>();
+  if (archive.has(WORKBOOK_RELS_PART)) {
+    for (const rel of descendants(parsePart(archive.read(WORKBOOK_RELS_PART), WORKBOOK_RELS_PART), 'Relationship')) {
+      const id = attrOf(rel, 'Id');
+      const target = attrOf(rel, 'Target');
+      if (id === undefined || target === undefined) continue;
+      targets.set(id, 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, ''));
+    }
+  }
+  const sheets: Sheet[] = [];
+  for (const sheet of descendants(workbook, 'sheet')) {
+    const name = attrOf(sheet, 'name');
+    if (name === undefined) continue;
+    const id = attrOf(sheet, 'r:id');
+    sheets.push({ name, part: (id !== undefined && targets.get(id)) || null });
+  }
+  const definedNames = descendants(workbook, 'definedName').map((node) => ({
+    name: attrOf(node, 'name') ?? '',
+    formula: ownText(node),
+  }));
+  return { sheets, definedNames };
+}
+
+/** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
+function openSheet(archive: ZipArchive, part: string | null): { tree: XmlNode[]; data: XmlNode } | null {
+  if (part === null || !archive.has(part)) return null;
+  const tree = parsePart(archive.read(part), part);
+  const root = tree.find((node) => tagOf(node) === 'worksheet');
+  const data = root && child(root, 'sheetData');
+  return data ? { tree, data } : null;
+}
+
+function sharedStrings(archive: ZipArchive): string[] {
+  if (!archive.has(SHARED_STRINGS_PART)) return [];
+  const tree = parsePart(archive.read(SHARED_STRINGS_PART), SHARED_STRINGS_PART);
+  return descendants(tree, 'si').map(richText);
+}
+
+// The text of a string item or inline string; phonetic hints (`rPh`) are not part of it.
+const richText = (node: XmlNode): string => textIn(node, 't', 'rPh');
+
+function cellText(cell: XmlNode, shared: readonly string[]): string {
+  const type = attrOf(cell, 't');
+  if (type === 'inlineStr') {
+    const inline = child(cell, 'is');
+    return inline ? richText(inline) : '';
+  }
+  const v = child(cell, 'v');
+  const raw = v ? ownText(v) : '';
+  if (type === 's') {
+    const index = /^\s*\d+\s*$/.test(raw) ? Number(raw) : -1;
+    return index >= 0 && index < shared.length ? shared[index]! : '';
+  }
+  return raw;
+}
+
+/** Every cell of the sheet that has a reference, in document order: reference → text, trimmed. */
+function sheetGrid(data: XmlNode, shared: readonly string[]): Map<string, string> {
+  const grid = new Map<string, string>();
+  for (const row of childrenNamed(data, 'row')) {
+    for (const cell of childrenNamed(row, 'c')) {
+      const ref = attrOf(cell, 'r');
+      if (ref !== undefined) grid.set(ref, cellText(cell, shared).trim());
+    }
+  }
+  return grid;
+}
+
+const CELL_REF = /^([A-Z]+)(\d+)$/;
+
+export function columnNumber(letters: string): number {
+  let n = 0;
+  for (const ch of letters) n = n * 26 + (ch.charCodeAt(0) - 64);
+  return n;
+}
+
+export function columnLetters(n: number): string {
+  let letters = '';
+  for (; n > 0; n = Math.floor((n - 1) / 26)) letters = String.fromCharCode(65 + ((n - 1) % 26)) + letters;
+  return letters;
+}
+
+const rowNumber = (row: XmlNode): number => Number(attrOf(row, 'r') ?? 0) || 0;
+
+/** Writes `value` as an inline-string cell at `ref`, keeping rows and cells in order; false for a bad reference. */
+export function writeCell(sheetData: XmlNode, ref: string, value: string): boolean {
+  const match = CELL_REF.exec(ref);
+  if (!match) return false;
+  const column = columnNumber(match[1]!);
+  const rowNo = Number(match[2]);
+  const rowText = String(rowNo);
+  const rows = childrenOf(sheetData);
+
+  let row = rows.find((node) => tagOf(node) === 'row' && attrOf(node, 'r') === rowText);
+  if (!row) {
+    row = element('row', { r: rowText }, []);
+    const before = rows.findIndex((node) => tagOf(node) === 'row' && rowNumber(node) > rowNo);
+    rows.splice(before < 0 ? rows.length : before, 0, row);
+  }
+
+  const cells = childrenOf(row);
+  const index = cells.findIndex((node) => tagOf(node) === 'c' && attrOf(node, 'r') === ref);
+  // The replaced cell's style stays (its number format, borders, fill); its formula and old value go.
+  const style = index >= 0 ? attrOf(cells[index]!, 's') : undefined;
+  const attrs: Record<string, string> = style === undefined ? { r: ref, t: 'inlineStr' } : { r: ref, s: style, t: 'inlineStr' };
+  const cell = element('c', attrs, [element('is', {}, [element('t', {}, [textNode(value)])])]);
+  if (index >= 0) {
+    cells[index] = cell;
+  } else {
+    const before = cells.findIndex((node) => {
+      if (tagOf(node) !== 'c') return false;
+      const other = CELL_REF.exec(attrOf(node, 'r') ?? '');
+      return other !== null && columnNumber(other[1]!) > column;
+    });
+    cells.splice(before < 0 ? cells.length : before, 0, cell);
+  }
+  return true;
+}
+
+// `'Sheet 1'!$B$3` or `Sheet1!B3`: one cell on one sheet; ranges, formulas and lists do not match.
+const SINGLE_CELL = /^'?([^'!]+)'?!\$?([A-Z]+)\$?(\d+)$/;
+
+/** Fills the workbook; returns the counts and the rebuilt sheet parts. */
+export function fillWorkbook(
+  archive: ZipArchive,
+  workbook: Workbook,
+  profile: Profile,
+): FillCounts & { parts: Map<string, XmlNode[]> } {
+  const named = fillDefinedNames(archive, workbook, profile);
+  if (named.created > 0) return named;
+  return fillLabels(archive, workbook, profile);
+}
+
+function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Profile) {
+  const result = { created: 0, filled: 0, fields: [] as FillCounts['fields'], parts: new Map<string, XmlNode[]>() };
+  const partOf = new Map(workbook.sheets.map((sheet) => [sheet.name, sheet.part]));
+  const writes = new Map<string, Array<{ ref: string; value: string }>>();
+  for (const { name, formula } of workbook.definedNames) {
+    const key = keyForLabel(name, profile);
+    if (key === null) continue;
+    const cell = SINGLE_CELL.exec(formula.trim());
+    if (!cell) continue;
+    const part = partOf.get(cell[1]!);
+    if (!part) continue;
+    const value = profile.get(key) ?? null;
+    result.created++;
+    result.fields.push({ name, ontology_key: key, value });
+    if (value === null) continue;
+    const queue = writes.get(part) ?? [];
+    queue.push({ ref: cell[2]! + cell[3]!, value });
+    writes.set(part, queue);
+  }
+  for (const [part, queue] of writes) {
+    // A name on a sheet that is missing or has no sheet data is found but not filled.
+    const sheet = openSheet(archive, part);
+    if (!sheet) continue;
+    for (const { ref, value } of queue) {
+      if (writeCell(sheet.data, ref, value)) result.filled++;
+    }
+    result.parts.set(part, sheet.tree);
+  }
+  return result;
+}
+
+function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
+  const result = { created: 0, filled: 0, fields: [] as FillCounts['fields'], parts: new Map<string, XmlNode[]>() };
+  const shared = sharedStrings(archive);
+  const written = new Set<string>();
+  for (const { part } of workbook.sheets) {
+    const sheet = openSheet(archive, part);
+    if (!sheet || part === null) continue;
+    const grid = sheetGrid(sheet.data, shared);
+    // Only the cells as read are labels; values written below are not.
+    for (const [ref, text] of [...grid]) {
+      if (text === '') continue;
+      const key = keyForLabel(text, profile);
+      if (key === null || written.has(key) || !profile.has(key)) continue;
+      const at = CELL_REF.exec(ref);
+      if (!at) continue;
+      const column = columnNumber(at[1]!);
+      const row = Number(at[2]);
+      const free = (target: string) => !grid.get(target);
+      const right = columnLetters(column + 1) + row;
+      const below = at[1]! + (row + 1);
+      const target = free(right) ? right : free(below) ? below : null;
+      if (target === null) continue;
+      const value = profile.get(key)!;
+      writeCell(sheet.data, target, value);
+      grid.set(target, value);
+      written.add(key);
+      result.created++;
+      result.filled++;
+      result.fields.push({ name: text, ontology_key: key, value });
+      result.parts.set(part, sheet.tree);
+    }
+  }
+  return result;
+}
+
+/** The export's lines: each row's non-empty cell texts, sheet by sheet in workbook order. */
+export function excelLines(archive: ZipArchive, workbook: Workbook): string[] {
+  const shared = sharedStrings(archive);
+  const lines: string[] = [];
+  for (const { part } of workbook.sheets) {
+    const sheet = openSheet(archive, part);
+    if (!sheet) continue;
+    for (const row of childrenNamed(sheet.data, 'row')) {
+      const texts = childrenNamed(row, 'c')
+        .map((cell) => cellText(cell, shared).trim())
+        .filter((text) => text !== '');
+      if (texts.length > 0) lines.push(texts.join('     '));
+    }
+  }
+  return lines;
+}

@@ -1,0 +1,36 @@
+import { profileEntries, type ProfileValues } from '../profile-values';
+
+/** The profile as a lookup, built once per fill. */
+export type Profile = ReadonlyMap<string, string>;
+
+export const profileOf = (values: ProfileValues): Profile => new Map(profileEntries(values));
+
+// Checked in order; the first one found in the label wins, whether or not the profile holds its key.
+const LABEL_PATTERNS: ReadonlyArray<readonly [RegExp, string]> = [
+  [/full[\s_]*name|^name$/i, 'full_name'],
+  [/date[\s_]*of[\s_]*birth|dob|birth/i, 'date_of_birth'],
+  [/nationalit/i, 'nationality'],
+  [/passport/i, 'passport_no'],
+  [/phone|mobile|contact/i, 'phone'],
+  [/address/i, 'address'],
+];
+
+export function keyForLabel(label: string, profile: Profile): string | null {
+  const text = label.trim();
+  if (text === '') return null;
+  const slug = text
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '_')
+    .replace(/^_/, '')
+    .replace(/_$/, '');
+  if (profile.has(slug)) return slug;
+  for (const [pattern, key] of LABEL_PATTERNS) {
+    if (pattern.test(text)) return key;
+  }
+  return null;
+}
+
+/** The data-point key that a label or field name in an Office file stands for, or null. */
+export function officeKeyForLabel(label: string, values: ProfileValues): string | null {
+  return keyForLabel(label, profileOf(values));
+}

@@ -1,0 +1,101 @@
+import { strToU8, zipSync } from 'fflate';
+
+/** The profile the Office tests fill from; "007" must stay text and the address holds characters XML escapes. */
+export const PROFILE = {
+  full_name: 'Ada Lovelace',
+  date_of_birth: '12/10/1815',
+  nationality: 'British',
+  passport_no: '007',
+  phone: '+44 20 7946 0000',
+  address: "12 St James's Sq & <Annex>",
+} as const;
+
+export function without<K extends keyof typeof PROFILE>(...keys: K[]): Record<string, string> {
+  return Object.fromEntries(Object.entries(PROFILE).filter(([k]) => !keys.includes(k as K)));
+}
+
+const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+const CONTENT_TYPES =
+  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+  '<Default Extension="xml" ContentType="application/xml"/>' +
+  '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>';
+const RELS =
+  '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" ' +
+  'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>';
+
+/** The smallest .docx that readers accept, around the given body XML (for cases no writer produces). */
+export function minimalDocx(body: string): Uint8Array {
+  return zipSync({
+    '[Content_Types].xml': strToU8(CONTENT_TYPES),
+    '_rels/.rels': strToU8(RELS),
+    'word/document.xml': strToU8(`<w:document ${W}><w:body>${body}</w:body></w:document>`),
+  });
+}
+
+export const paragraphXml = (text: string) => `<w:p><w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+
+export interface RawEntry {
+  name: string;
+  /** The stored bytes: already deflated when `method` is 8. */
+  data: Uint8Array;
+  method?: 0 | 8 | number;
+  /** The expanded size the headers declare (which a bomb may understate). */
+  declaredSize: number;
+  flags?: number;
+}
+
+/** A zip written byte by byte, for containers no honest writer makes (lying sizes, odd flags, many copies). */
+export function rawZip(entries: readonly RawEntry[]): Uint8Array {
+  const chunks: Uint8Array[] = [];
+  const central: Uint8Array[] = [];
+  let offset = 0;
+  const header = (size: number, fill: (v: DataView) => void) => {
+    const bytes = new Uint8Array(size);
+    fill(new DataView(bytes.buffer));
+    return bytes;
+  };
+  for (const e of entries) {
+    const name = strToU8(e.name);
+    const common = (v: DataView, at: number) => {
+      v.setUint16(at, e.flags ?? 0, true);
+      v.setUint16(at + 2, e.method ?? 8, true);
+      v.setUint32(at + 12, e.data.length, true);
+      v.setUint32(at + 16, e.declaredSize, true);
+      v.setUint16(at + 20, name.length, true);
+    };
+    const local = header(30, (v) => {
+      v.setUint32(0, 0x04034b50, true);
+      v.setUint16(4, 20, true);
+      common(v, 6);
+    });
+    central.push(
+      header(46, (v) => {
+        v.setUint32(0, 0x02014b50, true);
+        v.setUint16(4, 20, true);
+        v.setUint16(6, 20, true);
+        common(v, 8);
+        v.setUint32(42, offset, true);
+      }),
+      name,
+    );
+    chunks.push(local, name, e.data);
+    offset += local.length + name.length + e.data.length;
+  }
+  const dirSize = central.reduce((n, c) => n + c.length, 0);
+  const end = header(22, (v) => {
+    v.setUint32(0, 0x06054b50, true);
+    v.setUint16(8, entries.length, true);
+    v.setUint16(10, entries.length, true);
+    v.setUint32(12, dirSize, true);
+    v.setUint32(16, offset, true);
+  });
+  const all = [...chunks, ...central, end];
+  const out = new Uint8Array(all.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const c of all) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+}

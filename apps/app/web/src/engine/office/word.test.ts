@@ -1,0 +1,115 @@
+import { describe, expect, it, vi } from 'vitest';
+import { fillOfficeForm } from './index';
+import { minimalDocx, paragraphXml, PROFILE, without } from './testdata';
+import { officeFixture, readDocx } from '../testing/office-fixtures';
+
+// Fixtures are written by Python and LibreOffice on first use, and checked by Python readers.
+vi.setConfig({ testTimeout: 120_000 });
+
+const field = (name: string, ontology_key: string, value: string | null) => ({ name, ontology_key, value });
+
+describe('fillOfficeForm on Word content controls', () => {
+  it('fills controls by tag and alias, lists a control without a value, and leaves the labels alone', () => {
+    const result = fillOfficeForm(officeFixture('content-controls.docx'), 'docx', without('passport_no'));
+    expect(result.created).toBe(3);
+    expect(result.filled).toBe(2);
+    expect(result.fields).toEqual([
+      field('full_name', 'full_name', 'Ada Lovelace'),
+      field('Date of birth', 'date_of_birth', '12/10/1815'),
+      field('passport', 'passport_no', null),
+    ]);
+    const doc = readDocx(result.data);
+    expect(doc.controls).toEqual([
+      // The placeholder split over two runs becomes one value, no longer shown as a placeholder.
+      { tag: 'full_name', alias: 'Name of applicant', text: 'Ada Lovelace', placeholder: false },
+      { tag: null, alias: 'Date of birth', text: '12/10/1815', placeholder: false },
+      // No profile value: its text stays, the character reference included.
+      { tag: 'passport', alias: null, text: 'P-—-000', placeholder: false },
+      { tag: 'signature', alias: null, text: 'sign here', placeholder: false },
+    ]);
+    // The label pass does not run once a control matched: "Nationality:" stays as it was.
+    expect(doc.texts).toEqual(['Ada Lovelace', 'Born: 12/10/1815', 'P-—-000', 'sign here', 'Nationality:', 'Reference 007 & co']);
+  });
+
+  it('runs the label pass when no control has a key', () => {
+    const result = fillOfficeForm(officeFixture('controls-unmatched.docx'), 'docx', PROFILE);
+    expect([result.created, result.filled]).toEqual([1, 1]);
+    expect(readDocx(result.data).paragraphs).toEqual(['Full name: ____ Ada Lovelace']);
+  });
+});
+
+describe('fillOfficeForm on Word labels', () => {
+  it('fills table cells and "Label:" paragraphs once per key, tables first', () => {
+    const result = fillOfficeForm(officeFixture('labels.docx'), 'docx', PROFILE);
+    expect(result.fields).toEqual([
+      field('Full name', 'full_name', 'Ada Lovelace'),
+      field('Date of birth:', 'date_of_birth', '12/10/1815'),
+      field('Phone', 'phone', '+44 20 7946 0000'),
+      field('Passport No.', 'passport_no', '007'),
+      field('Nationality', 'nationality', 'British'),
+      field('Address', 'address', "12 St James's Sq & <Annex>"),
+    ]);
+    expect([result.created, result.filled]).toEqual([6, 6]);
+    const doc = readDocx(result.data);
+    expect(doc.tables).toEqual([
+      [
+        ['Full name', 'Ada Lovelace'], // underscores replaced
+        ['Date of birth:', '12/10/1815'], // an empty cell gets a run
+        ['Nationality', 'Already here'], // a filled neighbour is left alone
+        ['Name:', '____'], // "Name:" stands for nothing
+        ['Phone', '+44 20 7946 0000'], // underscores and spaces count as empty
+        ['Full name', '____'], // the key was written already
+      ],
+    ]);
+    expect(doc.paragraphs).toEqual([
+      'Passport No.: ________ 007',
+      'Full name: ____',
+      'Nationality: British',
+      'Residential address of the applicant as on passport:',
+      "Address：   12 St James's Sq & <Annex>",
+      'Account number: 007',
+    ]);
+  });
+
+  it('reads rows of nested tables, and a cell holding a table is not empty', () => {
+    const result = fillOfficeForm(officeFixture('nested.docx'), 'docx', PROFILE);
+    expect(result.fields).toEqual([field('Mobile', 'phone', '+44 20 7946 0000')]);
+    expect(readDocx(result.data).tables[0]).toContainEqual(['Mobile', '+44 20 7946 0000']);
+  });
+
+  it('fills a document LibreOffice wrote', () => {
+    const result = fillOfficeForm(officeFixture('lo-labels.docx'), 'docx', PROFILE);
+    expect([result.created, result.filled]).toEqual([3, 3]);
+    const doc = readDocx(result.data);
+    expect(doc.tables).toEqual([[['Full name', 'Ada Lovelace'], ['Date of birth', '12/10/1815']]]);
+    expect(doc.paragraphs).toEqual(['Passport No.: ________ 007', 'Telephone: 007']);
+  });
+
+  it('fills nothing without the profile values, and changes no text', () => {
+    const original = readDocx(officeFixture('labels.docx'));
+    const result = fillOfficeForm(officeFixture('labels.docx'), 'docx', {});
+    expect([result.created, result.filled, result.fields]).toEqual([0, 0, []]);
+    const after = readDocx(result.data);
+    expect([after.tables, after.paragraphs]).toEqual([original.tables, original.paragraphs]);
+  });
+});
+
+describe('which paragraphs are labels', () => {
+  const forty = 'Applicant passport number as issued here'; // 40 characters
+  const cases: Array<[text: string, label: string | null]> = [
+    [`${forty}:`, forty],
+    [`${forty}x:`, null],
+    ['Passport:', 'Passport'],
+    ['Passport : __ _ ', 'Passport'],
+    ['Passport：', 'Passport'],
+    ['Passport: 123', null],
+    ['Passport', null],
+    [':', null],
+    ['Passport:x:', 'Passport:x'],
+  ];
+  it.each(cases)('%j → label %j', (text, label) => {
+    const result = fillOfficeForm(minimalDocx(paragraphXml(text)), 'docx', { passport_no: 'P1' });
+    expect(result.fields.map((f) => f.name)).toEqual(label === null ? [] : [label]);
+    if (label !== null) expect(readDocx(result.data).paragraphs).toEqual([`${text} P1`]);
+  });
+});

@@ -1,0 +1,146 @@
+// Word documents: content controls first, then labels in table cells and "Label:" paragraphs.
+import { OfficeError } from './errors';
+import { keyForLabel, type Profile } from './keys';
+import type { FillCounts, OfficeField } from './result';
+import {
+  attrOf,
+  child,
+  childrenNamed,
+  childrenOf,
+  descendants,
+  element,
+  parsePart,
+  setChildren,
+  setText,
+  textIn,
+  textNode,
+  tagOf,
+  type XmlNode,
+} from './xml';
+import type { ZipArchive } from './zip';
+
+export const DOCUMENT_PART = 'word/document.xml';
+
+/** The visible text of a paragraph, cell or row: its `w:t` texts joined. */
+export const wordText = (node: XmlNode): string => textIn(node, 'w:t');
+
+// "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon.
+const LABEL_LINE = /^([\s\S]{1,40})[:：][\s_]*$/u;
+
+export function readDocument(archive: ZipArchive, missing: string): XmlNode[] {
+  if (!archive.has(DOCUMENT_PART)) throw new OfficeError('not-word', missing);
+  return parsePart(archive.read(DOCUMENT_PART), DOCUMENT_PART);
+}
+
+/** Fills the document tree in place. */
+export function fillWordDocument(tree: XmlNode[], profile: Profile): FillCounts {
+  const counts = fillContentControls(tree, profile);
+  if (counts.created > 0) return counts;
+  return fillLabels(tree, profile);
+}
+
+function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
+  const counts: FillCounts = { created: 0, filled: 0, fields: [] };
+  for (const sdt of descendants(tree, 'w:sdt')) {
+    const props = child(sdt, 'w:sdtPr');
+    if (!props) continue;
+    const tag = child(props, 'w:tag');
+    const alias = child(props, 'w:alias');
+    const name = (tag && attrOf(tag, 'w:val')) || (alias && attrOf(alias, 'w:val')) || '';
+    const key = keyForLabel(name, profile);
+    if (key === null) continue;
+    const value = profile.get(key) ?? null;
+    counts.created++;
+    counts.fields.push({ name: name || key, ontology_key: key, value });
+    if (value === null) continue;
+    const content = child(sdt, 'w:sdtContent');
+    if (!content) continue;
+    const texts = descendants(childrenOf(content), 'w:t');
+    if (texts.length === 0) continue;
+    texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
+    // Otherwise Word keeps showing the written value as the grey placeholder that clicking replaces.
+    setChildren(props, childrenOf(props).filter((node) => tagOf(node) !== 'w:showingPlcHdr'));
+    counts.filled++;
+  }
+  return counts;
+}
+
+function textRun(text: string): XmlNode {
+  return element('w:r', {}, [element('w:t', { 'xml:space': 'preserve' }, [textNode(text)])]);
+}
+
+function fillLabels(tree: XmlNode[], profile: Profile): FillCounts {
+  const counts: FillCounts = { created: 0, filled: 0, fields: [] };
+  const written = new Set<string>();
+  const record = (field: OfficeField) => {
+    written.add(field.ontology_key);
+    counts.created++;
+    counts.filled++;
+    counts.fields.push(field);
+  };
+  const keyToWrite = (label: string): string | null => {
+    const key = keyForLabel(label, profile);
+    return key === null || written.has(key) || !profile.has(key) ? null : key;
+  };
+
+  // Every row of every table, nested ones included, once each.
+  const filledCells = new Set<XmlNode>();
+  for (const row of descendants(tree, 'w:tr')) {
+    const cells = childrenNamed(row, 'w:tc');
+    for (let i = 0; i + 1 < cells.length; i++) {
+      const cell = cells[i]!;
+      if (filledCells.has(cell)) continue; // a value just written is not a label
+      const label = wordText(cell).trim();
+      const key = keyToWrite(label);
+      if (key === null) continue;
+      const next = cells[i + 1]!;
+      if (wordText(next).replace(/[_\s]/g, '') !== '') continue;
+      const value = profile.get(key)!;
+      writeCell(next, value);
+      filledCells.add(next);
+      record({ name: label, ontology_key: key, value });
+    }
+  }
+
+  for (const paragraph of descendants(tree, 'w:p')) {
+    const match = LABEL_LINE.exec(wordText(paragraph).trim());
+    if (!match) continue;
+    const label = match[1]!.trim();
+    const key = keyToWrite(label);
+    if (key === null) continue;
+    const value = profile.get(key)!;
+    childrenOf(paragraph).push(textRun(` ${value}`));
+    record({ name: label, ontology_key: key, value });
+  }
+  return counts;
+}
+
+function writeCell(cell: XmlNode, value: string): void {
+  const texts = descendants(childrenOf(cell), 'w:t');
+  if (texts.length > 0) {
+    texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
+    return;
+  }
+  const paragraph = child(cell, 'w:p');
+  if (paragraph) childrenOf(paragraph).push(textRun(value));
+  else childrenOf(cell).push(element('w:p', {}, [textRun(value)]));
+}
+
+/** The export's lines: each body paragraph, and each table row as its cells joined. */
+export function wordLines(tree: XmlNode[]): string[] {
+  const lines: string[] = [];
+  const document = tree.find((node) => tagOf(node) === 'w:document');
+  const body = document && child(document, 'w:body');
+  if (!body) return lines;
+  for (const node of childrenOf(body)) {
+    const tag = tagOf(node);
+    if (tag === 'w:p') {
+      lines.push(wordText(node).trim());
+    } else if (tag === 'w:tbl') {
+      for (const row of descendants([node], 'w:tr')) {
+        lines.push(childrenNamed(row, 'w:tc').map((cell) => wordText(cell).trim()).join('    |    '));
+      }
+    }
+  }
+  return lines;
+}

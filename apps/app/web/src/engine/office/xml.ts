@@ -1,0 +1,164 @@
+// The order-preserving XML tree of fast-xml-parser, and the few walks over it that Word and Excel parts need.
+import { XMLBuilder, XMLParser, XMLValidator, type X2jOptions, type XmlBuilderOptions } from 'fast-xml-parser';
+import { OfficeError } from './errors';
+
+// One option set for parser and builder, so that a part rebuilt unchanged reads back the same. Text and attribute
+// values stay strings ("007" is not a number); numeric character references are decoded, since the builder
+// escapes "&" and would otherwise turn "&#160;" into literal text.
+export const XML_OPTIONS = {
+  preserveOrder: true,
+  ignoreAttributes: false,
+  attributeNamePrefix: '@_',
+  allowBooleanAttributes: true,
+  processEntities: true,
+  htmlEntities: true,
+  trimValues: false,
+  parseTagValue: false,
+  parseAttributeValue: false,
+  suppressEmptyNode: false,
+} as const satisfies X2jOptions & XmlBuilderOptions;
+
+/** One node of the tree: an element `{[tag]: children, ':@'?: attributes}` or a text `{'#text': text}`. */
+export type XmlNode = Record<string, unknown>;
+
+const ATTRS = ':@';
+const TEXT = '#text';
+const PREFIX = XML_OPTIONS.attributeNamePrefix;
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+const encoder = new TextEncoder();
+
+/** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
+export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
+  let text: string;
+  try {
+    text = utf8.decode(bytes);
+  } catch {
+    throw new OfficeError('xml', `${part} is not UTF-8 text.`);
+  }
+  if (declaresDoctype(text)) {
+    throw new OfficeError('xml', `${part} declares a DOCTYPE, which Office files never do; it is refused.`);
+  }
+  // The parser on its own accepts mismatched tags and would rebuild a different document; the validator refuses.
+  const verdict = XMLValidator.validate(text, { allowBooleanAttributes: true });
+  if (verdict !== true) {
+    const { msg, line, col } = verdict.err;
+    throw new OfficeError('xml', `${part} does not parse: ${msg} (line ${line}, column ${col}).`);
+  }
+  try {
+    return new XMLParser(XML_OPTIONS).parse(text) as XmlNode[];
+  } catch (e) {
+    throw new OfficeError('xml', `${part} does not parse: ${e instanceof Error ? e.message : String(e)}`);
+  }
+}
+
+export function buildPart(tree: XmlNode[]): Uint8Array {
+  return encoder.encode(new XMLBuilder(XML_OPTIONS).build(tree) as string);
+}
+
+// A DOCTYPE can only come before the root element: skip the declaration, processing instructions, comments and
+// white space, and look at what follows.
+function declaresDoctype(text: string): boolean {
+  let i = 0;
+  for (;;) {
+    while (i < text.length && /\s/.test(text[i]!)) i++;
+    if (text.startsWith('<?', i)) {
+      const end = text.indexOf('?>', i + 2);
+      if (end < 0) return false;
+      i = end + 2;
+    } else if (text.startsWith('<!--', i)) {
+      const end = text.indexOf('-->', i + 4);
+      if (end < 0) return false;
+      i = end + 3;
+    } else {
+      return text.startsWith('<!DOCTYPE', i);
+    }
+  }
+}
+
+export function tagOf(node: XmlNode): string | undefined {
+  for (const key in node) {
+    if (key !== ATTRS && key !== TEXT) return key;
+  }
+  return undefined;
+}
+
+export function childrenOf(node: XmlNode): XmlNode[] {
+  const tag = tagOf(node);
+  const kids = tag === undefined ? undefined : node[tag];
+  return Array.isArray(kids) ? (kids as XmlNode[]) : [];
+}
+
+export function setChildren(node: XmlNode, children: XmlNode[]): void {
+  const tag = tagOf(node);
+  if (tag !== undefined) node[tag] = children;
+}
+
+export function attrOf(node: XmlNode, name: string): string | undefined {
+  const attrs = node[ATTRS] as Record<string, unknown> | undefined;
+  const value = attrs?.[PREFIX + name];
+  if (value === undefined) return undefined;
+  // A bare attribute (allowed by the options) reads as an empty value.
+  return value === true ? '' : String(value);
+}
+
+export function deleteAttr(node: XmlNode, name: string): void {
+  const attrs = node[ATTRS] as Record<string, unknown> | undefined;
+  if (attrs) delete attrs[PREFIX + name];
+}
+
+export function element(tag: string, attrs: Readonly<Record<string, string>>, children: XmlNode[]): XmlNode {
+  const node: XmlNode = { [tag]: children };
+  const entries = Object.entries(attrs);
+  if (entries.length > 0) node[ATTRS] = Object.fromEntries(entries.map(([k, v]) => [PREFIX + k, v]));
+  return node;
+}
+
+export const textNode = (text: string): XmlNode => ({ [TEXT]: text });
+
+export function textValue(node: XmlNode): string | undefined {
+  const text = node[TEXT];
+  return text === undefined ? undefined : String(text);
+}
+
+export function child(node: XmlNode, tag: string): XmlNode | undefined {
+  return childrenOf(node).find((kid) => tagOf(kid) === tag);
+}
+
+export function childrenNamed(node: XmlNode, tag: string): XmlNode[] {
+  return childrenOf(node).filter((kid) => tagOf(kid) === tag);
+}
+
+/** Every element named `tag` under `nodes` (the nodes themselves included), in document order. */
+export function descendants(nodes: readonly XmlNode[], tag: string, skip?: string): XmlNode[] {
+  const found: XmlNode[] = [];
+  const visit = (list: readonly XmlNode[]) => {
+    for (const node of list) {
+      const name = tagOf(node);
+      if (name === undefined || name === skip) continue;
+      if (name === tag) found.push(node);
+      visit(childrenOf(node));
+    }
+  };
+  visit(nodes);
+  return found;
+}
+
+/** The text of every `textTag` element under `node`, joined; elements named `skip` are not entered. */
+export function textIn(node: XmlNode, textTag: string, skip?: string): string {
+  let text = '';
+  for (const t of descendants(childrenOf(node), textTag, skip)) {
+    for (const kid of childrenOf(t)) text += textValue(kid) ?? '';
+  }
+  return text;
+}
+
+/** The direct text of an element (its text children joined). */
+export function ownText(node: XmlNode): string {
+  return childrenOf(node).map((kid) => textValue(kid) ?? '').join('');
+}
+
+/** Makes `text` the element's only content. */
+export function setText(node: XmlNode, text: string): void {
+  setChildren(node, [textNode(text)]);
+}

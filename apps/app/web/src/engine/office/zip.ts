@@ -1,0 +1,212 @@
+// Reading and writing the zip container of an Office file. fflate inflates and zips; the central directory is
+// walked here because fflate's one-shot unzip trusts the sizes a file declares, so a part that lies about its
+// size could expand without bound before any check ran. Parts are inflated in small steps and counted.
+import { Inflate, zipSync, type Zippable } from 'fflate';
+import { OfficeError } from './errors';
+
+const MiB = 1024 * 1024;
+/** Everything one file may expand to. */
+export const MAX_EXPANDED_BYTES = 256 * MiB;
+/** A part larger than this must not expand more than MAX_PART_RATIO-fold. */
+export const RATIO_FREE_BYTES = MiB;
+export const MAX_PART_RATIO = 200;
+// Deflate expands at most about 1032-fold, so one step can overshoot a limit by at most ~16 MiB.
+const INFLATE_STEP = 16 * 1024;
+
+interface Entry {
+  readonly name: string;
+  readonly method: number;
+  /** As declared; what inflates is counted again. */
+  readonly size: number;
+  readonly compressedSize: number;
+  readonly dataStart: number;
+}
+
+export interface ZipArchive {
+  /** Part names in the order the file lists them. */
+  readonly names: readonly string[];
+  has(name: string): boolean;
+  /** The part's bytes, inflated on first use; throws when the file's limits are exceeded. */
+  read(name: string): Uint8Array;
+}
+
+const damaged = (why: string) => new OfficeError('zip', `The file is not a readable zip archive (${why}).`);
+
+const u16 = (b: Uint8Array, o: number) => b[o]! | (b[o + 1]! << 8);
+const u32 = (b: Uint8Array, o: number) => (b[o]! | (b[o + 1]! << 8) | (b[o + 2]! << 16)) + b[o + 3]! * 0x1000000;
+const u64 = (b: Uint8Array, o: number) => u32(b, o) + u32(b, o + 4) * 0x100000000;
+
+const EOCD = 0x06054b50;
+const EOCD64 = 0x06064b50;
+const EOCD64_LOCATOR = 0x07064b50;
+const CENTRAL = 0x02014b50;
+const LOCAL = 0x04034b50;
+const FULL32 = 0xffffffff;
+
+function latin1(bytes: Uint8Array): string {
+  let s = '';
+  for (const b of bytes) s += String.fromCharCode(b);
+  return s;
+}
+const utf8Names = new TextDecoder('utf-8');
+
+function findEndRecord(b: Uint8Array): number {
+  const last = b.length - 22;
+  for (let i = last; i >= 0 && i >= last - 0xffff; i--) {
+    if (u32(b, i) === EOCD) return i;
+  }
+  // A zip begins with a part's header; without its end record it was cut short.
+  if (b.length >= 4 && u32(b, 0) === LOCAL) throw damaged('it is truncated');
+  throw new OfficeError('zip', 'The file is not a zip archive.');
+}
+
+function readDirectory(b: Uint8Array): Entry[] {
+  const end = findEndRecord(b);
+  let count = u16(b, end + 10);
+  let dirSize = u32(b, end + 12);
+  let dirStart = u32(b, end + 16);
+  if (u16(b, end + 4) !== 0 || u16(b, end + 6) !== 0) throw damaged('it spans several disks');
+  if (count === 0xffff || dirSize === FULL32 || dirStart === FULL32) {
+    const locator = end - 20;
+    if (locator < 0 || u32(b, locator) !== EOCD64_LOCATOR) throw damaged('its zip64 end record is missing');
+    const end64 = u64(b, locator + 8);
+    if (end64 + 56 > locator || u32(b, end64) !== EOCD64) throw damaged('its zip64 end record is damaged');
+    count = u64(b, end64 + 32);
+    dirSize = u64(b, end64 + 40);
+    dirStart = u64(b, end64 + 48);
+  }
+  if (dirStart + dirSize > b.length) throw damaged('it is truncated');
+
+  const entries: Entry[] = [];
+  let pos = dirStart;
+  for (let i = 0; i < count; i++) {
+    if (pos + 46 > b.length || u32(b, pos) !== CENTRAL) throw damaged('its directory is damaged');
+    const flags = u16(b, pos + 8);
+    const method = u16(b, pos + 10);
+    let compressedSize = u32(b, pos + 20);
+    let size = u32(b, pos + 24);
+    const nameLength = u16(b, pos + 28);
+    const extraLength = u16(b, pos + 30);
+    const commentLength = u16(b, pos + 32);
+    let localStart = u32(b, pos + 42);
+    const nameEnd = pos + 46 + nameLength;
+    const extraEnd = nameEnd + extraLength;
+    if (extraEnd + commentLength > b.length) throw damaged('its directory is damaged');
+    const nameBytes = b.subarray(pos + 46, nameEnd);
+    const name = flags & 0x800 ? utf8Names.decode(nameBytes) : latin1(nameBytes);
+    if (size === FULL32 || compressedSize === FULL32 || localStart === FULL32) {
+      // The zip64 extra field holds, in this order, only the values that overflowed.
+      for (let x = nameEnd; x + 4 <= extraEnd; x += 4 + u16(b, x + 2)) {
+        if (u16(b, x) !== 0x0001) continue;
+        let at = x + 4;
+        const next = () => {
+          if (at + 8 > extraEnd) throw damaged(`the zip64 sizes of ${name} are damaged`);
+          const value = u64(b, at);
+          at += 8;
+          return value;
+        };
+        if (size === FULL32) size = next();
+        if (compressedSize === FULL32) compressedSize = next();
+        if (localStart === FULL32) localStart = next();
+        break;
+      }
+    }
+    if (flags & 0x1) throw new OfficeError('zip', `The file is encrypted (part ${name}).`);
+    if (method !== 0 && method !== 8) throw damaged(`part ${name} uses compression method ${method}`);
+    if (localStart + 30 > b.length || u32(b, localStart) !== LOCAL) throw damaged(`the header of ${name} is missing`);
+    const dataStart = localStart + 30 + u16(b, localStart + 26) + u16(b, localStart + 28);
+    if (dataStart + compressedSize > b.length) throw damaged('it is truncated');
+    checkPartSize(name, size, compressedSize);
+    entries.push({ name, method, size, compressedSize, dataStart });
+    pos = extraEnd + commentLength;
+  }
+  return entries;
+}
+
+function partLimit(compressedSize: number): number {
+  return Math.max(RATIO_FREE_BYTES, compressedSize * MAX_PART_RATIO);
+}
+
+function checkPartSize(name: string, size: number, compressedSize: number): void {
+  if (size > partLimit(compressedSize)) {
+    throw new OfficeError(
+      'zip-limit',
+      `The part ${name} expands more than ${MAX_PART_RATIO}-fold beyond 1 MiB; the file is refused as a zip bomb.`,
+    );
+  }
+}
+
+const tooLarge = () =>
+  new OfficeError('zip-limit', 'The file expands to more than 256 MiB when unzipped; it is refused as a zip bomb.');
+
+function inflateCapped(name: string, data: Uint8Array, limit: number, total: number): Uint8Array {
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  const inflater = new Inflate((chunk) => {
+    size += chunk.length;
+    if (size > limit) checkPartSize(name, size, data.length);
+    if (total + size > MAX_EXPANDED_BYTES) throw tooLarge();
+    chunks.push(chunk);
+  });
+  try {
+    for (let at = 0; at < data.length; at += INFLATE_STEP) {
+      const end = Math.min(at + INFLATE_STEP, data.length);
+      inflater.push(data.subarray(at, end), end === data.length);
+    }
+    if (data.length === 0) inflater.push(new Uint8Array(0), true);
+  } catch (e) {
+    if (e instanceof OfficeError) throw e;
+    throw damaged(`part ${name} does not inflate: ${e instanceof Error ? e.message : String(e)}`);
+  }
+  if (chunks.length === 1) return chunks[0]!;
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
+}
+
+export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
+  const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
+  const entries = new Map<string, Entry>();
+  const names: string[] = [];
+  let declared = 0;
+  for (const entry of readDirectory(bytes)) {
+    if (!entries.has(entry.name)) names.push(entry.name);
+    entries.set(entry.name, entry);
+    declared += entry.size;
+  }
+  if (declared > MAX_EXPANDED_BYTES) throw tooLarge();
+  const inflated = new Map<string, Uint8Array>();
+  let total = 0;
+  return {
+    names,
+    has: (name) => entries.has(name),
+    read(name) {
+      const done = inflated.get(name);
+      if (done) return done;
+      const entry = entries.get(name);
+      if (!entry) throw new OfficeError('zip', `The file has no part ${name}.`);
+      const data = bytes.subarray(entry.dataStart, entry.dataStart + entry.compressedSize);
+      let part: Uint8Array;
+      if (entry.method === 0) {
+        if (total + data.length > MAX_EXPANDED_BYTES) throw tooLarge();
+        part = data;
+      } else {
+        part = inflateCapped(name, data, partLimit(data.length), total);
+      }
+      total += part.length;
+      inflated.set(name, part);
+      return part;
+    },
+  };
+}
+
+/** Zips every part again in its original order; `replaced` holds the parts that were rebuilt. */
+export function writeZip(archive: ZipArchive, replaced: ReadonlyMap<string, Uint8Array>): Uint8Array {
+  const files: Zippable = {};
+  for (const name of archive.names) files[name] = replaced.get(name) ?? archive.read(name);
+  return zipSync(files);
+}

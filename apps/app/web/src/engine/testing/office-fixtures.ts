@@ -1,0 +1,122 @@
+// Word and Excel fixtures written at test time by independent writers (test-fixtures/office_fixtures.py), and
+// the readers that check what the engine wrote: python-docx, openpyxl, ElementTree and LibreOffice itself.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const FIXTURES = path.resolve(here, '../../../test-fixtures/office_fixtures.py');
+const READER = path.resolve(here, '../../../test-fixtures/office_read.py');
+const PYTHON = '/usr/bin/python3';
+const DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-fixtures-'));
+
+export type OfficeFixture =
+  | 'content-controls.docx'
+  | 'controls-unmatched.docx'
+  | 'labels.docx'
+  | 'nested.docx'
+  | 'lo-labels.docx'
+  | 'names.xlsx'
+  | 'names-missing.xlsx'
+  | 'labels.xlsx'
+  | 'handmade.xlsx'
+  | 'lo-labels.xlsx';
+
+/** The fixture's bytes (a fresh copy on every call). */
+export function officeFixture(name: OfficeFixture): Uint8Array<ArrayBuffer> {
+  const file = path.join(DIR, name);
+  if (!fs.existsSync(file)) execFileSync(PYTHON, [FIXTURES, DIR, name], { stdio: 'pipe', timeout: 240_000 });
+  return new Uint8Array(fs.readFileSync(file));
+}
+
+function tempFile(bytes: Uint8Array, name: string): string {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-out-')), name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+export interface DocxReadBack {
+  /** Body paragraphs as python-docx gives them (not those inside tables or block-level controls). */
+  paragraphs: string[];
+  /** Each table's rows (nested tables' rows follow their cell's row), cell texts as python-docx gives them. */
+  tables: string[][][];
+  controls: Array<{ tag: string | null; alias: string | null; text: string; placeholder: boolean }>;
+  /** Every paragraph's text in document order. */
+  texts: string[];
+}
+
+export interface XlsxReadBack {
+  /** openpyxl's values per sheet title (empty when openpyxl refuses the workbook). */
+  sheets: Record<string, Record<string, string | number | boolean>>;
+  styles: Record<string, Record<string, { bold: boolean }>>;
+  /** Per sheet part, in XML order: each row as [its r, the r of each cell]. */
+  order: Record<string, string[][]>;
+  /** Per sheet part, as XML: reference → inline text or the v text. */
+  cells: Record<string, Record<string, string | null>>;
+  formulas: Record<string, string[]>;
+  openpyxl_error?: string;
+}
+
+export function readDocx(bytes: Uint8Array): DocxReadBack {
+  const out = execFileSync(PYTHON, [READER, 'docx', tempFile(bytes, 'out.docx')], { encoding: 'utf8' });
+  return JSON.parse(out) as DocxReadBack;
+}
+
+export function readXlsx(bytes: Uint8Array): XlsxReadBack {
+  const out = execFileSync(PYTHON, [READER, 'xlsx', tempFile(bytes, 'out.xlsx')], { encoding: 'utf8' });
+  return JSON.parse(out) as XlsxReadBack;
+}
+
+const loProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-lo-'));
+
+/**
+ * Opens each file in LibreOffice headless and returns the text it shows: Word files converted to plain text,
+ * workbooks to HTML (every sheet, whole cell texts) with the markup dropped and cells one per line. A file
+ * LibreOffice cannot open gives no output.
+ */
+export function libreofficeText(files: ReadonlyArray<readonly [name: string, bytes: Uint8Array]>): Map<string, string> {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-lo-in-'));
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
+  const run = (format: string, names: string[]) => {
+    if (names.length === 0) return;
+    execFileSync('soffice', [`-env:UserInstallation=file://${loProfile}`, '--headless', '--convert-to', format,
+      '--outdir', path.join(dir, 'out'), ...names.map((n) => path.join(dir, n))], { stdio: 'pipe', timeout: 240_000 });
+  };
+  const words = files.map(([n]) => n).filter((n) => n.endsWith('.docx'));
+  const books = files.map(([n]) => n).filter((n) => n.endsWith('.xlsx'));
+  run('txt:Text (encoded):UTF8', words);
+  run('html:HTML (StarCalc)', books);
+  const texts = new Map<string, string>();
+  for (const name of [...words, ...books]) {
+    const stem = path.join(dir, 'out', name.replace(/\.[^.]+$/, ''));
+    if (name.endsWith('.docx') && fs.existsSync(`${stem}.txt`)) texts.set(name, fs.readFileSync(`${stem}.txt`, 'utf8'));
+    if (name.endsWith('.xlsx') && fs.existsSync(`${stem}.html`)) {
+      const html = fs.readFileSync(`${stem}.html`, 'utf8');
+      texts.set(name, htmlCells(html));
+    }
+  }
+  return texts;
+}
+
+function htmlCells(html: string): string {
+  const entities: Record<string, string> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: ' ' };
+  return html
+    .replace(/<(script|style)[\s\S]*?<\/\1>/gi, '')
+    .replace(/<\/t[dh]>/gi, '\n')
+    .replace(/<[^>]*>/g, '')
+    .replace(/&(#\d+|[a-z]+);/gi, (m, e: string) => (e.startsWith('#') ? String.fromCodePoint(Number(e.slice(1))) : entities[e] ?? m))
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '')
+    .join('\n');
+}
+
+/** The text of a PDF as poppler's pdftotext reads it, and its page count from pdfinfo. */
+export function pdfTextAndPages(bytes: Uint8Array): { text: string; pages: number } {
+  const file = tempFile(bytes, 'out.pdf');
+  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
+  return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]) };
+}

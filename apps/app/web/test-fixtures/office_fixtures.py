@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Word and Excel fixtures from writers that are not the engine: python-docx, openpyxl, LibreOffice headless,
+and a few documents written by hand as XML where those writers cannot produce the structure (content controls,
+inline strings, gaps in rows). Usage: office_fixtures.py OUTDIR NAME..."""
+import csv
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import docx
+import openpyxl
+from openpyxl.styles import Font
+from openpyxl.workbook.defined_name import DefinedName
+
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+
+DOCX_PARTS = {
+    "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    '<Default Extension="xml" ContentType="application/xml"/>'
+    '<Override PartName="/word/document.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+    "_rels/.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+    'Target="word/document.xml"/></Relationships>',
+}
+
+
+def handmade_docx(path, body):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in DOCX_PARTS.items():
+            z.writestr(name, text)
+        z.writestr("word/document.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                   f'<w:document {W}><w:body>{body}<w:sectPr/></w:body></w:document>')
+
+
+def run(text):
+    return f'<w:r><w:t xml:space="preserve">{text}</w:t></w:r>'
+
+
+def para(*texts):
+    return "<w:p>" + "".join(run(t) for t in texts) + "</w:p>"
+
+
+def sdt(props, content):
+    return f"<w:sdt><w:sdtPr>{props}</w:sdtPr><w:sdtContent>{content}</w:sdtContent></w:sdt>"
+
+
+def content_controls(path):
+    # Indented like a hand-edited file; the placeholder of the first control is split over two runs.
+    body = "\n  ".join([
+        sdt('<w:alias w:val="Name of applicant"/><w:tag w:val="full_name"/><w:showingPlcHdr/>',
+            '<w:p><w:r><w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr><w:t>Click to </w:t></w:r>'
+            '<w:r><w:t>enter a name</w:t></w:r></w:p>'),
+        para("Born: ") [:-6] + sdt('<w:alias w:val="Date of birth"/>', run("DD/MM/YYYY")) + "</w:p>",
+        sdt('<w:tag w:val="passport"/>', para("P-&#x2014;-000")),
+        sdt('<w:tag w:val="signature"/>', para("sign here")),
+        para("Nationality:"),
+        para("Reference 007 &amp; co"),
+    ])
+    handmade_docx(path, "\n  " + body + "\n")
+
+
+def controls_unmatched(path):
+    handmade_docx(path, sdt('<w:tag w:val="signature"/>', para("sign here")) + para("Full name: ", "____"))
+
+
+def labels(path):
+    d = docx.Document()
+    t = d.add_table(rows=0, cols=2)
+    for label, value in [("Full name", "__________"), ("Date of birth:", ""), ("Nationality", "Already here"),
+                         ("Name:", "____"), ("Phone", " _ _ "), ("Full name", "____")]:
+        row = t.add_row().cells
+        row[0].text = label
+        if value:
+            row[1].text = value
+    for text in ["Passport No.: ________", "Full name: ____", "Nationality:",
+                 "Residential address of the applicant as on passport:", "Address：  ", "Account number: 007"]:
+        d.add_paragraph(text)
+    d.save(path)
+
+
+def nested(path):
+    d = docx.Document()
+    outer = d.add_table(rows=1, cols=2)
+    outer.rows[0].cells[0].text = "Contact details"
+    inner = outer.rows[0].cells[1].add_table(rows=1, cols=2)
+    inner.rows[0].cells[0].text = "Mobile"
+    inner.rows[0].cells[1].text = "___"
+    d.save(path)
+
+
+def soffice(src, fmt, outdir):
+    with tempfile.TemporaryDirectory() as profile:
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", fmt,
+                        "--outdir", outdir, src], check=True, capture_output=True, timeout=240)
+
+
+def lo_labels_docx(path):
+    html = ("<html><body><table border='1'><tr><td>Full name</td><td>__________</td></tr>"
+            "<tr><td>Date of birth</td><td></td></tr></table>"
+            "<p>Passport No.: ________</p><p>Telephone: 007</p></body></html>")
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo-labels.html")
+        open(src, "w", encoding="utf-8").write(html)
+        soffice(src, 'docx:MS Word 2007 XML', tmp)
+        shutil.move(os.path.join(tmp, "lo-labels.docx"), path)
+
+
+def names(path, missing_parts=False):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Sheet 1"
+    ws["A3"] = "Full name"
+    ws["B3"] = '=UPPER("x")'
+    ws["B3"].font = Font(bold=True, color="FF0000")
+    ws["A10"] = "Date of birth"
+    data = wb.create_sheet("Data")
+    data["C2"] = "old"
+    wb.defined_names.append(DefinedName("Full_Name", attr_text="'Sheet 1'!$B$3"))
+    if missing_parts:
+        wb.create_sheet("Gone")
+        wb.create_sheet("Empty")
+        wb.defined_names.append(DefinedName("Nationality", attr_text="Gone!$A$1"))
+        wb.defined_names.append(DefinedName("Phone", attr_text="Empty!$A$1"))
+    else:
+        wb.defined_names.append(DefinedName("Date_of_Birth", attr_text="'Sheet 1'!$B$4:$B$5"))
+        wb.defined_names.append(DefinedName("Nationality", attr_text="Data!$C$2"))
+        wb.defined_names.append(DefinedName("Phone", attr_text="'Sheet 1'!B7"))
+        wb.defined_names.append(DefinedName("Address", attr_text="Nowhere!$A$1"))
+    buf = io.BytesIO()
+    wb.save(buf)
+    if not missing_parts:
+        open(path, "wb").write(buf.getvalue())
+        return
+    # Sheet 3 ("Gone") loses its part; sheet 4 ("Empty") keeps a part without sheet data.
+    with zipfile.ZipFile(buf) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
+        for item in src.infolist():
+            if item.filename == "xl/worksheets/sheet3.xml":
+                continue
+            data = src.read(item.filename)
+            if item.filename == "xl/worksheets/sheet4.xml":
+                data = (b'<?xml version="1.0" encoding="UTF-8"?>\n<worksheet '
+                        b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="A1"/>'
+                        b'</worksheet>')
+            dst.writestr(item, data)
+
+
+def xlsx_labels(path):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Form"
+    ws["A1"], ws["B1"] = "Full name", "x"
+    ws["D1"], ws["E1"], ws["D2"] = "Nationality", "y", "z"
+    ws["A5"] = "Date of birth"
+    ws["A8"] = "Name:"
+    ws["A10"], ws["B10"] = "007", 7
+    other = wb.create_sheet("Other")
+    other["A1"] = "Full name"
+    other["A3"] = "Passport"
+    wb.save(path)
+
+
+SHEET_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+REL_NS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+
+
+def inline(ref, text):
+    return f'<c r="{ref}" t="inlineStr"><is><t>{text}</t></is></c>'
+
+
+def handmade_xlsx(path):
+    # Rows with gaps and cells out of reach of the writers above: inline strings, a rich shared string with a
+    # phonetic hint, a shared-string index far out of range, columns beyond Z.
+    sheet = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet {SHEET_NS}><sheetData>'
+             f'<row r="2">{inline("A2", "Phone")}<c r="C2" t="inlineStr"><is><t>x</t></is></c></row>'
+             f'<row r="5">{inline("C5", "Full name")}<c r="D5"><v>5</v></c></row>'
+             '<row r="7"><c r="A7" t="s"><v>0</v></c></row>'
+             f'<row r="9"><c r="A9" t="s"><v>99999999999999999999</v></c>{inline("B9", "Passport")}</row>'
+             f'<row r="10">{inline("AA10", "Address")}</row>'
+             f'<row r="11">{inline("Z11", "Date of birth")}</row>'
+             '</sheetData></worksheet>')
+    shared = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst {SHEET_NS} count="1" uniqueCount="1">'
+              '<si><r><t>Nation</t></r><r><rPr><b/></rPr><t>ality</t></r><rPh sb="0" eb="1"><t>X</t></rPh></si>'
+              '</sst>')
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Types '
+        'xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/sharedStrings.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>',
+        "_rels/.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Relationships '
+        'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+        'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<workbook {SHEET_NS} {REL_NS}>'
+        '<sheets><sheet name="Hand" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Relationships '
+        'xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+        'Target="/xl/worksheets/sheet1.xml"/>'
+        '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" '
+        'Target="sharedStrings.xml"/></Relationships>',
+        "xl/worksheets/sheet1.xml": sheet,
+        "xl/sharedStrings.xml": shared,
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+
+
+def lo_labels_xlsx(path):
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo-labels.csv")
+        with open(src, "w", newline="", encoding="utf-8") as f:
+            csv.writer(f).writerows([["Full name", ""], ["Date of birth", ""], ["Phone", "", "x"]])
+        soffice(src, "xlsx:Calc MS Excel 2007 XML", tmp)
+        shutil.move(os.path.join(tmp, "lo-labels.xlsx"), path)
+
+
+WRITERS = {
+    "content-controls.docx": content_controls,
+    "controls-unmatched.docx": controls_unmatched,
+    "labels.docx": labels,
+    "nested.docx": nested,
+    "lo-labels.docx": lo_labels_docx,
+    "names.xlsx": names,
+    "names-missing.xlsx": lambda path: names(path, missing_parts=True),
+    "labels.xlsx": xlsx_labels,
+    "handmade.xlsx": handmade_xlsx,
+    "lo-labels.xlsx": lo_labels_xlsx,
+}
+
+if __name__ == "__main__":
+    out = sys.argv[1]
+    for name in sys.argv[2:] or WRITERS:
+        WRITERS[name](os.path.join(out, name))
