@@ -1,10 +1,11 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { ortAssets } from './build/ort-assets';
 import { tesseractAssets } from './build/tesseract-assets';
 
 // The build's files are embedded into the program; apps/app/config passes --outDir so they land in the build tree.
 export default defineConfig({
-  plugins: [react(), tesseractAssets()],
+  plugins: [react(), tesseractAssets(), ortAssets()],
   base: '/',
   server: { port: 5173, strictPort: true },
   build: {

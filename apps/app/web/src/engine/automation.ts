@@ -4,3 +4,4 @@ export {};
 export * as pdf from './pdf';
 export * as ocr from './ocr';
 export * as identity from './identity';
+export * as translate from './translate';
