@@ -1,4 +1,177 @@
-// The application shell replaces this once the screens exist.
+// The one screen of the program: the lock screen, or the main view with its four tabs.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { BackupSection } from './ui/backup/BackupSection';
+import { useBackup } from './ui/backup/useBackup';
+import { call } from './ui/commands';
+import { CompanionSection } from './ui/companion/CompanionSection';
+import { useCompanion } from './ui/companion/useCompanion';
+import { ErrorBoundary } from './ui/ErrorBoundary';
+import { FormsTab } from './ui/forms/FormsTab';
+import { GuideSection } from './ui/guide/GuideSection';
+import { useGuide } from './ui/guide/useGuide';
+import { uiStringFor } from './ui/i18n';
+import { PastFormsSection } from './ui/past/PastFormsSection';
+import { usePastForms } from './ui/past/usePastForms';
+import { ProfilesSection } from './ui/profiles/ProfilesSection';
+import { ErrorLine, LanguageRow, SavedFileBanner, TabBar, TitleRow } from './ui/shell/Frame';
+import { LockScreen } from './ui/shell/LockScreen';
+import { applyLanguage, startLanguage } from './ui/shell/start';
+import { removalOpen, tabEnabled } from './ui/shell/state';
+import { useShell } from './ui/shell/useShell';
+import { colors, sans } from './ui/style';
+import { UpdateBanner } from './ui/update/UpdateBanner';
+import { useUpdate } from './ui/update/useUpdate';
+import type { IdentityReader } from './ui/vault/identity-reader';
+import { useVault } from './ui/vault/useVault';
+import { VaultSection } from './ui/vault/VaultSection';
+
+const identityReader = async (): Promise<IdentityReader> => {
+  throw new Error('Reading identity documents is not available in this build yet.');
+};
+
 export function App() {
-  return <h1>Veltrane</h1>;
+  return (
+    <ErrorBoundary>
+      <Screen />
+    </ErrorBoundary>
+  );
+}
+
+const START_LANGUAGE = startLanguage();
+
+function Screen() {
+  // Locking stops the camera; the vault holds the stream, the shell does the locking.
+  const stopCamera = useRef<() => void>(() => {});
+  const beforeLock = useCallback(() => stopCamera.current(), []);
+  const shell = useShell(call, START_LANGUAGE, beforeLock);
+  const { state, dispatch } = shell;
+  const vault = useVault(call, shell, identityReader);
+  stopCamera.current = vault.stopCamera;
+  const backup = useBackup(call, shell);
+  const companion = useCompanion(call, shell.showError);
+  const past = usePastForms(call, shell);
+  const guide = useGuide(call, state.tab, state.locked);
+  const update = useUpdate(call, shell.showError);
+
+  const t = useMemo(() => uiStringFor(state.uiLang), [state.uiLang]);
+  useEffect(() => applyLanguage(state.uiLang), [state.uiLang]);
+  useEffect(() => {
+    document.body.style.margin = '0';
+  }, []);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void shell.checkLockStatus();
+  }, [shell]);
+
+  const chooseUiLang = useCallback((code: string) => dispatch({ type: 'uiLang', code }), [dispatch]);
+
+  const page = { fontFamily: sans, color: colors.text } as const;
+
+  if (state.locked) {
+    return (
+      <div style={page}>
+        <LockScreen
+          t={t}
+          uiLang={state.uiLang}
+          onUiLang={chooseUiLang}
+          hasPassphrase={state.hasPassphrase}
+          lockInput={state.lockInput}
+          onLockInput={(text) => dispatch({ type: 'lockInput', text })}
+          lockError={state.lockError}
+          onSubmit={() => void shell.submitPassphrase()}
+        />
+      </div>
+    );
+  }
+
+  const chosen = state.profiles.find((profile) => profile.id === state.chosen);
+  return (
+    <div style={{ ...page, maxWidth: 'min(1600px, 96vw)', margin: '0 auto', padding: '28px 20px 64px', boxSizing: 'border-box' }}>
+      {update.banner && update.offer !== null && (
+        <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
+      )}
+      <TitleRow t={t} onLock={() => void shell.lockNow()} />
+      <p style={{ color: colors.grey, margin: '8px 0 0', fontSize: 14, lineHeight: 1.5 }}>{t('privacy.body')}</p>
+      <LanguageRow
+        t={t}
+        uiLang={state.uiLang}
+        onUiLang={chooseUiLang}
+        fillLang={state.fillLang}
+        onFillLang={(code) => void shell.chooseFillLanguage(code)}
+      />
+      <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
+      <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
+      <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
+
+      {state.tab === 'setup' && (
+        <>
+          <ProfilesSection
+            t={t}
+            profiles={state.profiles}
+            chosen={state.chosen}
+            onChoose={(id) => void shell.chooseProfile(id)}
+            newName={state.newProfileName}
+            onNewName={(text) => dispatch({ type: 'newProfileName', text })}
+            onAdd={() => void shell.addProfile()}
+            removalOpen={removalOpen(state)}
+            onOpenRemoval={() => state.chosen !== null && dispatch({ type: 'openRemoval', id: state.chosen })}
+            removalPassphrase={state.removalPassphrase}
+            onRemovalPassphrase={(text) => dispatch({ type: 'removalPassphrase', text })}
+            removalFailed={state.removalError !== null}
+            onRemove={() => void shell.removeProfile()}
+            onCancelRemove={shell.cancelRemoveProfile}
+          />
+          {state.chosen !== null && (
+            <>
+              <VaultSection t={t} profileName={chosen?.name ?? ''} dataPoints={state.dataPoints} vault={vault} />
+              <BackupSection
+                t={t}
+                passphrase={backup.passphrase}
+                onPassphrase={backup.setPassphrase}
+                status={backup.status}
+                onExport={() => void backup.exportBackup()}
+                onImport={(file) => void backup.importBackup(file)}
+              />
+            </>
+          )}
+        </>
+      )}
+      {state.tab === 'forms' && state.chosen !== null && (
+        <>
+          <FormsTab
+            t={t}
+            profileId={state.chosen}
+            dataPoints={state.dataPoints}
+            fillLanguage={state.fillLang}
+            loadDataPoints={shell.loadDataPoints}
+            refreshSavedForms={shell.refreshSavedForms}
+            reportFailure={shell.reportFailure}
+            showError={shell.showError}
+            setSavedPath={(path) => dispatch({ type: 'savedPath', path })}
+            setPastStatus={(text) => dispatch({ type: 'pastStatus', text })}
+          />
+          <CompanionSection
+            t={t}
+            extensionId={companion.extensionId}
+            onExtensionId={companion.setExtensionId}
+            status={companion.status}
+            onRegister={() => void companion.registerCompanion()}
+          />
+        </>
+      )}
+      {state.tab === 'history' && (
+        <PastFormsSection
+          t={t}
+          forms={state.savedForms}
+          status={state.pastStatus}
+          onRedownload={(form) => void past.redownloadPastForm(form)}
+          onSign={(form) => void past.signPastForm(form)}
+        />
+      )}
+      {state.tab === 'docs' && <GuideSection videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />}
+    </div>
+  );
 }

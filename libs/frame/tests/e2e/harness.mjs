@@ -213,6 +213,17 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
       const element = await wd('POST', '/element', { using: 'css selector', value: selector });
       return wd('POST', `/element/${element[ELEMENT]}/click`, {});
     },
+    // Types into an element as a person would: focus, then key events (WebDriver's Element Send Keys).
+    // Special keys are WebDriver's code points, e.g. '\uE007' for Enter and '\uE00C' for Escape.
+    type: async (selector, text) => {
+      const element = await wd('POST', '/element', { using: 'css selector', value: selector });
+      return wd('POST', `/element/${element[ELEMENT]}/value`, { text });
+    },
+    // Empties an editable element (WebDriver's Element Clear).
+    clear: async (selector) => {
+      const element = await wd('POST', '/element', { using: 'css selector', value: selector });
+      return wd('POST', `/element/${element[ELEMENT]}/clear`, {});
+    },
     // The visible page as a PNG file.
     screenshot: async (file) => {
       const png = Buffer.from(await wd('GET', '/screenshot'), 'base64');

@@ -1,0 +1,52 @@
+// Getting bytes to the person: the Desktop through the backend, else a download the web view saves.
+import { byteArray, type Call, errorText } from './commands';
+
+/** Offers bytes as a download; the object URL is released a second later, after the web view took it. */
+export function offerDownload(bytes: Uint8Array, name: string, type: string): void {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.style.display = 'none';
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+/** The download name of a PDF: the name itself when it ends ".pdf" in any case, else with ".pdf" added. */
+export function pdfDownloadName(name: string): string {
+  return /\.pdf$/i.test(name) ? name : `${name}.pdf`;
+}
+
+export interface SaveOutcome {
+  /** The full path written on the Desktop, when that worked. */
+  path?: string;
+  /** The error line's text when the Desktop save failed and a download was offered instead. */
+  fallback?: string;
+}
+
+/** Saves a PDF to the Desktop; when that fails, offers it as a download and says so. */
+export async function saveToDesktopOrDownload(call: Call, bytes: Uint8Array, name: string): Promise<SaveOutcome> {
+  try {
+    const path = await call('save_to_desktop', { bytes: byteArray(bytes), filename: name });
+    return { path };
+  } catch (err) {
+    offerDownload(bytes, pdfDownloadName(name), 'application/pdf');
+    return { fallback: `Couldn’t save to your Desktop (${errorText(err)}) — saved to your Downloads folder instead.` };
+  }
+}
+
+/** The last segment of a path, after the last "\" or "/". */
+export function lastSegment(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
+
+export function readAsDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : '');
+    reader.onerror = () => reject(reader.error ?? new Error('the file could not be read'));
+    reader.readAsDataURL(file);
+  });
+}

@@ -1,0 +1,208 @@
+// The vault section's state and operations: the data-point table, image rows, document import and the camera.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { type Call, errorText } from '../commands';
+import { readAsDataUrl } from '../files';
+import type { ShellOps } from '../shell/useShell';
+import { type IdentityReader, type ImageClass, type ImportedField, UNREADABLE_IMAGE } from './identity-reader';
+
+export interface ImportedImage extends ImageClass {
+  url: string;
+}
+
+export interface VaultOps {
+  editingKey: string | null;
+  editValue: string;
+  newKey: string;
+  newValue: string;
+  imageKey: string;
+  importedFields: ImportedField[];
+  importedImage: ImportedImage | null;
+  saveImage: boolean;
+  progress: number | null;
+  cameraOn: boolean;
+  stream: MediaStream | null;
+  set: {
+    editValue: (v: string) => void;
+    newKey: (v: string) => void;
+    newValue: (v: string) => void;
+    imageKey: (v: string) => void;
+    saveImage: (v: boolean) => void;
+  };
+  addDataPoint: () => Promise<void>;
+  addImageDataPoint: (key: string, file: Blob) => Promise<void>;
+  startEdit: (key: string, value: string) => void;
+  endEdit: () => void;
+  saveEdit: () => Promise<void>;
+  removeDataPoint: (key: string) => Promise<void>;
+  importIdImage: (file: Blob) => Promise<void>;
+  saveImportedFields: () => Promise<void>;
+  startCamera: () => Promise<void>;
+  stopCamera: () => void;
+  captureFrame: (video: HTMLVideoElement) => Promise<void>;
+}
+
+export function useVault(call: Call, shell: ShellOps, identity: () => Promise<IdentityReader>): VaultOps {
+  const [editingKey, setEditingKey] = useState<string | null>(null);
+  const [editValue, setEditValue] = useState('');
+  const [newKey, setNewKey] = useState('');
+  const [newValue, setNewValue] = useState('');
+  const [imageKey, setImageKey] = useState('');
+  const [importedFields, setImportedFields] = useState<ImportedField[]>([]);
+  const [importedImage, setImportedImage] = useState<ImportedImage | null>(null);
+  const [saveImage, setSaveImage] = useState(true);
+  const [progress, setProgress] = useState<number | null>(null);
+  const [stream, setStream] = useState<MediaStream | null>(null);
+  const streamRef = useRef<MediaStream | null>(null);
+
+  const { reportFailure, loadDataPoints, showError } = shell;
+  const chosen = shell.state.chosen;
+  const fillLang = shell.state.fillLang;
+  const current = useRef({ chosen, fillLang, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
+  current.current = { chosen, fillLang, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage };
+
+  const upsert = useCallback(
+    (profileId: string, key: string, value: string) =>
+      reportFailure(call('upsert_data_point', { profileId, key, value })),
+    [call, reportFailure],
+  );
+
+  const addDataPoint = useCallback(async () => {
+    const { chosen: id, newKey: key, newValue: value } = current.current;
+    if (id === null || key.trim() === '') return;
+    await upsert(id, key.trim(), value);
+    setNewKey('');
+    setNewValue('');
+    await loadDataPoints(id);
+  }, [upsert, loadDataPoints]);
+
+  const addImageDataPoint = useCallback(
+    async (key: string, file: Blob) => {
+      const id = current.current.chosen;
+      if (id === null || key.trim() === '') return;
+      let url: string;
+      try {
+        url = await readAsDataUrl(file);
+      } catch (err) {
+        showError(errorText(err));
+        return;
+      }
+      await upsert(id, key.trim(), url);
+      await loadDataPoints(id);
+    },
+    [upsert, loadDataPoints, showError],
+  );
+
+  const startEdit = useCallback((key: string, value: string) => {
+    setEditingKey(key);
+    setEditValue(value);
+  }, []);
+  const endEdit = useCallback(() => setEditingKey(null), []);
+
+  const saveEdit = useCallback(async () => {
+    const { chosen: id, editingKey: key, editValue: value } = current.current;
+    if (id === null || key === null) return;
+    await upsert(id, key, value.trim());
+    setEditingKey(null);
+    setEditValue('');
+    await loadDataPoints(id);
+  }, [upsert, loadDataPoints]);
+
+  const removeDataPoint = useCallback(
+    async (key: string) => {
+      const id = current.current.chosen;
+      if (id === null) return;
+      await reportFailure(call('delete_data_point', { profileId: id, key }));
+      await loadDataPoints(id);
+    },
+    [call, reportFailure, loadDataPoints],
+  );
+
+  const importIdImage = useCallback(
+    async (file: Blob) => {
+      setImportedFields([]);
+      setImportedImage(null);
+      setProgress(0);
+      try {
+        let url = '';
+        try {
+          url = await readAsDataUrl(file);
+        } catch {
+          url = '';
+        }
+        const reader = await identity();
+        let fields = await reader.readBarcode(file);
+        const fromBarcode = fields.length > 0;
+        let text = '';
+        if (!fromBarcode) {
+          ({ fields, text } = await reader.ocrImage(file, setProgress, current.current.fillLang));
+        }
+        setImportedFields(fields);
+        if (url !== '') {
+          const kind = reader.classifyIdImage(fields, { isBarcodeBack: fromBarcode, text });
+          setImportedImage({ url, key: kind.key, label: kind.label });
+          setSaveImage(true);
+        }
+        if (fields.length === 0 && url === '') showError(UNREADABLE_IMAGE);
+      } catch (err) {
+        showError(errorText(err));
+      } finally {
+        setProgress(null);
+      }
+    },
+    [identity, showError],
+  );
+
+  const saveImportedFields = useCallback(async () => {
+    const { chosen: id, importedFields: fields, importedImage: image, saveImage: withImage } = current.current;
+    if (id === null) return;
+    for (const field of fields) await upsert(id, field.ontology_key, field.value);
+    if (image !== null && withImage) await upsert(id, image.key, image.url);
+    setImportedFields([]);
+    setImportedImage(null);
+    await loadDataPoints(id);
+  }, [upsert, loadDataPoints]);
+
+  const stopCamera = useCallback(() => {
+    for (const track of streamRef.current?.getTracks() ?? []) track.stop();
+    streamRef.current = null;
+    setStream(null);
+  }, []);
+
+  const startCamera = useCallback(async () => {
+    try {
+      if (navigator.mediaDevices?.getUserMedia === undefined) throw new Error('this window offers no camera');
+      const media = await navigator.mediaDevices.getUserMedia({ video: { facingMode: 'environment' }, audio: false });
+      streamRef.current = media;
+      setStream(media);
+    } catch (err) {
+      showError(`Camera unavailable (grant permission?): ${errorText(err)}`);
+    }
+  }, [showError]);
+
+  const captureFrame = useCallback(
+    async (video: HTMLVideoElement) => {
+      if (video.videoWidth <= 0) return;
+      const canvas = document.createElement('canvas');
+      canvas.width = video.videoWidth;
+      canvas.height = video.videoHeight;
+      canvas.getContext('2d')?.drawImage(video, 0, 0);
+      const png = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+      stopCamera();
+      if (png !== null) await importIdImage(new File([png], 'capture.png', { type: 'image/png' }));
+    },
+    [stopCamera, importIdImage],
+  );
+
+  return useMemo(
+    () => ({
+      editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, saveImage, progress,
+      cameraOn: stream !== null, stream,
+      set: { editValue: setEditValue, newKey: setNewKey, newValue: setNewValue, imageKey: setImageKey, saveImage: setSaveImage },
+      addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
+      startCamera, stopCamera, captureFrame,
+    }),
+    [editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, saveImage, progress, stream,
+      addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
+      startCamera, stopCamera, captureFrame],
+  );
+}
