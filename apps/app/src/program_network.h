@@ -49,6 +49,10 @@ inline std::shared_ptr<const Network> program_network() {
   net->search_web = [loop](std::string_view query, std::string_view endpoint) {
     return vtn::search_web(query, endpoint, loop);
   };
+  // The script-font journey serves Debian's fonts from a *.test store of its own.
+  if (const char* prefix = std::getenv("VTN_TEST_FONT_STORE_PREFIX"); prefix != nullptr && *prefix != '\0') {
+    net->font_store_prefix = prefix;
+  }
 #else
   net->fetch_public_url = [](std::string_view url) { return vtn::fetch_public_url(url); };
   net->fetch_app_asset = [](std::string_view url, std::string_view token, std::string_view token_origin) {

@@ -98,10 +98,21 @@ def opaque(path):
     c.save()
 
 
-def many_fields(path, count=200):
-    """A long form: `count` text fields with tooltips over as many pages as they need."""
-    c = canvas.Canvas(path, pagesize=letter)
+def many_fields(path, count=200, bulk=0):
+    """A long form: `count` text fields with tooltips over as many pages as they need; `bulk` bytes of
+    uncompressed printed matter on its first page make the document large."""
+    c = canvas.Canvas(path, pagesize=letter, pageCompression=0)
     f = c.acroForm
+    if bulk:
+        import random
+        rnd = random.Random(7)
+        c.setFont("Helvetica", 2)
+        c.setFillGray(0.97)
+        written = 0
+        while written < bulk:
+            line = "".join(rnd.choice("abcdefghijklmnopqrstuvwxyz0123456789 ") for _ in range(120))
+            c.drawString(rnd.uniform(0, 500), rnd.uniform(0, 780), line)
+            written += len(line) + 30
     per_page = 25
     for i in range(count):
         if i and i % per_page == 0:
@@ -259,6 +270,7 @@ WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
     "many-fields": many_fields,
+    "many-fields-heavy": lambda path: many_fields(path, bulk=8_000_000),
     "long-form": long_form,
     "flat": flat,
     "rotated": rotated,

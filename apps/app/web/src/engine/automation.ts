@@ -5,3 +5,4 @@ export * as pdf from './pdf';
 export * as ocr from './ocr';
 export * as identity from './identity';
 export * as translate from './translate';
+export * as pdfjs from './pdfjs';

@@ -15,6 +15,7 @@ export type FixtureName =
   | 'acroform'
   | 'opaque'
   | 'many-fields'
+  | 'many-fields-heavy'
   | 'long-form'
   | 'flat'
   | 'rotated'
