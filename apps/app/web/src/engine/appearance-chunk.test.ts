@@ -6,6 +6,9 @@ import { appearanceWriter } from './appearance';
 import { provideFontSupport } from './font-support';
 import { fixture } from './testing/fixtures';
 
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
+
 // Counts how often the writer loads the fonts chunk (nothing else in this file imports it).
 const chunk = vi.hoisted(() => ({ loads: 0 }));
 vi.mock('./fonts', async (importOriginal) => {

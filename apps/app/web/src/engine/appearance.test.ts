@@ -1,11 +1,14 @@
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { beforeEach, describe, expect, test } from 'vitest';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../test-fixtures/noto-fonts.mjs';
 import { appearanceWriter } from './appearance';
 import { provideFontSupport } from './font-support';
 import { makeFontPicker } from './fonts';
 import { fixture, pdftotext, pypdfFields } from './testing/fixtures';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 let fetched: string[] = [];
 let failNext = 0;

@@ -1,7 +1,10 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { fixture } from './testing/fixtures';
 import { openPdfJs, withPdfJs } from './pdfjs';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 describe('pdf.js loader', () => {
   // That the caller's buffer survives a transfer to the worker is checked in the real window (pdf journey).

@@ -1,8 +1,11 @@
 import { execFileSync } from 'node:child_process';
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { magick, pdftotext, pdftoppm, pypdfFields, tempPdf } from '../testing/fixtures';
 import { imageToPdf, makeDemoFlatPdf } from './create';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 // The filters and size of the page's one image, as pypdf reads them.
 function imageOf(bytes: Uint8Array): { filter: string; page: number[]; size: number[] } {

@@ -1,7 +1,10 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { fixture, pdftotext, pypdfFields } from '../testing/fixtures';
 import { applyFieldEdits, listFormFields } from './fields';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 describe('listFormFields', () => {
   test('every listed kind in form order; list boxes and push buttons left out; labels from tooltips', async () => {

@@ -1,10 +1,13 @@
 import { StandardFonts } from 'pdf-lib';
-import { beforeAll, describe, expect, test } from 'vitest';
+import { beforeAll, describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
 import { provideFontSupport } from '../font-support';
 import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields } from '../testing/fixtures';
 import { fallbackKeyForName, fillByNearbyLabels, fillPdfForm } from './fill';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeAll(() => {
   provideFontSupport({

@@ -1,8 +1,11 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields } from '../testing/fixtures';
 import { makeFillable } from './fillable';
 import type { DetectedFieldInput } from './fillable';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 const at = (page: number, x: number, y: number, w: number, h: number) => ({ page, x, y, w, h });
 

@@ -1,8 +1,11 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { fixture } from '../testing/fixtures';
 import type { PdfCanvas, WidgetAnnotation } from './render';
 import { pageTextItems, pageWidget, renderFormPage, renderPage } from './render';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 // Node has no canvas: a canvas without a 2D context is sized and left undrawn, widgets are still read.
 const noCanvas = (): PdfCanvas => ({ width: 0, height: 0, getContext: () => null });

@@ -1,7 +1,10 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { dataUrl, fixture, magick, pdftoppm, qpdfCheck } from '../testing/fixtures';
 import { ENCRYPTED_STAMP_ERROR, overlayPlacement, stampPages } from './stamp';
+
+// Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 // An overlay as a page is displayed: red top half, blue bottom half.
 const halves = (width: number, height: number) =>
