@@ -64,10 +64,60 @@ std::expected<Stmt, StoreError> Stmt::prepare(sqlite3* db, std::string_view sql)
 }
 
 Stmt::Stmt(Stmt&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      lent_(std::exchange(other.lent_, nullptr)) {}
 
 Stmt::~Stmt() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  if (stmt_ == nullptr) return;
+  if (lent_ == nullptr) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Back to the cache: the reset ends the statement's read of the file, the cleared parameters drop the
+  // caller's data that was bound without a copy.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *lent_ = false;
+}
+
+std::expected<Stmt, StoreError> StatementCache::prepare(std::string_view sql) {
+  Entry* victim = nullptr;
+  bool same_text_lent = false;
+  for (std::size_t i = 0; i < size_; ++i) {
+    Entry& e = entries_[i];
+    if (e.sql == sql) {
+      if (!e.lent) {
+        e.lent = true;
+        e.used = ++clock_;
+        return Stmt(db_, e.stmt, &e.lent);
+      }
+      same_text_lent = true;
+    }
+    if (!e.lent && (victim == nullptr || e.used < victim->used)) victim = &e;
+  }
+  auto fresh = Stmt::prepare(db_, sql);
+  if (!fresh || same_text_lent) return fresh;  // a nested use keeps its statement to itself
+  if (size_ < kCapacity) {
+    victim = &entries_[size_++];
+  } else if (victim == nullptr) {
+    return fresh;  // every entry is lent: this one stays the operation's own
+  } else {
+    sqlite3_finalize(victim->stmt);
+  }
+  victim->sql.assign(sql);
+  victim->stmt = std::exchange(fresh->stmt_, nullptr);
+  victim->lent = true;
+  victim->used = ++clock_;
+  return Stmt(db_, victim->stmt, &victim->lent);
+}
+
+void StatementCache::clear() {
+  for (std::size_t i = 0; i < size_; ++i) {
+    sqlite3_finalize(entries_[i].stmt);
+    entries_[i] = Entry{};
+  }
+  size_ = 0;
 }
 
 std::expected<void, StoreError> Stmt::check_bind(int rc) {

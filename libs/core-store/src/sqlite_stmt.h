@@ -1,7 +1,8 @@
 // The store's one thin layer over the SQLite C API (private to core-store).
 //
-// A `Stmt` owns one prepared statement and finalizes it when it goes out of scope, so no statement
-// outlives the operation that prepared it. Every failure becomes a `StoreError::Db` carrying SQLite's
+// A `Stmt` holds one prepared statement for one operation. One it prepared itself is finalized when it goes
+// out of scope; one lent by a `StatementCache` is reset and its parameters cleared instead, so neither a row,
+// a read lock nor a pointer to the caller's data outlives the operation. Every failure becomes a `StoreError::Db` carrying SQLite's
 // own message text and extended result code, read at the moment of the failing call.
 //
 // Column reads are typed strictly: text must be an SQLite TEXT holding valid UTF-8, bytes must be a
@@ -9,6 +10,7 @@
 // SQLITE_MISMATCH) rather than a silent coercion.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -38,6 +40,8 @@ StoreError error_for(sqlite3* db, int rc);
 std::expected<void, StoreError> exec(sqlite3* db, const char* sql);
 
 enum class Step { Row, Done };
+
+class StatementCache;
 
 class Stmt {
  public:
@@ -115,12 +119,45 @@ class Stmt {
   }
 
  private:
-  Stmt(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  friend class StatementCache;
+  Stmt(sqlite3* db, sqlite3_stmt* stmt, bool* lent = nullptr) : db_(db), stmt_(stmt), lent_(lent) {}
   std::expected<void, StoreError> check_bind(int rc);
   StoreError type_error(int index, int actual) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  bool* lent_ = nullptr;  // the cache entry's in-use mark when the statement is lent
+};
+
+// The prepared statements of one connection, kept by their SQL text: at most kCapacity, the least recently
+// used one finalized to make room. It must be cleared (or destroyed) before its connection is closed.
+class StatementCache {
+ public:
+  static constexpr std::size_t kCapacity = 16;
+
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { clear(); }
+
+  // The cached statement for `sql`, else a newly prepared one that joins the cache. While lent it is not
+  // lent again: a nested use of the same text gets a statement of its own.
+  std::expected<Stmt, StoreError> prepare(std::string_view sql);
+  // Finalizes every statement; none may be lent.
+  void clear();
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+    std::uint64_t used = 0;
+  };
+  sqlite3* db_;
+  std::array<Entry, kCapacity> entries_{};
+  std::size_t size_ = 0;
+  std::uint64_t clock_ = 0;
 };
 
 }  // namespace vtn::sql

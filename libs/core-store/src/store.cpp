@@ -43,11 +43,10 @@ using Param = std::variant<std::string_view, std::int64_t, ByteView>;
     if (!vtn_try_r_) return std::unexpected(std::move(vtn_try_r_.error())); \
   } while (0)
 
-// Prepares `sql` and binds `params` to ?1, ?2, ... in order.
-std::expected<sql::Stmt, StoreError> prepare(sqlite3* db, std::string_view text,
-                                             std::initializer_list<Param> params) {
-  auto st = sql::Stmt::prepare(db, text);
-  if (!st) return std::unexpected(std::move(st.error()));
+// Binds `params` to ?1, ?2, ... in order.
+std::expected<sql::Stmt, StoreError> bind_all(std::expected<sql::Stmt, StoreError> st,
+                                              std::initializer_list<Param> params) {
+  if (!st) return st;
   int i = 1;
   for (const Param& p : params) {
     std::expected<void, StoreError> r;
@@ -60,18 +59,31 @@ std::expected<sql::Stmt, StoreError> prepare(sqlite3* db, std::string_view text,
   return st;
 }
 
+// Prepares `sql` (a statement of the operation's own) and binds `params`.
+std::expected<sql::Stmt, StoreError> prepare(sqlite3* db, std::string_view text,
+                                             std::initializer_list<Param> params) {
+  return bind_all(sql::Stmt::prepare(db, text), params);
+}
+
+// Takes `sql` from the cache (preparing it on first use) and binds `params`.
+std::expected<sql::Stmt, StoreError> prepare(sql::StatementCache& cache, std::string_view text,
+                                             std::initializer_list<Param> params) {
+  return bind_all(cache.prepare(text), params);
+}
+
 // Runs one statement without rows and gives the number of rows it changed.
-std::expected<std::int64_t, StoreError> execute(sqlite3* db, std::string_view text,
+template <typename Source>
+std::expected<std::int64_t, StoreError> execute(Source&& db, std::string_view text,
                                                 std::initializer_list<Param> params) {
-  auto st = prepare(db, text, params);
+  std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
   if (!st) return std::unexpected(std::move(st.error()));
   return st->execute();
 }
 
 // Runs a query that must give one row and reads its column 0 as T.
-template <typename T>
-std::expected<T, StoreError> query_one(sqlite3* db, std::string_view text, std::initializer_list<Param> params) {
-  auto st = prepare(db, text, params);
+template <typename T, typename Source>
+std::expected<T, StoreError> query_one(Source&& db, std::string_view text, std::initializer_list<Param> params) {
+  std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
   if (!st) return std::unexpected(std::move(st.error()));
   auto s = st->step();
   if (!s) return std::unexpected(std::move(s.error()));
@@ -81,10 +93,10 @@ std::expected<T, StoreError> query_one(sqlite3* db, std::string_view text, std::
 
 // Runs a query and makes each row, read as columns of types T..., into an R with `make`, which gives
 // an R or, where it can fail, a std::expected<R, StoreError>. Any failure is the whole answer.
-template <typename R, typename... T, typename Make>
-std::expected<std::vector<R>, StoreError> list_rows(sqlite3* db, std::string_view text,
+template <typename R, typename... T, typename Source, typename Make>
+std::expected<std::vector<R>, StoreError> list_rows(Source&& db, std::string_view text,
                                                     std::initializer_list<Param> params, Make make) {
-  auto st = prepare(db, text, params);
+  std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
   if (!st) return std::unexpected(std::move(st.error()));
   std::vector<R> out;
   auto walked = st->for_each_row<T...>([&](T... cols) -> std::expected<void, StoreError> {
@@ -204,10 +216,21 @@ std::string values_json(const std::map<std::string, std::string>& values) {
 
 void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-Store::Store(sqlite3* db, const Key32& key) : db_(db), sealer_(key) {}
+Store::Store(sqlite3* db, const Key32& key)
+    : db_(db), statements_(std::make_unique<sql::StatementCache>(db)), sealer_(key) {}
 
 Store::Store(Store&& other) noexcept = default;
-Store& Store::operator=(Store&& other) noexcept = default;
+
+Store& Store::operator=(Store&& other) noexcept {
+  if (this != &other) {
+    statements_.reset();  // the old connection's statements go before the connection does
+    db_ = std::move(other.db_);
+    statements_ = std::move(other.statements_);
+    sealer_ = std::move(other.sealer_);
+  }
+  return *this;
+}
+
 Store::~Store() = default;
 
 std::expected<Store, StoreError> Store::open_store(std::string_view path, const Key32& key) {
@@ -240,14 +263,14 @@ std::expected<Store, StoreError> Store::open_store(std::string_view path, const 
 }
 
 std::expected<std::int64_t, StoreError> Store::upsert_profile(const Profile& profile) {
-  return execute(db_.get(),
+  return execute(*statements_,
                  "INSERT INTO profiles(id, name) VALUES(?1, ?2) ON CONFLICT(id) DO UPDATE SET name = excluded.name",
                  {profile.id, profile.name});
 }
 
 std::expected<std::vector<Profile>, StoreError> Store::list_profiles() {
   return list_rows<Profile, std::string, std::string>(
-      db_.get(), "SELECT id, name FROM profiles ORDER BY name", {},
+      *statements_, "SELECT id, name FROM profiles ORDER BY name", {},
       [](std::string id, std::string name) { return Profile{std::move(id), std::move(name)}; });
 }
 
@@ -284,7 +307,7 @@ std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view p
 std::expected<std::int64_t, StoreError> Store::upsert_data_point_at(std::string_view profile_id, const DataPoint& dp,
                                                                     std::int64_t updated_at) {
   Bytes sealed = sealer_.seal(as_bytes(dp.value));
-  return execute(db_.get(),
+  return execute(*statements_,
                  "INSERT INTO data_points(profile_id, key, value_enc, updated_at) VALUES(?1, ?2, ?3, ?4) "
                  "ON CONFLICT(profile_id, key) DO UPDATE SET value_enc = excluded.value_enc, "
                  "updated_at = excluded.updated_at",
@@ -296,12 +319,12 @@ std::expected<std::int64_t, StoreError> Store::upsert_data_point(std::string_vie
 }
 
 std::expected<std::int64_t, StoreError> Store::delete_data_point(std::string_view profile_id, std::string_view key) {
-  return execute(db_.get(), "DELETE FROM data_points WHERE profile_id = ?1 AND key = ?2", {profile_id, key});
+  return execute(*statements_, "DELETE FROM data_points WHERE profile_id = ?1 AND key = ?2", {profile_id, key});
 }
 
 std::expected<std::vector<DataPoint>, StoreError> Store::list_data_points(std::string_view profile_id) {
   return list_rows<DataPoint, std::string, Bytes>(
-      db_.get(), "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
+      *statements_, "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
       [this](std::string key, Bytes sealed) -> std::expected<DataPoint, StoreError> {
         auto value = open_text(sealed);
         if (!value) return std::unexpected(std::move(value.error()));
@@ -330,7 +353,7 @@ std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
 std::expected<std::int64_t, StoreError> Store::create_instance(std::string_view instance_id,
                                                                std::string_view profile_id,
                                                                std::string_view entry_id, std::int64_t created_at) {
-  return execute(db_.get(),
+  return execute(*statements_,
                  "INSERT INTO form_instances(id, profile_id, entry_id, created_at) VALUES(?1, ?2, ?3, ?4) "
                  "ON CONFLICT(id) DO NOTHING",
                  {instance_id, profile_id, entry_id, created_at});
@@ -338,7 +361,7 @@ std::expected<std::int64_t, StoreError> Store::create_instance(std::string_view 
 
 std::expected<std::vector<InstanceRow>, StoreError> Store::list_instances(std::string_view profile_id) {
   return list_rows<InstanceRow, std::string, std::string, std::string>(
-      db_.get(), "SELECT id, profile_id, entry_id FROM form_instances WHERE profile_id = ?1 ORDER BY created_at DESC",
+      *statements_, "SELECT id, profile_id, entry_id FROM form_instances WHERE profile_id = ?1 ORDER BY created_at DESC",
       {profile_id}, [](std::string id, std::string pid, std::string eid) {
         return InstanceRow{std::move(id), std::move(pid), std::move(eid)};
       });
@@ -348,11 +371,11 @@ std::expected<std::int64_t, StoreError> Store::save_version(std::string_view ins
                                                             const std::map<std::string, std::string>& values,
                                                             std::int64_t created_at) {
   auto next = query_one<std::int64_t>(
-      db_.get(), "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1", {instance_id});
+      *statements_, "SELECT COALESCE(MAX(version_no), 0) + 1 FROM form_versions WHERE instance_id = ?1", {instance_id});
   if (!next) return next;
   std::string json = values_json(values);
   Bytes sealed = sealer_.seal(as_bytes(json));
-  VTN_TRY(execute(db_.get(),
+  VTN_TRY(execute(*statements_,
                   "INSERT INTO form_versions(instance_id, version_no, values_enc, created_at) VALUES(?1, ?2, ?3, ?4)",
                   {instance_id, *next, ByteView(sealed), created_at}));
   return next;
@@ -360,13 +383,13 @@ std::expected<std::int64_t, StoreError> Store::save_version(std::string_view ins
 
 std::expected<std::vector<FormVersion>, StoreError> Store::list_versions(std::string_view instance_id) {
   return list_rows<FormVersion, std::int64_t, std::int64_t>(
-      db_.get(), "SELECT version_no, created_at FROM form_versions WHERE instance_id = ?1 ORDER BY version_no",
+      *statements_, "SELECT version_no, created_at FROM form_versions WHERE instance_id = ?1 ORDER BY version_no",
       {instance_id}, [](std::int64_t no, std::int64_t at) { return FormVersion{no, at}; });
 }
 
 std::expected<std::map<std::string, std::string>, StoreError> Store::load_version_values(std::string_view instance_id,
                                                                                           std::int64_t version_no) {
-  auto sealed = query_one<Bytes>(db_.get(),
+  auto sealed = query_one<Bytes>(*statements_,
                                  "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
@@ -378,14 +401,14 @@ std::expected<std::map<std::string, std::string>, StoreError> Store::load_versio
 std::expected<std::int64_t, StoreError> Store::save_blob(std::string_view instance_id, std::int64_t version_no,
                                                          ByteView document) {
   Bytes sealed = sealer_.seal(document);
-  return execute(db_.get(),
+  return execute(*statements_,
                  "INSERT INTO form_blobs(instance_id, version_no, blob_enc) VALUES(?1, ?2, ?3) "
                  "ON CONFLICT(instance_id, version_no) DO UPDATE SET blob_enc = excluded.blob_enc",
                  {instance_id, version_no, ByteView(sealed)});
 }
 
 std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, std::int64_t version_no) {
-  auto sealed = query_one<Bytes>(db_.get(),
+  auto sealed = query_one<Bytes>(*statements_,
                                  "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
   if (!sealed) return std::unexpected(std::move(sealed.error()));
@@ -396,18 +419,18 @@ std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, 
 
 std::expected<std::int64_t, StoreError> Store::add_event(std::string_view instance_id, std::string_view kind,
                                                          std::int64_t at) {
-  return execute(db_.get(), "INSERT INTO history_events(instance_id, kind, at) VALUES(?1, ?2, ?3)",
+  return execute(*statements_, "INSERT INTO history_events(instance_id, kind, at) VALUES(?1, ?2, ?3)",
                  {instance_id, kind, at});
 }
 
 std::expected<std::int64_t, StoreError> Store::count_events(std::string_view instance_id, std::string_view kind) {
   return query_one<std::int64_t>(
-      db_.get(), "SELECT COUNT(*) FROM history_events WHERE instance_id = ?1 AND kind = ?2", {instance_id, kind});
+      *statements_, "SELECT COUNT(*) FROM history_events WHERE instance_id = ?1 AND kind = ?2", {instance_id, kind});
 }
 
 std::expected<std::int64_t, StoreError> Store::save_signature(std::string_view instance_id,
                                                               const SignatureRecord& sig) {
-  return execute(db_.get(),
+  return execute(*statements_,
                  "INSERT INTO signatures(instance_id, version_no, signer_public, signature, alg, created_at) "
                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                  "ON CONFLICT(instance_id, version_no, signer_public) DO UPDATE SET signature = excluded.signature, "
@@ -418,7 +441,7 @@ std::expected<std::int64_t, StoreError> Store::save_signature(std::string_view i
 
 std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(std::string_view instance_id) {
   return list_rows<SignatureRecord, std::int64_t, std::string, std::string, std::string, std::int64_t>(
-      db_.get(),
+      *statements_,
       "SELECT version_no, signer_public, signature, alg, created_at FROM signatures "
       "WHERE instance_id = ?1 ORDER BY version_no DESC",
       {instance_id}, [](std::int64_t no, std::string signer, std::string signature, std::string alg, std::int64_t at) {
@@ -430,7 +453,7 @@ std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(s
 
 std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_timed(std::string_view profile_id) {
   return list_rows<TimedDataPoint, std::string, Bytes, std::int64_t>(
-      db_.get(), "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
+      *statements_, "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
       [this](std::string key, Bytes sealed, std::int64_t at) -> std::expected<TimedDataPoint, StoreError> {
         auto value = open_text(sealed);
         if (!value) return std::unexpected(std::move(value.error()));
@@ -439,7 +462,7 @@ std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_t
 }
 
 std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point_counts() {
-  auto st = prepare(db_.get(), "SELECT profile_id, COUNT(*) FROM data_points GROUP BY profile_id", {});
+  auto st = prepare(*statements_, "SELECT profile_id, COUNT(*) FROM data_points GROUP BY profile_id", {});
   if (!st) return std::unexpected(std::move(st.error()));
   std::map<std::string, std::int64_t> out;
   auto walked = st->for_each_row<std::string, std::int64_t>(

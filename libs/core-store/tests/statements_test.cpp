@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@ using test::TempDir;
 
 std::vector<std::string> g_trace;
 bool g_capture_next = false;
+sqlite3* g_db = nullptr;  // the traced connection
 
 std::string collapse(const char* sql) {
   std::string out;
@@ -52,6 +54,7 @@ int on_trace(unsigned, void*, void*, void* x) {
 int trace_entry(sqlite3* db, const char**, const void*) {
   if (g_capture_next) {
     g_capture_next = false;
+    g_db = db;
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, on_trace, nullptr);
   }
   return SQLITE_OK;
@@ -233,6 +236,116 @@ TEST_F(Statements, FailedDeleteProfileRollsBack) {
   EXPECT_EQ(got.front(), "BEGIN DEFERRED");
   EXPECT_EQ(got.back(), "ROLLBACK");
   EXPECT_EQ(std::count(got.begin(), got.end(), "COMMIT"), 0);
+}
+
+// The prepared statements the traced connection holds.
+std::vector<sqlite3_stmt*> held_statements() {
+  std::vector<sqlite3_stmt*> out;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(g_db, nullptr); st != nullptr; st = sqlite3_next_stmt(g_db, st)) {
+    out.push_back(st);
+  }
+  return out;
+}
+
+// Twenty-odd different statements, more than the cache holds.
+void run_every_operation(Store& s) {
+  const std::string pid = "pid-7f3";
+  ASSERT_TRUE(s.upsert_profile({pid, "Ann"}));
+  ASSERT_TRUE(s.list_profiles());
+  ASSERT_TRUE(s.upsert_data_point_at(pid, {"k", "secret-value"}, 5));
+  ASSERT_TRUE(s.upsert_data_point(pid, {"j", "w"}));
+  ASSERT_TRUE(s.list_data_points(pid));
+  ASSERT_TRUE(s.list_data_points_timed(pid));
+  ASSERT_TRUE(s.data_point_counts());
+  ASSERT_TRUE(s.delete_data_point(pid, "j"));
+  ASSERT_TRUE(s.create_instance("inst-1", pid, "w9", 1));
+  ASSERT_TRUE(s.list_instances(pid));
+  ASSERT_TRUE(s.save_version("inst-1", {{"a", "b"}}, 2));
+  ASSERT_TRUE(s.list_versions("inst-1"));
+  ASSERT_TRUE(s.load_version_values("inst-1", 1));
+  ASSERT_TRUE(s.save_blob("inst-1", 1, as_bytes("%PDF")));
+  ASSERT_TRUE(s.load_blob("inst-1", 1));
+  ASSERT_TRUE(s.add_event("inst-1", "save", 3));
+  ASSERT_TRUE(s.count_events("inst-1", "save"));
+  ASSERT_TRUE(s.save_signature("inst-1", {1, std::string(64, 'a'), std::string(128, 'b'), "ed25519", 4}));
+  ASSERT_TRUE(s.list_signatures("inst-1"));
+  ASSERT_TRUE(s.delete_profile("other"));
+}
+
+// Between operations the connection keeps at most 16 statements, none of them mid-run (which would hold a
+// read lock on the file) and none still bound to the last caller's data.
+TEST_F(Statements, AtMostSixteenKeptEachResetAndUnbound) {
+  Store s = open_traced(":memory:");
+  for (int round = 0; round < 2; ++round) {
+    run_every_operation(s);
+    const auto held = held_statements();
+    EXPECT_LE(held.size(), 16u);
+    EXPECT_GE(held.size(), 8u);  // the cache is in use at all
+    for (sqlite3_stmt* st : held) {
+      EXPECT_EQ(sqlite3_stmt_busy(st), 0) << sqlite3_sql(st);
+      char* expanded = sqlite3_expanded_sql(st);
+      ASSERT_NE(expanded, nullptr);
+      const std::string text = expanded;
+      sqlite3_free(expanded);
+      EXPECT_EQ(text.find("pid-7f3"), std::string::npos) << text;
+      EXPECT_EQ(text.find("inst-1"), std::string::npos) << text;
+    }
+  }
+}
+
+// An operation run again takes the statement it prepared before, and still runs it every time.
+TEST_F(Statements, RepeatedOperationsReuseTheirStatements) {
+  Store s = open_traced(":memory:");
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  ASSERT_TRUE(s.upsert_data_point("p", {"k", "v"}));
+  ASSERT_TRUE(s.list_data_points("p"));
+  const auto before = held_statements();
+  take();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(s.upsert_data_point("p", {"k", std::to_string(i)}));
+    ASSERT_EQ(s.list_data_points("p").value().at(0).value, std::to_string(i));
+  }
+  EXPECT_EQ(held_statements(), before);
+  EXPECT_EQ(take().size(), 100u);
+  // A statement whose last run failed is fit for the next one.
+  auto fk = s.upsert_data_point("nobody", {"k", "v"});
+  ASSERT_FALSE(fk);
+  EXPECT_EQ(fk.error().message(), "db: FOREIGN KEY constraint failed");
+  ASSERT_TRUE(s.upsert_data_point("p", {"k", "after"}));
+  EXPECT_EQ(s.list_data_points("p").value().at(0).value, "after");
+}
+
+// Descriptors of this process open on `path`.
+int open_descriptors_on(const std::string& path) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == path) ++n;
+  }
+  return n;
+}
+
+// The cached statements go with the connection: nothing keeps vault.db open once the Store is gone or
+// replaced, and right after a read the other program can write (no read lock left behind).
+TEST_F(Statements, CacheClearedWithTheConnection) {
+  TempDir dir;
+  const std::string first = dir.file("vault.db");
+  const std::string second = dir.file("other.db");
+  {
+    Store s = open_traced(first);
+    run_every_operation(s);
+    ASSERT_TRUE(s.list_data_points("pid-7f3"));
+    {
+      RawDb other(first);
+      sqlite3_busy_timeout(other.get(), 0);
+      EXPECT_NO_THROW(other.exec("INSERT INTO profiles(id, name) VALUES('q', 'Bo')"));
+    }
+    EXPECT_GE(open_descriptors_on(first), 1);
+    s = Store::open_store(second, key_).value();
+    EXPECT_EQ(open_descriptors_on(first), 0);
+    ASSERT_TRUE(s.list_profiles());
+  }
+  EXPECT_EQ(open_descriptors_on(second), 0);
 }
 
 }  // namespace

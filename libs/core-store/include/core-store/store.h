@@ -1,6 +1,7 @@
 // The vault store: one SQLite connection to vault.db and the 32-byte vault key.
 // Every sealed column (value_enc, values_enc, blob_enc) is sealed and opened with that key.
-// Each operation prepares, runs and releases its own statements; nothing is cached between operations.
+// Statements are prepared once and kept in a cache of at most 16, cleared with the connection; each
+// operation resets the statement it ran, so no row or read lock outlives it.
 // A Store must not be used by two threads at once.
 #pragma once
 
@@ -20,6 +21,10 @@
 struct sqlite3;
 
 namespace vtn {
+
+namespace sql {
+class StatementCache;
+}
 
 class Store {
  public:
@@ -71,6 +76,8 @@ class Store {
     void operator()(sqlite3* db) const;
   };
   std::unique_ptr<sqlite3, Closer> db_;
+  // Declared after db_, so it is cleared before the connection closes.
+  std::unique_ptr<sql::StatementCache> statements_;
   Sealer sealer_;  // the vault key, set up once for every value sealed or opened
 };
 
