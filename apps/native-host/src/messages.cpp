@@ -74,15 +74,14 @@ Json get_vault_meta(HostVault& v, const Json& req, const AutofillPlaces&) {
   return Json{{"ok", true}, {"meta", std::move(meta)}};
 }
 
-// The value under `key` of the profile; every value of the profile is opened, as for getVault.
+// The value under `key` of the profile; one value of the profile that does not open fails it, as for getVault.
 std::expected<std::string, Json> field_value(HostVault& v, const Json& req) {
   const std::string profile_id = text_key(req, "profileId");
   const std::string key = text_key(req, "key");
-  auto values = v.store.profile_values(profile_id);
-  if (!values) return std::unexpected(store_error_reply(values.error()));
-  auto it = values->find(key);
-  if (it == values->end()) return std::unexpected(error_reply("no such field"));
-  return std::move(it->second);
+  auto value = v.store.profile_value(profile_id, key);
+  if (!value) return std::unexpected(store_error_reply(value.error()));
+  if (!*value) return std::unexpected(error_reply("no such field"));
+  return std::move(**value);
 }
 
 Json get_field(HostVault& v, const Json& req, const AutofillPlaces&) {

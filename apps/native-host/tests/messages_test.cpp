@@ -147,10 +147,13 @@ TEST_F(Messages, StoreErrorsComeBackInTheirDebugForm) {
   EXPECT_TRUE(unknown_profile.starts_with(R"j({"error":"Db()j")) << unknown_profile;
   EXPECT_TRUE(unknown_profile.ends_with(R"(","ok":false})")) << unknown_profile;
 
-  // One value of p1 sealed under another key spoils every read of p1's values, but not the profile list.
+  // One value of p1 sealed under another key spoils every read of p1's values, but not the profile list;
+  // also when it arrives, through the other program's connection, after a read of the same field.
+  EXPECT_EQ(ask(v, R"({"type":"getField","profileId":"p1","key":"ten"})"), R"({"ok":true,"value":"0123456789"})");
   ASSERT_TRUE(box.open_store_with(random_key()).upsert_data_point("p1", {"alien", "x"}));
   for (const char* req : {R"({"type":"getVault","profileId":"p1"})", R"({"type":"getVaultMeta","profileId":"p1"})",
                           R"({"type":"getField","profileId":"p1","key":"ten"})",
+                          R"({"type":"getField","profileId":"p1","key":"missing"})",
                           R"({"type":"getFieldChunk","profileId":"p1","key":"ten"})"}) {
     EXPECT_EQ(ask(v, req), R"j({"error":"Crypto(Open)","ok":false})j") << req;
   }

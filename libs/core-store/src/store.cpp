@@ -227,6 +227,7 @@ Store& Store::operator=(Store&& other) noexcept {
     db_ = std::move(other.db_);
     statements_ = std::move(other.statements_);
     sealer_ = std::move(other.sealer_);
+    checked_ = std::move(other.checked_);
   }
   return *this;
 }
@@ -472,6 +473,69 @@ std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point
       });
   if (!walked) return std::unexpected(std::move(walked.error()));
   return out;
+}
+
+namespace {
+
+// The main database's data version: it moves with every change committed to the file, by this connection
+// or by another program, and is brought up to date whenever this connection takes its read lock, so read
+// just after a statement it tells the state that statement saw.
+std::optional<unsigned> data_version(sqlite3* db) {
+  unsigned version = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+  return version;
+}
+
+// Profiles whose checks are kept at once; more start the set afresh.
+constexpr std::size_t kCheckedProfiles = 64;
+
+// Failures that the stored bytes alone decide; a Db failure (a lock, say) may pass and is never kept.
+bool depends_on_bytes_alone(const StoreError& e) { return e.kind() != StoreError::Kind::Db; }
+
+}  // namespace
+
+std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::string_view profile_id,
+                                                                           std::string_view key) {
+  if (auto checked = checked_.by_profile.find(profile_id); checked != checked_.by_profile.end()) {
+    std::optional<Bytes> sealed;
+    bool readable = true;
+    {
+      std::expected<sql::Stmt, StoreError> st = prepare(
+          *statements_, "SELECT value_enc FROM data_points WHERE profile_id = ?1 AND key = ?2", {profile_id, key});
+      if (!st) return std::unexpected(std::move(st.error()));
+      auto step = st->step();
+      if (!step) return std::unexpected(std::move(step.error()));
+      if (*step == sql::Step::Row) {
+        auto b = st->column_blob(0);
+        if (b) sealed = std::move(*b);
+        else readable = false;
+      }
+    }  // the statement is reset here, before the version is read
+    if (readable && data_version(db_.get()) == checked_.version) {
+      if (checked->second) return std::unexpected(*checked->second);
+      if (!sealed) return std::optional<std::string>();
+      auto value = open_text(*sealed);
+      if (value) return std::optional<std::string>(std::move(*value));
+    }
+    // The file changed, or this row reads otherwise than before: open everything again.
+  }
+  auto points = list_data_points(profile_id);
+  const auto version = data_version(db_.get());
+  if (!version || *version != checked_.version || checked_.by_profile.size() >= kCheckedProfiles) {
+    checked_.by_profile.clear();
+    checked_.version = version.value_or(0);
+  }
+  if (version && (points || depends_on_bytes_alone(points.error()))) {
+    checked_.by_profile.insert_or_assign(std::string(profile_id), points ? std::nullopt
+                                                                         : std::optional<StoreError>(points.error()));
+  } else {
+    checked_.by_profile.erase(std::string(profile_id));
+  }
+  if (!points) return std::unexpected(std::move(points.error()));
+  for (DataPoint& dp : *points) {
+    if (dp.key == key) return std::optional<std::string>(std::move(dp.value));
+  }
+  return std::optional<std::string>();
 }
 
 }  // namespace vtn

@@ -485,7 +485,11 @@ TEST_P(StoredValue, EveryReaderGivesTheErrorAndNoPartialList) {
   ASSERT_FALSE(l1);
   ASSERT_FALSE(l2);
   ASSERT_FALSE(l3);
-  for (const StoreError& e : {l1.error(), l2.error(), l3.error()}) {
+  auto l4 = s.profile_value("p", "a");  // a sound value of the same profile
+  auto l5 = s.profile_value("p", "b");
+  ASSERT_FALSE(l4);
+  ASSERT_FALSE(l5);
+  for (const StoreError& e : {l1.error(), l2.error(), l3.error(), l4.error(), l5.error()}) {
     EXPECT_EQ(e.debug(), GetParam().debug);
     EXPECT_EQ(e.message(), GetParam().message);
   }
@@ -494,6 +498,7 @@ TEST_P(StoredValue, EveryReaderGivesTheErrorAndNoPartialList) {
   ASSERT_TRUE(s.upsert_data_point("p", {"b", "mended"}));
   EXPECT_THAT(s.list_data_points("p").value(),
               ElementsAre(DataPoint{"a", "fine"}, DataPoint{"b", "mended"}, DataPoint{"c", "fine"}));
+  EXPECT_EQ(s.profile_value("p", "b").value(), "mended");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredValue, ::testing::ValuesIn(kStoredValues), [](const auto& tp) {
@@ -562,6 +567,7 @@ TEST(StoredValue, WrongColumnTypesGiveDb) {
   EXPECT_EQ(r.error().kind(), StoreError::Kind::Db);
   EXPECT_EQ(r.error().message(), "db: Invalid column type Text at index: 1, name: value_enc");
   EXPECT_EQ(s.list_data_points("p").error().kind(), StoreError::Kind::Db);
+  EXPECT_EQ(s.profile_value("p", "k").error().message(), s.list_data_points("p").error().message());
 
   ASSERT_TRUE(s.upsert_data_point("p", {"k", "v"}));
   raw.exec("UPDATE data_points SET updated_at = 'soon'");
@@ -586,6 +592,55 @@ TEST(HostQueries, TimedListShowsLastWriteTimes) {
   EXPECT_THAT(s.list_data_points_timed("p").value(),
               ElementsAre(TimedDataPoint{"a", "A", 0}, TimedDataPoint{"b", "B", 1700000000},
                           TimedDataPoint{"c", "C", 0}));
+}
+
+TEST(HostQueries, ProfileValueReadsOneKeyAndSeesEveryWrite) {
+  Store s = open_ok(":memory:");
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  ASSERT_TRUE(s.upsert_profile({"q", "Bo"}));
+  for (const char* k : {"a", "b", "c"}) ASSERT_TRUE(s.upsert_data_point("p", {k, std::string("p-") + k}));
+  ASSERT_TRUE(s.upsert_data_point("q", {"a", "q-a"}));
+  struct Case {
+    const char* profile;
+    const char* key;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {{"p", "b", "p-b"}, {"p", "a", "p-a"}, {"p", "B", std::nullopt}, {"p", "", std::nullopt},
+                        {"q", "a", "q-a"}, {"q", "b", std::nullopt}, {"none", "a", std::nullopt}};
+  for (int round = 0; round < 2; ++round) {  // the second round reads from what the first one learnt
+    for (const Case& c : cases) EXPECT_EQ(s.profile_value(c.profile, c.key).value(), c.want) << c.profile << c.key;
+  }
+  ASSERT_TRUE(s.upsert_data_point("p", {"b", "changed"}));
+  EXPECT_EQ(s.profile_value("p", "b").value(), "changed");
+  ASSERT_TRUE(s.delete_data_point("p", "b"));
+  EXPECT_EQ(s.profile_value("p", "b").value(), std::nullopt);
+  ASSERT_TRUE(s.upsert_data_point("p", {"", "empty key"}));
+  EXPECT_EQ(s.profile_value("p", "").value(), "empty key");
+}
+
+// The other program changes the file between reads: each read is judged on the values as they are then.
+TEST(HostQueries, ProfileValueFollowsChangesByTheOtherProgram) {
+  TempDir dir;
+  const std::string path = dir.file("vault.db");
+  Store s = open_ok(path, test_key(1));
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  for (const char* k : {"a", "b", "c"}) ASSERT_TRUE(s.upsert_data_point("p", {k, "fine"}));
+  EXPECT_EQ(s.profile_value("p", "a").value(), "fine");
+  RawDb raw(path);
+  raw.set_value_enc("p", "c", seal(test_key(50), as_bytes("foreign")));
+  for (const char* key : {"a", "c", "missing", "a"}) {
+    auto r = s.profile_value("p", key);
+    ASSERT_FALSE(r) << key;
+    EXPECT_EQ(r.error().debug(), "Crypto(Open)") << key;
+  }
+  // Two damaged values: the first in key order decides, as for profile_values.
+  raw.set_value_enc("p", "b", Bytes(5, 1));
+  EXPECT_EQ(s.profile_value("p", "a").error().debug(), "Crypto(Malformed)");
+  EXPECT_EQ(s.profile_values("p").error().debug(), "Crypto(Malformed)");
+  raw.exec("DELETE FROM data_points WHERE key IN ('b', 'c')");
+  EXPECT_EQ(s.profile_value("p", "a").value(), "fine");
+  raw.set_value_enc("p", "a", seal(test_key(1), as_bytes("rewritten")));
+  EXPECT_EQ(s.profile_value("p", "a").value(), "rewritten");
 }
 
 TEST(HostQueries, CountsHaveAnEntryOnlyForProfilesWithDataPoints) {

@@ -9,6 +9,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,11 @@ class Store {
   // Companion host queries.
   std::expected<std::vector<TimedDataPoint>, StoreError> list_data_points_timed(std::string_view profile_id);
   std::expected<std::map<std::string, std::int64_t>, StoreError> data_point_counts();
+  // The opened value under `key` of the profile, or nothing when it has no such data point. Fails exactly
+  // as profile_values of the profile would (the first value in key order that does not open), but reads
+  // one row while the file is unchanged since the profile's values were last all opened.
+  std::expected<std::optional<std::string>, StoreError> profile_value(std::string_view profile_id,
+                                                                      std::string_view key);
 
  private:
   Store(sqlite3* db, const Key32& key);
@@ -79,6 +85,13 @@ class Store {
   // Declared after db_, so it is cleared before the connection closes.
   std::unique_ptr<sql::StatementCache> statements_;
   Sealer sealer_;  // the vault key, set up once for every value sealed or opened
+  // Per profile, what opening all of its values gave (nothing: every value opened; else a failure that the
+  // stored bytes alone decide), all seen at one data version of the file; stale once the version moves.
+  struct ValueChecks {
+    unsigned version = 0;
+    std::map<std::string, std::optional<StoreError>, std::less<>> by_profile;
+  };
+  ValueChecks checked_;
 };
 
 // The values JSON of a version: compact, members in byte order of their keys, minimal escaping.
