@@ -14,6 +14,9 @@ export const textOf = (app, selector) =>
     return element === null ? '' : element.innerText.trim();
   }, selector);
 
+// Empties an input as a person does (select all, delete), so the page sees the edit as typing.
+export const erase = (app, selector) => app.type(selector, '\uE009a\uE000\uE003');
+
 export const exists = (app, selector) => app.execute((s) => document.querySelector(s) !== null, selector);
 
 // Waits until the element's visible text contains (or equals, for a RegExp: matches) the expected text.
@@ -64,7 +67,7 @@ export async function startOnLockScreen(world, dataDir) {
 
 // From the lock screen to the main view, with a passphrase set (first start) or typed (later starts).
 export async function unlockWith(app, passphrase) {
-  await app.clear('#lock-input');
+  await erase(app, '#lock-input');
   await app.type('#lock-input', passphrase + ENTER);
   await waitFor(app, '#tab-setup');
 }

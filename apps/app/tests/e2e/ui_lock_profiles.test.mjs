@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  addProfile, choose, chooseProfile, chosenPill, ENTER, exists, pillNames, shot, startOnLockScreen, textOf, unlockWith,
+  addProfile, erase, choose, chooseProfile, chosenPill, ENTER, exists, pillNames, shot, startOnLockScreen, textOf, unlockWith,
   waitFor, waitForText, waitGone,
 } from './ui.mjs';
 import { eventually, makeWorld } from './veltrane.mjs';
@@ -113,14 +113,14 @@ describe('lock screen, profiles and languages', () => {
     await waitFor(app, '#remove-confirm');
     assert.equal(await app.execute(() => document.querySelector('#remove-passphrase').value), '   ');
 
-    await app.clear('#remove-passphrase');
+    await erase(app, '#remove-passphrase');
     await app.type('#remove-passphrase', 'wrong passphrase');
     assert.equal(await exists(app, '#remove-error'), false, 'typing clears the error');
     await app.click('#remove-yes');
     await waitForText(app, '#remove-error', WRONG);
     assert.deepEqual(await pillNames(app), ['Ada', 'Grace'], 'still listed');
 
-    await app.clear('#remove-passphrase');
+    await erase(app, '#remove-passphrase');
     await app.type('#remove-passphrase', PASSPHRASE);
     await app.click('#remove-yes');
     await eventually(async () => (await pillNames(app)).join() === 'Grace', 'Ada to be removed');

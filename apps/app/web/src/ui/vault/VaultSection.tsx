@@ -44,7 +44,7 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
             style={{ ...input, width: '100%', boxSizing: 'border-box' }}
           />
         ) : isImageValue(point.value) ? (
-          <img src={point.value} alt={point.key} style={{ maxHeight: 48, maxWidth: 160, display: 'block' }} />
+          <img src={point.value} alt={point.key} style={{ maxHeight: 48, maxWidth: 160, display: 'block', border: `1px solid ${colors.border}`, borderRadius: 4 }} />
         ) : (
           <div style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap', maxHeight: 120, overflowY: 'auto' }}>{point.value}</div>
         )}
