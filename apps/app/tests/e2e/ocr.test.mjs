@@ -156,6 +156,43 @@ describe('text recognition in the window', () => {
     assert.notEqual(unreadable, 'read');
   });
 
+  test('bad input: an unreadable image rejects with the recogniser’s error; no canvas context gives the empty result', async () => {
+    const got = await app.evaluate(async () => {
+      const { identity, ocr, pdf } = await window.ocrTest.engine();
+      let unreadable;
+      try {
+        await identity.ocrImage(new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3])], { type: 'image/png' }));
+        unreadable = 'read';
+      } catch (e) {
+        unreadable = String(e?.message ?? e);
+      }
+      const bytes = await pdf.makeDemoFlatPdf();
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = () => null;
+      let noContext;
+      try {
+        noContext = await ocr.detectFieldsByOcr(bytes);
+      } finally {
+        HTMLCanvasElement.prototype.getContext = getContext;
+      }
+      let notPdf;
+      try {
+        await ocr.detectFieldsByOcr(new TextEncoder().encode('%PDF-1.7 but nothing else'));
+        notPdf = 'opened';
+      } catch (e) {
+        notPdf = e?.name;
+      }
+      // The recogniser still works after the failure.
+      const after = await ocr.detectFieldsByOcr(bytes);
+      return { unreadable, noContext, notPdf, afterFields: after.fields.length };
+    });
+    assert.notEqual(got.unreadable, 'read');
+    assert.ok(got.unreadable.length > 0);
+    assert.deepEqual(got.noContext, { fields: [], note: 'no canvas context' });
+    assert.equal(got.notPdf, 'InvalidPDFException');
+    assert.equal(got.afterFields, 3);
+  });
+
   test('a second language is read from the model folder, never from the remote folder', async () => {
     const image = textImage(path.join(fixtures, 'german.png'), ['Größe: 180 cm', 'Straße: Hauptstraße 5', 'Geburtsort: München']);
     const got = await app.evaluate(async (b64) => {

@@ -8,6 +8,14 @@ import { dataSources, RecogniserCache, type Status } from './worker-cache';
 const EMBEDDED_FOLDER = '/tesseract/';
 const WORKER_SCRIPT = '/tesseract/worker.min.js';
 
+// The engine is embedded with and without SIMD only. Left to pick from the folder, the library would ask for a
+// relaxed-SIMD build on a web view that has it, which is not there; so the variant is chosen here.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+const coreScript = (): string =>
+  `${EMBEDDED_FOLDER}${WebAssembly.validate(SIMD_PROBE) ? 'tesseract-core-simd-lstm' : 'tesseract-core-lstm'}.wasm.js`;
+
 /** The remote language-data folder of this build (an address ending in /o/tesseract), or nothing. */
 export const REMOTE_DATA_FOLDER: string | undefined = import.meta.env.VITE_OCR_DATA_REMOTE_PREFIX || undefined;
 
@@ -22,7 +30,7 @@ async function createRecogniser(code: string, langPath: string): Promise<Worker>
   });
   const created = createWorker(code, OEM.LSTM_ONLY, {
     workerPath: WORKER_SCRIPT,
-    corePath: EMBEDDED_FOLDER,
+    corePath: coreScript(),
     langPath,
     workerBlobURL: false,
     gzip: true,
