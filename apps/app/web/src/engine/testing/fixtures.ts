@@ -67,7 +67,7 @@ print(json.dumps(out))
 /** The text a viewer shows, as poppler's pdftotext extracts it (form appearances included). */
 export function pdftotext(bytes: Uint8Array, extra: string[] = []): string {
   const file = tempPdf(bytes);
-  return execFileSync('pdftotext', [...extra, file, '-'], { encoding: 'utf8' });
+  return execFileSync('pdftotext', [...extra, file, '-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
 }
 
 /** qpdf's structural check: throws when qpdf finds the file damaged. */
