@@ -1,0 +1,77 @@
+// renderPreview of page 1 of a 50-page form in the real window, against a bare pdf.js render of that page at
+// the same scale (open, draw with annotations, close). The engine's own share: copying the bytes and sizing the
+// canvas. Prints the ratio; exits 1 above 1.2.
+//   APP_BINARY=build/apps/app/app node apps/app/bench/pdf_render.bench.mjs
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+
+const binary = process.env.APP_BINARY;
+if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
+const FIXTURES = new URL('../web/test-fixtures/pdf_fixtures.py', import.meta.url).pathname;
+const LIMIT = 1.2;
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-bench-'));
+execFileSync('/usr/bin/python3', [FIXTURES, dir, 'long-form']);
+const form = Array.from(fs.readFileSync(path.join(dir, 'long-form.pdf')));
+
+const display = await startDisplay();
+const sandbox = makeSandbox('veltrane-pdf-bench-');
+let app;
+let status = 0;
+try {
+  app = await startApp({
+    binary,
+    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
+    scriptTimeoutMs: 600000,
+  });
+  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  const got = await app.evaluate(async (bytes) => {
+    const { pdf, pdfjs } = await window.veltraneEngine();
+    const data = new Uint8Array(bytes);
+    const canvas = document.createElement('canvas');
+    const engine = () => pdf.renderPreview(data, canvas);
+    const bare = async () => {
+      const doc = await pdfjs.pdfjs.getDocument({ data: data.slice() }).promise;
+      const page = await doc.getPage(1);
+      const viewport = page.getViewport({ scale: 1.2 });
+      canvas.width = viewport.width;
+      canvas.height = viewport.height;
+      await page.render({ canvasContext: canvas.getContext('2d'), viewport }).promise;
+      await doc.destroy();
+    };
+    const time = async (run) => {
+      const start = performance.now();
+      await run();
+      return performance.now() - start;
+    };
+    for (let i = 0; i < 3; i++) {
+      await engine();
+      await bare();
+    }
+    // Interleaved, so the machine's drift hits both alike.
+    const e = [];
+    const b = [];
+    for (let i = 0; i < 15; i++) {
+      e.push(await time(engine));
+      b.push(await time(bare));
+    }
+    const median = (xs) => [...xs].sort((x, y) => x - y)[Math.floor(xs.length / 2)];
+    return { engine: median(e), bare: median(b), size: bytes.length };
+  }, form);
+  const ratio = got.engine / got.bare;
+  console.log(
+    `renderPreview, page 1 of a 50-page form (${(got.size / 1e3).toFixed(0)} kB): ${got.engine.toFixed(1)} ms; ` +
+      `bare pdf.js: ${got.bare.toFixed(1)} ms; ratio ${ratio.toFixed(2)} (limit ${LIMIT})`,
+  );
+  if (ratio > LIMIT) status = 1;
+} finally {
+  await app?.stop();
+  sandbox.remove();
+  display.stop();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+process.exit(status);
