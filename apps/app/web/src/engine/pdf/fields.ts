@@ -18,7 +18,7 @@ export interface FormFieldInfo {
 /** The field's own alternate name (its tooltip), when it has a non-empty one. */
 export function alternateName(field: PDFField): string | undefined {
   try {
-    const tu = field.acroField.dict.get(PDFName.of('TU'));
+    const tu = field.acroField.dict.lookup(PDFName.of('TU'));
     if (tu instanceof PDFString || tu instanceof PDFHexString) {
       const text = tu.decodeText();
       return text !== '' ? text : undefined;
