@@ -7,6 +7,12 @@ import { tesseractAssets } from './build/tesseract-assets';
 export default defineConfig({
   plugins: [react(), tesseractAssets(), ortAssets()],
   base: '/',
+  resolve: {
+    // ONNX Runtime's plain WebAssembly build rather than the default one with WebGPU support: translation uses the
+    // WebAssembly backend only, and the WebGPU build's asynchronous glue made every model run about four times
+    // slower in the web view (2.3 ms against 0.6 ms per decoder step of the test translation model).
+    alias: [{ find: /^onnxruntime-web$/, replacement: 'onnxruntime-web/wasm' }],
+  },
   server: { port: 5173, strictPort: true },
   build: {
     target: 'es2022',

@@ -51,7 +51,7 @@ describe('translation in the window', () => {
 
     // Why ONNX Runtime runs single-threaded here: the page has no cross-origin isolation, hence no shared memory.
     const runtime = await app.evaluate(async () => {
-      const wasm = await fetch('/ort/ort-wasm-simd-threaded.jsep.wasm');
+      const wasm = await fetch('/ort/ort-wasm-simd-threaded.wasm');
       return {
         isolated: globalThis.crossOriginIsolated,
         shared: typeof SharedArrayBuffer,

@@ -1,0 +1,97 @@
+// Translation with the self-made test model (tests/fixtures/make_translation_models.py), en→hi:
+// - in the real window: the first call (library import, WebAssembly compile, model load) against later calls
+//   of the cached pipeline (goal: a later call at most 1/10 of the first);
+// - the same model and text through the same library on onnxruntime-node in this process, single-threaded like
+//   the window: the window's inference time against it (goal: at most 3×).
+//   APP_BINARY=build/apps/app/app node apps/app/bench/translate.bench.mjs
+import fs from 'node:fs';
+import path from 'node:path';
+import { performance } from 'node:perf_hooks';
+
+import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { makeModels } from '../tests/e2e/translation.mjs';
+
+const ROUNDS = 30;
+const TEXT = 'Name Date of birth City Address Name of City Date of birth';
+const EXPECTED = 'नाम तिथि की जन्म शहर पता नाम की शहर तिथि की जन्म';
+const WEB_DIR = new URL('../web/', import.meta.url).pathname;
+
+const binary = process.env.APP_BINARY;
+if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(2)} ms`;
+
+async function inWindow(models) {
+  const display = await startDisplay();
+  const sandbox = makeSandbox('veltrane-translate-bench-');
+  let app;
+  try {
+    fs.cpSync(models, path.join(sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'), { recursive: true });
+    app = await startApp({
+      binary,
+      env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
+      scriptTimeoutMs: 300000,
+    });
+    await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+    return await app.evaluate(
+      async (text, rounds) => {
+        const { translate } = await window.veltraneEngine();
+        const timed = async () => {
+          const start = performance.now();
+          const out = await translate.translateText(text, 'en', 'hi');
+          return { out, ms: performance.now() - start };
+        };
+        const first = await timed();
+        const later = [];
+        for (let i = 0; i < rounds; ++i) later.push(await timed());
+        return { first, later };
+      },
+      TEXT,
+      ROUNDS,
+    );
+  } finally {
+    await app?.stop();
+    sandbox.remove();
+    display.stop();
+  }
+}
+
+async function inNode(models) {
+  const library = await import(path.join(WEB_DIR, 'node_modules/@huggingface/transformers/dist/transformers.node.mjs'));
+  library.env.allowRemoteModels = false;
+  library.env.localModelPath = `${models}/`;
+  library.env.useFSCache = false;
+  const translator = await library.pipeline('translation', 'opus-mt-en-hi', {
+    dtype: 'q8',
+    session_options: { intraOpNumThreads: 1, interOpNumThreads: 1 },
+  });
+  const timed = async () => {
+    const start = performance.now();
+    const [{ translation_text: out }] = await translator(TEXT);
+    return { out, ms: performance.now() - start };
+  };
+  const later = [];
+  await timed();
+  for (let i = 0; i < ROUNDS; ++i) later.push(await timed());
+  return { later };
+}
+
+const root = fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR ?? '/tmp'), 'veltrane-translate-models-'));
+try {
+  makeModels(root);
+  const window = await inWindow(root);
+  const node = await inNode(root);
+  for (const { out } of [window.first, ...window.later, ...node.later]) {
+    if (out !== EXPECTED) throw new Error(`translated to ${JSON.stringify(out)}, not ${JSON.stringify(EXPECTED)}`);
+  }
+  const cached = median(window.later.map((r) => r.ms));
+  const nodeCached = median(node.later.map((r) => r.ms));
+  console.log(`translateText en→hi, test model, ${TEXT.split(' ').length} words, median of ${ROUNDS} later calls`);
+  console.log(`  window, first call (import, WebAssembly, model load): ${ms(window.first.ms)}`);
+  console.log(`  window, later call (cached pipeline):                 ${ms(cached)} = ${(cached / window.first.ms).toFixed(3)} of the first (goal ≤ 0.100)`);
+  console.log(`  Node, onnxruntime-node, one thread:                   ${ms(nodeCached)}`);
+  console.log(`  window inference against onnxruntime-node: ${(cached / nodeCached).toFixed(2)}× (goal ≤ 3×)`);
+} finally {
+  fs.rmSync(root, { recursive: true, force: true });
+}
