@@ -41,6 +41,9 @@ inline std::shared_ptr<const Network> program_network() {
   net->font_store_prefix = std::string(FONT_STORE_PREFIX);
   net->search_endpoint = std::string(SEARCH_ENDPOINT);
 #ifdef VTN_FETCH_TESTING
+  // The window journeys serve their own guide video, so its address and digest come from them.
+  if (const char* url = std::getenv("VTN_TEST_GUIDE_VIDEO_URL")) net->guide_video_url = url;
+  if (const char* digest = std::getenv("VTN_TEST_GUIDE_VIDEO_SHA256")) net->guide_video_sha256 = digest;
   const TestNetwork loop = loopback_from_environment();
   net->fetch_public_url = [loop](std::string_view url) { return vtn::fetch_public_url(url, loop); };
   net->fetch_app_asset = [loop](std::string_view url, std::string_view token, std::string_view token_origin) {
