@@ -11,7 +11,8 @@ import { performance } from 'node:perf_hooks';
 import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { makeModels } from '../tests/e2e/translation.mjs';
 
-const ROUNDS = 30;
+const ROUNDS = 40;
+const BATCH = 5;
 const TEXT = 'Name Date of birth City Address Name of City Date of birth';
 const EXPECTED = 'नाम तिथि की जन्म शहर पता नाम की शहर तिथि की जन्म';
 const WEB_DIR = new URL('../web/', import.meta.url).pathname;
@@ -22,42 +23,8 @@ if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(2)} ms`;
 
-async function inWindow(models) {
-  const display = await startDisplay();
-  const sandbox = makeSandbox('veltrane-translate-bench-');
-  let app;
-  try {
-    fs.cpSync(models, path.join(sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'), { recursive: true });
-    app = await startApp({
-      binary,
-      env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-      scriptTimeoutMs: 300000,
-    });
-    await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
-    return await app.evaluate(
-      async (text, rounds) => {
-        const { translate } = await window.veltraneEngine();
-        const timed = async () => {
-          const start = performance.now();
-          const out = await translate.translateText(text, 'en', 'hi');
-          return { out, ms: performance.now() - start };
-        };
-        const first = await timed();
-        const later = [];
-        for (let i = 0; i < rounds; ++i) later.push(await timed());
-        return { first, later };
-      },
-      TEXT,
-      ROUNDS,
-    );
-  } finally {
-    await app?.stop();
-    sandbox.remove();
-    display.stop();
-  }
-}
-
-async function inNode(models) {
+// The Node side: the same library on onnxruntime-node, one thread like the window.
+async function nodeTranslator(models) {
   const library = await import(path.join(WEB_DIR, 'node_modules/@huggingface/transformers/dist/transformers.node.mjs'));
   library.env.allowRemoteModels = false;
   library.env.localModelPath = `${models}/`;
@@ -66,22 +33,57 @@ async function inNode(models) {
     dtype: 'q8',
     session_options: { intraOpNumThreads: 1, interOpNumThreads: 1 },
   });
-  const timed = async () => {
-    const start = performance.now();
-    const [{ translation_text: out }] = await translator(TEXT);
-    return { out, ms: performance.now() - start };
+  return async (count) => {
+    const runs = [];
+    for (let i = 0; i < count; ++i) {
+      const start = performance.now();
+      const [{ translation_text: out }] = await translator(TEXT);
+      runs.push({ out, ms: performance.now() - start });
+    }
+    return runs;
   };
-  const later = [];
-  await timed();
-  for (let i = 0; i < ROUNDS; ++i) later.push(await timed());
-  return { later };
 }
 
+// `count` translations in the page, each timed there.
+const windowCalls = (app, count) =>
+  app.evaluate(
+    async (text, count) => {
+      const { translate } = await window.veltraneEngine();
+      const runs = [];
+      for (let i = 0; i < count; ++i) {
+        const start = performance.now();
+        const out = await translate.translateText(text, 'en', 'hi');
+        runs.push({ out, ms: performance.now() - start });
+      }
+      return runs;
+    },
+    TEXT,
+    count,
+  );
+
+const display = await startDisplay();
+const sandbox = makeSandbox('veltrane-translate-bench-');
+let app;
 const root = fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR ?? '/tmp'), 'veltrane-translate-models-'));
 try {
   makeModels(root);
-  const window = await inWindow(root);
-  const node = await inNode(root);
+  const inNode = await nodeTranslator(root);
+  await inNode(3);
+  fs.cpSync(root, path.join(sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'), { recursive: true });
+  app = await startApp({
+    binary,
+    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
+    scriptTimeoutMs: 300000,
+  });
+  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  const [first] = await windowCalls(app, 1);
+  // Interleaved, so that a busy machine weighs on both sides alike.
+  const window = { first, later: [] };
+  const node = { later: [] };
+  for (let round = 0; round < ROUNDS / BATCH; ++round) {
+    window.later.push(...(await windowCalls(app, BATCH)));
+    node.later.push(...(await inNode(BATCH)));
+  }
   for (const { out } of [window.first, ...window.later, ...node.later]) {
     if (out !== EXPECTED) throw new Error(`translated to ${JSON.stringify(out)}, not ${JSON.stringify(EXPECTED)}`);
   }
@@ -93,5 +95,8 @@ try {
   console.log(`  Node, onnxruntime-node, one thread:                   ${ms(nodeCached)}`);
   console.log(`  window inference against onnxruntime-node: ${(cached / nodeCached).toFixed(2)}× (goal ≤ 3×)`);
 } finally {
+  await app?.stop();
+  sandbox.remove();
+  display.stop();
   fs.rmSync(root, { recursive: true, force: true });
 }
