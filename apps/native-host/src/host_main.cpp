@@ -59,10 +59,11 @@ int host_main() {
         return dir ? std::optional<std::string>(dir->string()) : std::nullopt;
       },
   };
+  SessionFlag session(files, data_dir);
   const HostIo io{
       [](char* buf, std::size_t len) { return read_fd(STDIN_FILENO, buf, len); },
       [](std::string_view frame) { return write_fd(STDOUT_FILENO, frame); },
-      [&files, &data_dir] { return app_session_active(files, data_dir, now_unix_secs()); },
+      [&session] { return session.active(now_unix_secs()); },
   };
   serve(vault, io, places);
   return 0;

@@ -16,4 +16,15 @@ bool app_session_active(platform::Files& files, const std::filesystem::path& dat
   return stamp && stamp_is_fresh(*stamp, now);
 }
 
+SessionFlag::SessionFlag(platform::Files& files, const std::filesystem::path& data_dir)
+    : files_(files), data_dir_(data_dir), watch_(data_dir, std::string(kSessionFlagFile)) {}
+
+bool SessionFlag::active(std::int64_t now) {
+  if (watch_.changed()) {
+    watch_.follow_file();
+    stamp_ = read_session_flag(files_, data_dir_);
+  }
+  return stamp_ && stamp_is_fresh(*stamp_, now);
+}
+
 }  // namespace vtn::host

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app-shared/session_flag.h"
 #include "core-crypto/seal.h"
 #include "native-host/host.h"
 #include "native-host/messages.h"
@@ -247,6 +249,42 @@ TEST(SessionFlag, IsReadAfreshFromTheDataDirectory) {
   EXPECT_FALSE(app_session_active(files, box.data_dir(), now));
   box.write_session_flag(std::to_string(now) + "x");
   EXPECT_FALSE(app_session_active(files, box.data_dir(), now));
+}
+
+// One reader for a whole run: each request is judged on the flag as it is at that moment, whether the
+// desktop program replaces it, the file is written in place or removed, and as the clock moves on.
+TEST(SessionFlag, OneReaderForTheRunFollowsEveryChange) {
+  HostSandbox box;
+  platform::LinuxFiles files;
+  SessionFlag flag(files, box.data_dir());
+  const auto now = testing::unix_now();
+  const std::filesystem::path dir = box.data_dir();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::int64_t at;
+    bool active;
+  };
+  const Step steps[] = {
+      {"no flag", [] {}, now, false},
+      {"unlocked by the app", [&] { write_session_flag(files, dir, now); }, now, true},
+      {"asked again", [] {}, now, true},
+      {"time passes", [] {}, now + 121, false},
+      {"heartbeat", [&] { write_session_flag(files, dir, now + 121); }, now + 121, true},
+      {"locked by the app", [&] { clear_session_flag(files, dir); }, now + 121, false},
+      {"written in place", [&] { box.write_session_flag(std::to_string(now)); }, now, true},
+      {"half written", [&] { box.write_session_flag(""); }, now, false},
+      {"written in place again", [&] { box.write_session_flag(" +" + std::to_string(now - 120) + "\n"); }, now, true},
+      {"a folder in its place", [&] {
+         std::filesystem::remove(dir / "app-session.flag");
+         std::filesystem::create_directory(dir / "app-session.flag");
+       }, now, false},
+  };
+  for (const Step& st : steps) {
+    st.act();
+    EXPECT_EQ(flag.active(st.at), st.active) << st.what;
+    EXPECT_EQ(flag.active(st.at), app_session_active(files, dir, st.at)) << st.what << ", against a fresh read";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include <optional>
+
+#include "platform/file_watch.h"
 #include "platform/files.h"
 
 namespace vtn::host {
@@ -16,5 +19,19 @@ bool stamp_is_fresh(std::int64_t stamp, std::int64_t now);
 
 // Reads the flag afresh; missing, unreadable or unparsable counts as locked.
 bool app_session_active(platform::Files& files, const std::filesystem::path& data_dir, std::int64_t now);
+
+// The flag of one data directory for a run of requests: each is judged on the flag as it is at that moment,
+// but the file is read again only when the kernel reports that it may have changed.
+class SessionFlag {
+ public:
+  SessionFlag(platform::Files& files, const std::filesystem::path& data_dir);
+  bool active(std::int64_t now);
+
+ private:
+  platform::Files& files_;
+  std::filesystem::path data_dir_;
+  platform::FileWatch watch_;
+  std::optional<std::int64_t> stamp_;
+};
 
 }  // namespace vtn::host
