@@ -1,5 +1,7 @@
 #include "core-store/store.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -216,6 +218,34 @@ std::string values_json(const std::map<std::string, std::string>& values) {
 
 void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
+Store::Transaction::Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+// SQLite may have rolled back by itself after some errors; then there is nothing left to end. A
+// transaction that stays open after ROLLBACK would swallow every later write of the program, which
+// therefore ends here rather than carry on.
+Store::Transaction::~Transaction() {
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return;
+  (void)sql::exec(db_, "ROLLBACK");
+  if (sqlite3_get_autocommit(db_) == 0) {
+    std::fprintf(stderr, "vault: a transaction could not be rolled back: %s\n", sqlite3_errmsg(db_));
+    std::abort();
+  }
+}
+
+std::expected<void, StoreError> Store::Transaction::commit() {
+  if (db_ == nullptr) return {};
+  // A COMMIT that meets the other program's lock fails and leaves the transaction open; the
+  // destructor then rolls it back.
+  VTN_TRY(sql::exec(db_, "COMMIT"));
+  db_ = nullptr;
+  return {};
+}
+
+std::expected<Store::Transaction, StoreError> Store::begin_transaction() {
+  VTN_TRY(sql::exec(db_.get(), "BEGIN DEFERRED"));
+  return Transaction(db_.get());
+}
+
 Store::Store(sqlite3* db, const Key32& key)
     : db_(db), statements_(std::make_unique<sql::StatementCache>(db)), sealer_(key) {}
 
@@ -277,32 +307,24 @@ std::expected<std::vector<Profile>, StoreError> Store::list_profiles() {
 
 std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view profile_id) {
   sqlite3* db = db_.get();
-  VTN_TRY(sql::exec(db, "BEGIN DEFERRED"));
-
-  auto body = [&]() -> std::expected<std::int64_t, StoreError> {
-    // Collected in full first, so the select is finalized before anything is deleted.
-    auto instance_ids = list_rows<std::string, std::string>(
-        db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id}, [](std::string id) { return id; });
-    if (!instance_ids) return std::unexpected(std::move(instance_ids.error()));
-    for (const std::string& id : *instance_ids) {
-      VTN_TRY(execute(db, "DELETE FROM form_blobs WHERE instance_id = ?1", {id}));
-      VTN_TRY(execute(db, "DELETE FROM form_versions WHERE instance_id = ?1", {id}));
-      VTN_TRY(execute(db, "DELETE FROM history_events WHERE instance_id = ?1", {id}));
-      VTN_TRY(execute(db, "DELETE FROM signatures WHERE instance_id = ?1", {id}));
-    }
-    VTN_TRY(execute(db, "DELETE FROM form_instances WHERE profile_id = ?1", {profile_id}));
-    auto deleted = execute(db, "DELETE FROM data_points WHERE profile_id = ?1", {profile_id});
-    if (!deleted) return deleted;
-    VTN_TRY(execute(db, "DELETE FROM profiles WHERE id = ?1", {profile_id}));
-    VTN_TRY(sql::exec(db, "COMMIT"));
-    return deleted;
-  };
-
-  auto result = body();
-  // On any failure (a COMMIT that met a lock included) undo everything. SQLite may already have
-  // rolled back by itself after some errors; then there is no transaction left to end.
-  if (!result && sqlite3_get_autocommit(db) == 0) (void)sql::exec(db, "ROLLBACK");
-  return result;
+  auto tx = begin_transaction();
+  if (!tx) return std::unexpected(std::move(tx.error()));
+  // Collected in full first, so the select is finalized before anything is deleted.
+  auto instance_ids = list_rows<std::string, std::string>(
+      db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id}, [](std::string id) { return id; });
+  if (!instance_ids) return std::unexpected(std::move(instance_ids.error()));
+  for (const std::string& id : *instance_ids) {
+    VTN_TRY(execute(db, "DELETE FROM form_blobs WHERE instance_id = ?1", {id}));
+    VTN_TRY(execute(db, "DELETE FROM form_versions WHERE instance_id = ?1", {id}));
+    VTN_TRY(execute(db, "DELETE FROM history_events WHERE instance_id = ?1", {id}));
+    VTN_TRY(execute(db, "DELETE FROM signatures WHERE instance_id = ?1", {id}));
+  }
+  VTN_TRY(execute(db, "DELETE FROM form_instances WHERE profile_id = ?1", {profile_id}));
+  auto deleted = execute(db, "DELETE FROM data_points WHERE profile_id = ?1", {profile_id});
+  if (!deleted) return deleted;
+  VTN_TRY(execute(db, "DELETE FROM profiles WHERE id = ?1", {profile_id}));
+  VTN_TRY(tx->commit());
+  return deleted;
 }
 
 std::expected<std::int64_t, StoreError> Store::upsert_data_point_at(std::string_view profile_id, const DataPoint& dp,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,68 @@ INSTANTIATE_TEST_SUITE_P(Table, DeleteProfileFailure, ::testing::ValuesIn(kFailu
   for (char& c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 });
+
+// Transactions for a command's several writes.
+
+TEST(Transaction, KeepsNothingUnlessCommittedAndNeverStaysOpen) {
+  TempDir dir;
+  std::string path = dir.file("vault.db");
+  Store s = open_ok(path);
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  RawDb raw(path);
+  {
+    auto tx = s.begin_transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(s.upsert_data_point("p", {"a", "1"}));
+    ASSERT_TRUE(s.create_instance("i", "p", "w9", 1));
+    // Another transaction cannot start inside this one.
+    EXPECT_EQ(s.begin_transaction().error().message(), "db: cannot start a transaction within a transaction");
+  }
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM data_points"), 0);
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM form_instances"), 0);
+
+  try {
+    auto tx = s.begin_transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(s.upsert_data_point("p", {"a", "1"}));
+    throw std::runtime_error("fails part-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM data_points"), 0);
+
+  {
+    auto tx = s.begin_transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(s.upsert_data_point("p", {"a", "1"}));
+    ASSERT_TRUE(s.upsert_data_point("p", {"b", "2"}));
+    ASSERT_TRUE(tx->commit());
+  }
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM data_points"), 2);
+  // Writes outside a transaction commit at once again.
+  ASSERT_TRUE(s.upsert_data_point("p", {"c", "3"}));
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM data_points"), 3);
+}
+
+TEST(Transaction, ACommitThatMeetsALockIsRolledBack) {
+  TempDir dir;
+  std::string path = dir.file("vault.db");
+  Store s = open_ok(path);
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  RawDb raw(path);
+  {
+    auto tx = s.begin_transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(s.upsert_data_point("p", {"a", "1"}));
+    // A reader of the other program keeps its shared lock while the commit waits out the busy time.
+    raw.exec("BEGIN; SELECT COUNT(*) FROM profiles;");
+    auto committed = tx->commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().message(), "db: database is locked");
+    raw.exec("COMMIT");
+  }
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM data_points"), 0);
+  EXPECT_TRUE(s.delete_profile("nobody"));
+}
 
 }  // namespace
 }  // namespace vtn

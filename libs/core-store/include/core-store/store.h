@@ -29,12 +29,34 @@ class StatementCache;
 
 class Store {
  public:
+  // Several writes as one: nothing is kept unless commit() succeeds. A Transaction that leaves scope
+  // uncommitted (an error returned early, an exception) rolls everything back, so no exit leaves it open.
+  // One at a time per store; the Store must outlive it.
+  class Transaction {
+   public:
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    std::expected<void, StoreError> commit();
+
+   private:
+    friend class Store;
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;  // null once committed or moved from
+  };
+
   // `path` is taken as its own bytes (no conversion); ":memory:" gives a private in-memory database.
   static std::expected<Store, StoreError> open_store(std::string_view path, const Key32& key);
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;
   ~Store();
+
+  // "BEGIN DEFERRED"; fails while another transaction of this store is open.
+  std::expected<Transaction, StoreError> begin_transaction();
 
   // Profiles and data points.
   std::expected<std::int64_t, StoreError> upsert_profile(const Profile& profile);
