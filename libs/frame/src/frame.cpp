@@ -52,7 +52,7 @@ struct Frame::Impl {
   };
 
   Impl(Frame& owner_frame, Config cfg)
-      : owner(owner_frame), config(std::move(cfg)), pool(config.worker_threads), alive(std::make_shared<Impl*>(this)) {}
+      : owner(owner_frame), config(std::move(cfg)), alive(std::make_shared<Impl*>(this)) {}
 
   ~Impl() {
     *alive = nullptr;

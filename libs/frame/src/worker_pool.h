@@ -1,10 +1,15 @@
-// A few threads taking tasks from one queue, in order of submission.
+// Threads for work off the window thread. A task starts at once, on an idle thread or on a new one:
+// no task ever waits for another (a download stalled on a slow server never delays a model file, and
+// a task's own time-outs count from when it was handed over). Threads idle for a while end.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +18,7 @@ namespace vtn::frame {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads);
+  explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
   ~WorkerPool();  // shutdown()
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -21,18 +26,25 @@ class WorkerPool {
   // After shutdown the task is dropped at once (destroyed on the calling thread).
   void submit(std::move_only_function<void()> task);
 
-  // Stops taking tasks, drops the queued ones, waits for the running ones. Idempotent; must not be called
-  // from a task.
+  // Stops taking tasks, drops any not yet started, waits for the running ones. Idempotent; must not be
+  // called from a task.
   void shutdown();
 
- private:
-  void work();
+  // Threads alive now, busy or idle.
+  std::size_t thread_count();
 
+ private:
+  void work(std::uint64_t id);
+
+  const std::chrono::milliseconds idle_timeout_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::move_only_function<void()>> queue_;
+  std::deque<std::move_only_function<void()>> queue_;  // handed over, not yet taken by a thread
+  std::size_t idle_ = 0;                               // threads waiting for a task
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::uint64_t next_id_ = 0;
+  std::map<std::uint64_t, std::thread> threads_;
+  std::vector<std::thread> ended_;  // threads that left on their own, joined by the next submit or shutdown
 };
 
 }  // namespace vtn::frame

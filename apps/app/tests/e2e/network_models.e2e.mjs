@@ -118,4 +118,66 @@ describe('network and model files from page script', () => {
       server.close();
     }
   });
+
+  // More stalled downloads than any fixed number of worker threads: a quick download and a model file
+  // are still answered while every one of them waits on the server.
+  test('no download_form or model file waits for stalled downloads', async () => {
+    const stalled = 12;
+    const models = path.join(sandbox.dirs.data, 'com.orvanta.app', 'models');
+    fs.mkdirSync(models, { recursive: true });
+    fs.writeFileSync(path.join(models, 'quick.json'), '{"quick":true}');
+    const held = [];
+    const form = Buffer.from('%PDF-1.7\nquick\n');
+    const server = http.createServer((request, response) => {
+      if (request.url.startsWith('/slow/')) {
+        held.push(response);
+        return;
+      }
+      response.writeHead(200, { 'Content-Length': form.length }).end(form);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const { port } = server.address();
+
+    const app = await start(binaryFrom('NETWORK_PROBE_BINARY'), { VTN_TEST_HTTP_PORT: String(port) });
+    try {
+      await app.evaluate((count) => {
+        const call = (url) =>
+          fetch('ipc://localhost/download_form', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ url }) })
+            .then(async (r) => ({ ok: r.ok, size: (await r.arrayBuffer()).byteLength }));
+        window.stalledDone = 0;
+        window.stalled = Array.from({ length: count }, (_, i) =>
+          call(`http://slow.example.test/slow/${i}`).then((r) => {
+            window.stalledDone += 1;
+            return r;
+          }),
+        );
+      }, stalled);
+      for (let i = 0; held.length < stalled; ++i) {
+        if (i > 400) throw new Error(`only ${held.length} of ${stalled} stalled downloads reached the server`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+
+      const quick = await app.evaluate(async () => {
+        // Well inside the download time-out, after which stalled calls would free their threads anyway.
+        const limit = new Promise((resolve) => setTimeout(() => resolve('waited'), 15000));
+        const download = fetch('ipc://localhost/download_form', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ url: 'http://fast.example.test/form.pdf' }),
+        }).then(async (r) => ({ ok: r.ok, size: (await r.arrayBuffer()).byteLength, stalledDone: window.stalledDone }));
+        const model = fetch('vtnmodel://localhost/quick.json').then(async (r) => ({ status: r.status, text: await r.text(), stalledDone: window.stalledDone }));
+        return { download: await Promise.race([download, limit]), model: await Promise.race([model, limit]) };
+      });
+      assert.deepEqual(quick.download, { ok: true, size: form.length, stalledDone: 0 });
+      assert.deepEqual(quick.model, { status: 200, text: '{"quick":true}', stalledDone: 0 });
+
+      for (const response of held) response.writeHead(200, { 'Content-Length': form.length }).end(form);
+      const slow = await app.evaluate(() => Promise.all(window.stalled));
+      assert.deepEqual(slow, Array.from({ length: stalled }, () => ({ ok: true, size: form.length })));
+    } finally {
+      await app.stop();
+      for (const response of held) response.destroy();
+      server.close();
+    }
+  });
 });

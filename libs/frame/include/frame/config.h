@@ -76,9 +76,6 @@ struct Config {
   // Writes the page's console messages to standard output (a debugging aid).
   bool console_to_stdout = false;
 
-  // Threads that run Frame::spawn tasks.
-  std::size_t worker_threads = 4;
-
   // A command call whose body is larger is refused before any handler sees it.
   std::size_t max_call_body_bytes = std::size_t{512} * 1024 * 1024;
 };

@@ -52,8 +52,8 @@ class Frame {
   void set_command_handler(CommandHandler handler);
   void set_setup_hook(SetupHook hook);
 
-  // Runs the task on a worker thread. Tasks left queued when the frame is destroyed are dropped
-  // (their responders reject); running ones are waited for.
+  // Runs the task on a worker thread at once: no task waits for another to finish. Running tasks are
+  // waited for when the frame is destroyed; one handed over during that is dropped (its responders reject).
   void spawn(Task task);
 
   // Runs fn on the window thread (at once when called there).
