@@ -60,6 +60,11 @@ std::size_t WorkerPool::thread_count() {
   return threads_.size();
 }
 
+std::size_t WorkerPool::idle_count() {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
 void WorkerPool::work(std::uint64_t id) {
   for (;;) {
     std::move_only_function<void()> task;

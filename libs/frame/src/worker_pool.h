@@ -30,8 +30,9 @@ class WorkerPool {
   // called from a task.
   void shutdown();
 
-  // Threads alive now, busy or idle.
+  // Threads alive now, busy or idle; of those, the ones waiting for a task.
   std::size_t thread_count();
+  std::size_t idle_count();
 
  private:
   void work(std::uint64_t id);

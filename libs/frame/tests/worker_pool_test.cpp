@@ -15,11 +15,12 @@ namespace {
 TEST(WorkerPool, RunsTasksOffTheCallerAndReusesIdleThreads) {
   std::set<std::thread::id> seen;
   WorkerPool pool;
-  // One after another: each finds the thread of the one before idle.
+  // One after another: each finds the thread of the one before idle again.
   for (int i = 0; i < 20; ++i) {
     std::promise<std::thread::id> ran;
     pool.submit([&] { ran.set_value(std::this_thread::get_id()); });
     seen.insert(ran.get_future().get());
+    while (pool.idle_count() != pool.thread_count()) std::this_thread::yield();
   }
   EXPECT_FALSE(seen.contains(std::this_thread::get_id()));
   EXPECT_EQ(seen.size(), 1u);
