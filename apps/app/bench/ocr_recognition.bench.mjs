@@ -49,17 +49,23 @@ try {
   fs.writeFileSync(image, Buffer.from(page.png.split(',')[1], 'base64'));
 
   const env = { ...process.env, OMP_THREAD_LIMIT: '1' };
-  const program = (copies) => {
+  // `data`: the tessdata folder, or none for Debian's own English data.
+  const program = (copies, data) => {
     const list = path.join(dir, `list-${copies}.txt`);
     fs.writeFileSync(list, `${Array(copies).fill(image).join('\n')}\n`);
+    const dataArgs = data ? ['--tessdata-dir', data] : [];
     const start = process.hrtime.bigint();
-    execFileSync('tesseract', [list, path.join(dir, `out-${copies}`), '--oem', '1', '--tessdata-dir', path.join(dir, 'tessdata'), '-l', 'eng'], { env, stdio: 'ignore' });
+    execFileSync('tesseract', [list, path.join(dir, `out-${copies}`), '--oem', '1', ...dataArgs, '-l', 'eng'], { env, stdio: 'ignore' });
     return Number(process.hrtime.bigint() - start) / 1e6;
   };
-  program(1); // warm the file cache
-  const once = Math.min(program(1), program(1));
-  const eleven = Math.min(program(RUNS + 1), program(RUNS + 1));
-  const programMs = (eleven - once) / RUNS;
+  const perPage = (data) => {
+    program(1, data); // warm the file cache
+    const once = Math.min(program(1, data), program(1, data));
+    const eleven = Math.min(program(RUNS + 1, data), program(RUNS + 1, data));
+    return (eleven - once) / RUNS;
+  };
+  const debianMs = perPage(undefined);
+  const programMs = perPage(path.join(dir, 'tessdata'));
   const pageMs = page.times.reduce((a, b) => a + b, 0) / page.times.length;
   const ratio = pageMs / programMs;
   const words = (t) => t.split(/\s+/).filter(Boolean).join(' ');
@@ -69,6 +75,7 @@ try {
   console.log(`recognising the demo flat page at scale 2 (${page.width}×${page.height} pixels), ${RUNS} runs each`);
   console.log(`  in the window (WebAssembly worker, one thread):  ${pageMs.toFixed(0)} ms per page`);
   console.log(`  tesseract program (LSTM, one thread, same data): ${programMs.toFixed(0)} ms per page`);
+  console.log(`  (the program with Debian's own, faster English data: ${debianMs.toFixed(0)} ms per page)`);
   console.log(`  same text from both: ${sameText ? 'yes' : 'no'}`);
   console.log(`  ratio window / program: ${ratio.toFixed(2)} (goal at most ${GOAL}) ${ratio <= GOAL ? 'met' : 'MISSED'}`);
 } finally {

@@ -2,6 +2,7 @@
 // engine and English data, the model folder (vtnmodel://) and the build's remote folder (a loopback server here).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -55,6 +56,30 @@ describe('text recognition in the window', () => {
     await app?.stop();
     await new Promise((resolve) => (remote ? remote.close(resolve) : resolve()));
     world?.remove();
+  });
+
+  test('the recogniser’s assets reach the page whole: streamed, served in place and decompressed at once', async () => {
+    const webModules = new URL('../../web/node_modules/', import.meta.url);
+    const sources = {
+      '/tesseract/tesseract-core-simd-lstm.wasm.js': 'tesseract.js-core/tesseract-core-simd-lstm.wasm.js',
+      '/tesseract/eng.traineddata.gz': '@tesseract.js-data/eng/4.0.0_best_int/eng.traineddata.gz',
+      '/tesseract/worker.min.js': 'tesseract.js/dist/worker.min.js',
+    };
+    const got = await app.evaluate(async (paths) => {
+      const out = {};
+      for (const p of paths) {
+        const response = await fetch(p, { cache: 'no-store' });
+        const bytes = await response.arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        out[p] = { status: response.status, size: bytes.byteLength, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('') };
+      }
+      return out;
+    }, Object.keys(sources));
+    for (const [p, source] of Object.entries(sources)) {
+      const bytes = fs.readFileSync(new URL(source, webModules));
+      const sha256 = crypto.createHash('sha256').update(bytes).digest('hex');
+      assert.deepEqual(got[p], { status: 200, size: bytes.length, sha256 }, p);
+    }
   });
 
   test('the demo flat form gives its three fields beside its labels; a second run reuses the recogniser', async () => {
