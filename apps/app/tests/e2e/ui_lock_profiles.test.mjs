@@ -72,9 +72,10 @@ describe('lock screen, profiles and languages', () => {
 
     await app.stop();
     app = await startOnLockScreen(world, dataDir);
-    assert.equal(await app.execute(() => document.documentElement.dir), 'rtl');
+    assert.equal(await app.execute(() => document.documentElement.dir), 'rtl', 'right-to-left from the first paint');
     assert.equal(await app.execute(() => document.querySelector('#uilang-lock').value), 'ar');
-    assert.equal(await textOf(app, '#lock-title'), 'أدخل عبارة المرور لفتح القفل.');
+    // until the lock status answers, the screen offers to set a passphrase
+    await waitForText(app, '#lock-title', 'أدخل عبارة المرور لفتح القفل.');
     assert.equal(await textOf(app, '#lock-submit'), 'فتح القفل');
     await shot(app, 'ui-arabic-lock');
     await choose(app, '#uilang-lock', 'en');

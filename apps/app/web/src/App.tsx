@@ -1,5 +1,5 @@
 // The one screen of the program: the lock screen, or the main view with its four tabs.
-import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { BackupSection } from './ui/backup/BackupSection';
 import { useBackup } from './ui/backup/useBackup';
 import { call } from './ui/commands';
@@ -54,7 +54,8 @@ function Screen() {
   const update = useUpdate(call, shell.showError);
 
   const t = useMemo(() => uiStringFor(state.uiLang), [state.uiLang]);
-  useEffect(() => applyLanguage(state.uiLang), [state.uiLang]);
+  // before the first paint, so the page never shows in the wrong direction
+  useLayoutEffect(() => applyLanguage(state.uiLang), [state.uiLang]);
   useEffect(() => {
     document.body.style.margin = '0';
   }, []);
