@@ -45,7 +45,7 @@ bool FileWatch::changed() {
       const char* ev_name = buf + at + sizeof(inotify_event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev.len);
       if ((ev.mask & IN_Q_OVERFLOW) != 0) {
-        lost_ = true;  // events were dropped: from here on every question is a change
+        changed = true;  // events were dropped while nobody asked; the queue is trustworthy again once drained
       } else if (ev.wd == dir_watch_) {
         if ((ev.mask & kFolderGone) != 0) lost_ = true;  // the name now leads elsewhere, or nowhere
         if (ev.len > 0 && name_ == ev_name) changed = true;

@@ -63,6 +63,25 @@ TEST(FileWatch, EveryChangeToTheNameAndNothingElse) {
   }
 }
 
+// A long quiet spell while other files of the folder change a lot overflows the kernel's queue: that counts
+// as a change once, and the watch goes on working.
+TEST(FileWatch, AnOverflowedQueueCountsOnceAndTheWatchGoesOn) {
+  ScopedTempDir dir;
+  FileWatch w(dir.path(), "flag");
+  EXPECT_TRUE(check(w));
+  std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
+  long limit = 16384;
+  limit_file >> limit;
+  if (limit > 200000) GTEST_SKIP() << "queue limit too large to fill here: " << limit;
+  std::ofstream a(dir / "a"), b(dir / "b");
+  for (long i = 0; i <= limit; ++i) (i % 2 == 0 ? a : b).write("x", 1).flush();  // alternating: not merged
+  EXPECT_TRUE(check(w));
+  EXPECT_FALSE(check(w));
+  put(dir / "flag", "1");
+  EXPECT_TRUE(check(w));
+  EXPECT_FALSE(check(w));
+}
+
 // Once the folder is renamed or removed the name leads elsewhere: every question is then a change.
 TEST(FileWatch, FolderGoneOrMissingMeansAlwaysChanged) {
   ScopedTempDir root;

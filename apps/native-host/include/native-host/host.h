@@ -30,7 +30,7 @@ using OpenedVault = std::expected<HostVault, std::string>;
 struct HostIo {
   FrameReader::ReadFn read;                       // the browser's frames
   std::function<bool(std::string_view)> write;    // writes and flushes one whole frame; false on an error
-  std::function<bool()> active;                   // the session flag, read afresh for each request
+  std::function<bool()> active;                   // the session flag as it is now, asked for each request
 };
 
 // Answers frames one by one until the input ends, a read or write fails, or a frame is too large.
