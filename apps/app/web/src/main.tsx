@@ -7,9 +7,12 @@ declare global {
   interface Window {
     /** Loads the engine for scripted journeys in the real window; the page's own code never calls it. */
     veltraneEngine?: () => Promise<typeof import('./engine/automation')>;
+    /** Mounts single components for scripted journeys; the page's own code never calls it. */
+    veltraneScreens?: () => Promise<typeof import('./ui/automation')>;
   }
 }
 window.veltraneEngine = () => import('./engine/automation');
+window.veltraneScreens = () => import('./ui/automation');
 
 const container = document.getElementById('root');
 if (container === null) {

@@ -1,0 +1,60 @@
+// Mounts single components in the real window for scripted journeys (WebDriver), away from the screens that
+// normally hold them; loaded as a chunk of its own only when a journey asks for it.
+import { createRoot } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
+
+import { FormCanvas } from './form-canvas/FormCanvas';
+import { SignPad } from './sign-pad/SignPad';
+import type { Stamp } from './sign-pad/SignPad';
+
+let root: Root | null = null;
+let host: HTMLElement | null = null;
+
+function freshRoot(): Root {
+  root?.unmount();
+  host?.remove();
+  host = document.createElement('div');
+  host.id = 'automation-mount';
+  document.body.append(host);
+  root = createRoot(host);
+  return root;
+}
+
+export function unmount(): void {
+  root?.unmount();
+  host?.remove();
+  root = null;
+  host = null;
+}
+
+/** Opens the sign pad; resolves with the exported bytes, or null when cancelled. */
+export function mountSignPad(pdfBytes: Uint8Array, stamps: Stamp[]): Promise<Uint8Array | null> {
+  return new Promise((resolve) => {
+    freshRoot().render(<SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={(b) => resolve(b)} onClose={() => resolve(null)} />);
+  });
+}
+
+/** Shows the live form view; every onEdit call is appended to the returned list, and pending edits follow them. */
+export function mountFormCanvas(
+  bytes: Uint8Array,
+  options: { labels?: Record<string, string>; values?: Record<string, string>; showTranslated?: boolean } = {},
+): Array<[string, string]> {
+  const calls: Array<[string, string]> = [];
+  const r = freshRoot();
+  const edits: Record<string, string> = {};
+  const render = () =>
+    r.render(
+      <FormCanvas
+        bytes={bytes}
+        edits={{ ...edits }}
+        onEdit={(name, value) => {
+          calls.push([name, value]);
+          edits[name] = value;
+          render();
+        }}
+        {...options}
+      />,
+    );
+  render();
+  return calls;
+}

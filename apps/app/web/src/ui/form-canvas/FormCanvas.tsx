@@ -1,0 +1,232 @@
+// One page of the filled form as a reader sees it, with a live input over every widget. Edits are reported,
+// never written here: the review keeps them and applies them to the PDF.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { CSSProperties } from 'react';
+
+import { renderFormPage } from '../../engine/pdf';
+import type { PageWidget } from '../../engine/pdf';
+import {
+  canZoomIn,
+  canZoomOut,
+  fieldCountText,
+  fitWidthFor,
+  inputFontPx,
+  widgetControl,
+  zoomIn,
+  zoomOut,
+} from './form-canvas-state';
+
+type Lookup = Readonly<Record<string, string>>;
+
+export interface FormCanvasProps {
+  bytes: Uint8Array | ArrayBuffer;
+  edits: Lookup;
+  onEdit: (name: string, value: string) => void;
+  labels?: Lookup;
+  values?: Lookup;
+  showTranslated?: boolean;
+}
+
+const PAGE_SCALE = 1.3;
+const TEAL = '#0f766e';
+const NONE: Lookup = {};
+
+export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE, showTranslated = false }: FormCanvasProps) {
+  const [widgets, setWidgets] = useState<PageWidget[]>([]);
+  const [pageSize, setPageSize] = useState({ width: 0, height: 0 });
+  const [page, setPage] = useState(0);
+  const [pageCount, setPageCount] = useState(1);
+  const [rendering, setRendering] = useState(true);
+  const [measured, setMeasured] = useState(0);
+  const [zoom, setZoom] = useState(1);
+  const box = useRef<HTMLDivElement>(null);
+  const pageHost = useRef<HTMLDivElement>(null);
+  const latest = useRef(0);
+
+  useLayoutEffect(() => {
+    const measure = () => setMeasured(box.current?.clientWidth ?? 0);
+    measure();
+    window.addEventListener('resize', measure);
+    return () => window.removeEventListener('resize', measure);
+  }, []);
+
+  useEffect(() => {
+    const token = ++latest.current;
+    setRendering(true);
+    // A canvas of its own per render: a render that is overtaken is dropped without touching the one shown.
+    const canvas = document.createElement('canvas');
+    const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
+    renderFormPage(bytes, page, canvas, PAGE_SCALE, fit).then(
+      (rendered) => {
+        if (token !== latest.current) return;
+        canvas.className = 'form-canvas-page';
+        canvas.style.background = '#fff';
+        canvas.style.display = 'block';
+        pageHost.current?.replaceChildren(canvas);
+        setWidgets(rendered.fields);
+        setPageSize({ width: rendered.width, height: rendered.height });
+        setPageCount(rendered.numPages);
+        setRendering(false);
+      },
+      () => {
+        if (token !== latest.current) return;
+        setWidgets([]);
+        setRendering(false);
+      },
+    );
+  }, [bytes, page, measured, zoom]);
+
+  const percent = `${Math.round(zoom * 100)}%`;
+  return (
+    <div className="form-canvas">
+      <div style={styles.bar}>
+        {pageCount > 1 && (
+          <span style={styles.pager}>
+            <button type="button" disabled={page === 0} onClick={() => setPage((p) => Math.max(0, p - 1))}>
+              ‹ Prev
+            </button>
+            <span>
+              Page {page + 1} / {pageCount}
+            </span>
+            <button
+              type="button"
+              disabled={page >= pageCount - 1}
+              onClick={() => setPage((p) => Math.min(pageCount - 1, p + 1))}
+            >
+              Next ›
+            </button>
+          </span>
+        )}
+        <span className="form-canvas-note" style={styles.note}>
+          {rendering ? 'Rendering the form…' : fieldCountText(widgets.length, showTranslated)}
+        </span>
+        <span style={styles.zoom}>
+          <button type="button" title="Zoom out" disabled={!canZoomOut(zoom)} onClick={() => setZoom(zoomOut)}>
+            −
+          </button>
+          <span style={{ minWidth: 44, textAlign: 'center' }}>{percent}</span>
+          <button type="button" title="Zoom in" disabled={!canZoomIn(zoom)} onClick={() => setZoom(zoomIn)}>
+            +
+          </button>
+          {zoom !== 1 && (
+            <button type="button" title="Reset zoom" onClick={() => setZoom(1)}>
+              Reset
+            </button>
+          )}
+        </span>
+      </div>
+      <div ref={box} style={styles.scroller}>
+        <div style={{ position: 'relative', width: pageSize.width, height: pageSize.height, margin: '0 auto' }}>
+          <div ref={pageHost} style={{ position: 'absolute', inset: 0 }} />
+          {widgets.map((w, i) => (
+            <WidgetInput
+              key={`${page}:${i}:${w.name}`}
+              widget={w}
+              edits={edits}
+              labels={labels}
+              values={values}
+              showTranslated={showTranslated}
+              onEdit={onEdit}
+            />
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+interface WidgetInputProps {
+  widget: PageWidget;
+  edits: Lookup;
+  labels: Lookup;
+  values: Lookup;
+  showTranslated: boolean;
+  onEdit: (name: string, value: string) => void;
+}
+
+function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: WidgetInputProps) {
+  const control = widgetControl(widget, edits, labels, values, showTranslated);
+  const place: CSSProperties = {
+    position: 'absolute',
+    left: widget.left,
+    top: widget.top,
+    width: widget.width,
+    height: widget.height,
+    boxSizing: 'border-box',
+    margin: 0,
+  };
+  const field: CSSProperties = {
+    ...place,
+    border: `1px solid rgba(15, 118, 110, 0.55)`,
+    background: showTranslated ? 'rgba(230, 244, 241, 0.85)' : 'rgba(230, 244, 241, 0.45)',
+    color: '#111827',
+    padding: '0 3px',
+    fontSize: inputFontPx(widget.height),
+  };
+  const data = { 'data-field': widget.name };
+  switch (control.element) {
+    case 'check':
+      return (
+        <input
+          {...data}
+          type="checkbox"
+          title={control.tooltip}
+          style={place}
+          checked={control.checked}
+          onChange={(e) => onEdit(widget.name, e.target.checked ? 'Yes' : 'Off')}
+        />
+      );
+    case 'radio':
+      return (
+        <input
+          {...data}
+          type="radio"
+          name={`form-canvas:${widget.name}`}
+          title={control.tooltip}
+          style={{ ...place, accentColor: TEAL }}
+          checked={control.checked}
+          onChange={() => onEdit(widget.name, control.optionValue)}
+        />
+      );
+    case 'select':
+      return (
+        <select {...data} title={control.tooltip} style={field} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
+          <option value="">—</option>
+          {control.options.map((o) => (
+            <option key={o} value={o}>
+              {o}
+            </option>
+          ))}
+        </select>
+      );
+    case 'image':
+      return <img {...data} src={control.src} alt="" title={control.tooltip} style={{ ...place, objectFit: 'contain', background: '#fff' }} />;
+    case 'text':
+      return (
+        <input
+          {...data}
+          type="text"
+          title={control.tooltip}
+          style={field}
+          value={control.value}
+          readOnly={control.readOnly}
+          onChange={(e) => onEdit(widget.name, e.target.value)}
+        />
+      );
+  }
+}
+
+const styles: Record<string, CSSProperties> = {
+  bar: { display: 'flex', alignItems: 'center', gap: 12, flexWrap: 'wrap', padding: '6px 0' },
+  pager: { display: 'inline-flex', alignItems: 'center', gap: 8 },
+  note: { color: '#6b7280', fontSize: 13 },
+  zoom: { marginLeft: 'auto', display: 'inline-flex', alignItems: 'center', gap: 4 },
+  scroller: {
+    maxHeight: '78vh',
+    overflow: 'auto',
+    border: '1px solid #d8dee4',
+    borderRadius: 8,
+    background: '#f4f6f8',
+    padding: 2,
+  },
+};

@@ -1,0 +1,496 @@
+// The full-screen overlay where the user draws, types and places images on the form's pages, then flattens
+// them into the PDF: one transparent PNG per page, drawn over the page by stampPages.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
+
+import { renderPage, stampPages } from '../../engine/pdf';
+import { errorText } from '../error-text';
+import {
+  clampPenSize,
+  movePlacement,
+  pagesToFlatten,
+  placeImage,
+  placementsOn,
+  popUndo,
+  pushUndo,
+  resizePlacement,
+  textFont,
+  toCanvasPoint,
+  type Placement,
+  type UndoEntry,
+} from './sign-pad-state';
+
+export interface Stamp {
+  key: string;
+  src: string;
+}
+
+export interface SignPadProps {
+  pdfBytes: Uint8Array | ArrayBuffer;
+  stamps: readonly Stamp[];
+  onExport: (bytes: Uint8Array) => void;
+  onClose: () => void;
+}
+
+type Tool = 'pen' | 'text';
+type Ink = ImageData;
+
+const PAGE_SCALE = 1.3;
+const TEAL = '#0f766e';
+
+function loadImage(src: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error('the image could not be loaded'));
+    image.src = src;
+  });
+}
+
+export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
+  const [tool, setTool] = useState<Tool>('pen');
+  const [colour, setColour] = useState('#0b1f66');
+  const [size, setSize] = useState(4);
+  const [pendingStamp, setPendingStamp] = useState<string | null>(null);
+  const [page, setPage] = useState(0);
+  const [pageCount, setPageCount] = useState(1);
+  const [pageSize, setPageSize] = useState({ width: 0, height: 0 });
+  const [placements, setPlacements] = useState<Placement[]>([]);
+  const [selected, setSelected] = useState<number | null>(null);
+  const [status, setStatus] = useState('');
+
+  const pageHost = useRef<HTMLDivElement>(null);
+  const inkCanvas = useRef<HTMLCanvasElement>(null);
+  const inks = useRef(new Map<number, Ink>());
+  const history = useRef<UndoEntry<Ink>[]>([]);
+  const nextId = useRef(1);
+  const stroke = useRef<{ x: number; y: number } | null>(null);
+  const drag = useRef<{ id: number; mode: 'move' | 'resize'; x0: number; y0: number; start: Placement; ratio: number } | null>(
+    null,
+  );
+  // The latest values for handlers that outlive a render (window keys, image loads).
+  const live = useRef({ page, placements, selected });
+  live.current = { page, placements, selected };
+  const renderToken = useRef(0);
+
+  const inkContext = () => inkCanvas.current?.getContext('2d', { willReadFrequently: true }) ?? null;
+
+  const currentInk = (): Ink | null => {
+    const canvas = inkCanvas.current;
+    const context = inkContext();
+    if (canvas === null || context === null || canvas.width === 0 || canvas.height === 0) return null;
+    return context.getImageData(0, 0, canvas.width, canvas.height);
+  };
+
+  const keepInk = () => {
+    const ink = currentInk();
+    if (ink !== null) inks.current.set(live.current.page, ink);
+  };
+
+  const pushStep = () => {
+    history.current = pushUndo(history.current, {
+      page: live.current.page,
+      ink: currentInk(),
+      placements: live.current.placements.map((p) => ({ ...p })),
+    });
+  };
+
+  // Draws page `index` into a fresh canvas and swaps it in, so that a render that is overtaken never draws over
+  // a newer one; the ink layer takes the page's size (which clears it) and the page's stored ink.
+  const showPage = useCallback(
+    async (index: number) => {
+      const token = ++renderToken.current;
+      const canvas = document.createElement('canvas');
+      try {
+        const rendered = await renderPage(pdfBytes, index, canvas, PAGE_SCALE);
+        if (token !== renderToken.current) return;
+        canvas.className = 'sign-pad-page';
+        pageHost.current?.replaceChildren(canvas);
+        setPageCount(rendered.numPages);
+        setPageSize({ width: canvas.width, height: canvas.height });
+        const ink = inkCanvas.current;
+        if (ink !== null) {
+          ink.width = canvas.width;
+          ink.height = canvas.height;
+          const stored = inks.current.get(index);
+          if (stored !== undefined) inkContext()?.putImageData(stored, 0, 0);
+        }
+      } catch (err) {
+        if (token === renderToken.current) setStatus(`Couldn’t show page ${index + 1}: ${errorText(err)}`);
+      }
+    },
+    [pdfBytes],
+  );
+
+  useEffect(() => {
+    void showPage(page);
+  }, [page, showPage]);
+
+  const goToPage = (index: number) => {
+    if (index < 0 || index >= pageCount || index === page) return;
+    keepInk();
+    setSelected(null);
+    setPage(index);
+  };
+
+  const undo = useCallback(() => {
+    const popped = popUndo(history.current);
+    if (popped === null) return;
+    history.current = popped.rest;
+    const { entry } = popped;
+    const restore = () => {
+      const canvas = inkCanvas.current;
+      const context = inkContext();
+      if (canvas !== null && context !== null) {
+        context.clearRect(0, 0, canvas.width, canvas.height);
+        if (entry.ink !== null) context.putImageData(entry.ink, 0, 0);
+      }
+      const ink = currentInk();
+      if (ink !== null) inks.current.set(entry.page, ink);
+    };
+    setPlacements(entry.placements.map((p) => ({ ...p })));
+    setSelected(null);
+    if (entry.page === live.current.page) {
+      restore();
+    } else {
+      // The step belongs to another page: its ink goes back there, and that page is shown.
+      keepInk();
+      if (entry.ink !== null) inks.current.set(entry.page, entry.ink);
+      else inks.current.delete(entry.page);
+      setPage(entry.page);
+    }
+  }, []);
+
+  const deleteSelected = useCallback(() => {
+    const id = live.current.selected;
+    if (id === null) return;
+    pushStep();
+    setPlacements((all) => all.filter((p) => p.id !== id));
+    setSelected(null);
+  }, []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z') {
+        event.preventDefault();
+        undo();
+      } else if (event.key === 'Delete' || event.key === 'Backspace') {
+        if (live.current.selected === null) return;
+        event.preventDefault();
+        deleteSelected();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [undo, deleteSelected]);
+
+  const pointAt = (event: ReactPointerEvent<HTMLCanvasElement>) => {
+    const canvas = event.currentTarget;
+    return toCanvasPoint(event.clientX, event.clientY, canvas.getBoundingClientRect(), canvas);
+  };
+
+  const onInkDown = (event: ReactPointerEvent<HTMLCanvasElement>) => {
+    const at = pointAt(event);
+    if (pendingStamp !== null) {
+      const src = pendingStamp;
+      const onPage = page;
+      pushStep();
+      setPendingStamp(null);
+      setTool('pen');
+      loadImage(src).then(
+        (image) => {
+          const placed = placeImage({ id: nextId.current++, page: onPage, src, x: at.x, y: at.y }, image.naturalWidth, image.naturalHeight);
+          setPlacements((all) => [...all, placed]);
+          setSelected(placed.id);
+        },
+        () => {
+          // A stamp that cannot be loaded places nothing.
+        },
+      );
+      return;
+    }
+    setSelected(null);
+    const context = inkContext();
+    if (context === null) return;
+    if (tool === 'text') {
+      const text = window.prompt('Text to place on the form:');
+      if (text === null || text === '') return;
+      pushStep();
+      context.fillStyle = colour;
+      context.font = textFont(size);
+      context.textBaseline = 'top';
+      context.fillText(text, at.x, at.y);
+      keepInk();
+      return;
+    }
+    pushStep();
+    event.currentTarget.setPointerCapture(event.pointerId);
+    context.strokeStyle = colour;
+    context.lineWidth = size;
+    context.lineCap = 'round';
+    context.lineJoin = 'round';
+    stroke.current = at;
+  };
+
+  const onInkMove = (event: ReactPointerEvent<HTMLCanvasElement>) => {
+    const last = stroke.current;
+    const context = inkContext();
+    if (last === null || context === null) return;
+    const at = pointAt(event);
+    context.beginPath();
+    context.moveTo(last.x, last.y);
+    context.lineTo(at.x, at.y);
+    context.stroke();
+    stroke.current = at;
+  };
+
+  const onInkUp = () => {
+    if (stroke.current === null) return;
+    stroke.current = null;
+    keepInk();
+  };
+
+  const onPlacementDown = (event: ReactPointerEvent<HTMLElement>, placement: Placement, mode: 'move' | 'resize') => {
+    event.stopPropagation();
+    event.preventDefault();
+    const canvas = inkCanvas.current;
+    const shown = canvas?.getBoundingClientRect();
+    const ratio = canvas !== null && shown !== undefined && shown.width > 0 ? canvas.width / shown.width : 1;
+    setSelected(placement.id);
+    event.currentTarget.setPointerCapture(event.pointerId);
+    pushStep();
+    drag.current = { id: placement.id, mode, x0: event.clientX, y0: event.clientY, start: placement, ratio };
+  };
+
+  const onPlacementMove = (event: ReactPointerEvent<HTMLElement>) => {
+    const d = drag.current;
+    if (d === null) return;
+    const dx = (event.clientX - d.x0) * d.ratio;
+    const dy = (event.clientY - d.y0) * d.ratio;
+    const next = d.mode === 'move' ? movePlacement(d.start, dx, dy) : resizePlacement(d.start, dx);
+    setPlacements((all) => all.map((p) => (p.id === d.id ? next : p)));
+  };
+
+  const onPlacementUp = () => {
+    drag.current = null;
+  };
+
+  const clearPage = () => {
+    pushStep();
+    const canvas = inkCanvas.current;
+    if (canvas !== null) inkContext()?.clearRect(0, 0, canvas.width, canvas.height);
+    keepInk();
+    setPlacements((all) => all.filter((p) => p.page !== page));
+    setSelected(null);
+  };
+
+  const done = async () => {
+    setStatus('Flattening your annotations into the PDF…');
+    keepInk();
+    try {
+      const overlays: Record<string, string> = {};
+      for (const index of pagesToFlatten(inks.current.keys(), placements, pageCount)) {
+        const ink = inks.current.get(index);
+        const canvas = document.createElement('canvas');
+        canvas.width = ink?.width ?? pageSize.width;
+        canvas.height = ink?.height ?? pageSize.height;
+        const context = canvas.getContext('2d');
+        if (context === null) throw new Error('this window cannot draw');
+        if (ink !== undefined) context.putImageData(ink, 0, 0);
+        for (const p of placementsOn(placements, index)) {
+          context.drawImage(await loadImage(p.src), p.x, p.y, p.w, p.h);
+        }
+        overlays[String(index)] = canvas.toDataURL('image/png');
+      }
+      const copy = new Uint8Array(pdfBytes instanceof Uint8Array ? pdfBytes : new Uint8Array(pdfBytes)).slice();
+      const stamped = await stampPages(copy, overlays);
+      setStatus('');
+      onExport(stamped);
+    } catch (err) {
+      setStatus(`Couldn’t export: ${errorText(err)}`);
+    }
+  };
+
+  const active = (on: boolean): CSSProperties =>
+    on ? { border: `2px solid ${TEAL}`, background: '#e6f4f1' } : { border: '2px solid transparent' };
+  const cursor = pendingStamp !== null ? 'copy' : tool === 'text' ? 'text' : 'crosshair';
+
+  return (
+    <div className="sign-pad" role="dialog" aria-label="Sign / annotate" style={styles.overlay}>
+      <div className="sign-pad-toolbar" style={styles.toolbar}>
+        <strong style={{ marginRight: 8 }}>Sign / annotate</strong>
+        <button
+          type="button"
+          data-tool="pen"
+          style={active(tool === 'pen' && pendingStamp === null)}
+          onClick={() => {
+            setTool('pen');
+            setPendingStamp(null);
+          }}
+        >
+          ✒︎ Pen
+        </button>
+        <button
+          type="button"
+          data-tool="text"
+          style={active(tool === 'text' && pendingStamp === null)}
+          onClick={() => {
+            setTool('text');
+            setPendingStamp(null);
+          }}
+        >
+          🅣 Text
+        </button>
+        <label>
+          Color <input type="color" value={colour} onChange={(e) => setColour(e.target.value)} />
+        </label>
+        <label>
+          Size{' '}
+          <input
+            type="range"
+            min={1}
+            max={24}
+            value={size}
+            onChange={(e) => setSize(clampPenSize(Number(e.target.value)))}
+          />{' '}
+          <span>{size}</span>
+        </label>
+        {stamps.length > 0 && (
+          <span style={styles.stamps}>
+            Stamp:
+            {stamps.map((stamp) => (
+              <button
+                key={stamp.key}
+                type="button"
+                title={stamp.key}
+                data-stamp={stamp.key}
+                style={active(pendingStamp === stamp.src)}
+                onClick={() => setPendingStamp(stamp.src)}
+              >
+                <img src={stamp.src} alt="" style={{ height: 22, verticalAlign: 'middle' }} /> {stamp.key}
+              </button>
+            ))}
+          </span>
+        )}
+        <span style={{ flex: 1 }} />
+        <button type="button" onClick={undo}>
+          ↶ Undo
+        </button>
+        <button type="button" onClick={clearPage}>
+          Clear page
+        </button>
+        {selected !== null && (
+          <button type="button" onClick={deleteSelected}>
+            🗑 Delete image
+          </button>
+        )}
+        <button type="button" data-action="done" style={{ fontWeight: 700 }} onClick={() => void done()}>
+          Done — flatten & save
+        </button>
+        <button type="button" onClick={onClose}>
+          Cancel
+        </button>
+      </div>
+      {pendingStamp !== null && (
+        <div style={styles.hint}>Click on the form to place the image — you can then drag it and resize it from the corner.</div>
+      )}
+      {status !== '' && (
+        <div className="sign-pad-status" role="status" style={styles.status}>
+          {status}
+        </div>
+      )}
+      <div style={styles.scroller}>
+        <div style={{ position: 'relative', width: pageSize.width, height: pageSize.height, margin: '0 auto' }}>
+          <div ref={pageHost} style={{ position: 'absolute', inset: 0 }} />
+          <canvas
+            ref={inkCanvas}
+            className="sign-pad-ink"
+            style={{ position: 'absolute', left: 0, top: 0, cursor, touchAction: 'none' }}
+            onPointerDown={onInkDown}
+            onPointerMove={onInkMove}
+            onPointerUp={onInkUp}
+            onPointerCancel={onInkUp}
+          />
+          {placementsOn(placements, page).map((p) => (
+            <div
+              key={p.id}
+              className="sign-pad-placement"
+              data-placement={p.id}
+              style={{
+                position: 'absolute',
+                left: p.x,
+                top: p.y,
+                width: p.w,
+                height: p.h,
+                outline: selected === p.id ? `2px dashed ${TEAL}` : 'none',
+                cursor: 'move',
+                touchAction: 'none',
+              }}
+              onPointerDown={(e) => onPlacementDown(e, p, 'move')}
+              onPointerMove={onPlacementMove}
+              onPointerUp={onPlacementUp}
+            >
+              <img src={p.src} alt="" draggable={false} style={{ width: '100%', height: '100%', display: 'block' }} />
+              {selected === p.id && (
+                <div
+                  className="sign-pad-handle"
+                  style={styles.handle}
+                  onPointerDown={(e) => onPlacementDown(e, p, 'resize')}
+                  onPointerMove={onPlacementMove}
+                  onPointerUp={onPlacementUp}
+                />
+              )}
+            </div>
+          ))}
+        </div>
+      </div>
+      {pageCount > 1 && (
+        <div style={styles.pager}>
+          <button type="button" disabled={page === 0} onClick={() => goToPage(page - 1)}>
+            ‹ Prev
+          </button>
+          <span>
+            Page {page + 1} / {pageCount}
+          </span>
+          <button type="button" disabled={page >= pageCount - 1} onClick={() => goToPage(page + 1)}>
+            Next ›
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+const styles: Record<string, CSSProperties> = {
+  overlay: {
+    position: 'fixed',
+    inset: 0,
+    zIndex: 50,
+    display: 'flex',
+    flexDirection: 'column',
+    background: '#f4f6f8',
+  },
+  toolbar: {
+    display: 'flex',
+    flexWrap: 'wrap',
+    alignItems: 'center',
+    gap: 8,
+    padding: '10px 14px',
+    background: '#fff',
+    borderBottom: '1px solid #d8dee4',
+  },
+  stamps: { display: 'inline-flex', alignItems: 'center', gap: 6 },
+  hint: { padding: '6px 14px', background: '#e6f4f1', color: '#134e4a' },
+  status: { padding: '6px 14px', color: '#1f2937' },
+  scroller: { flex: 1, overflow: 'auto', padding: 16 },
+  handle: {
+    position: 'absolute',
+    right: -7,
+    bottom: -7,
+    width: 14,
+    height: 14,
+    background: TEAL,
+    cursor: 'nwse-resize',
+  },
+  pager: { display: 'flex', justifyContent: 'center', alignItems: 'center', gap: 12, padding: 10, background: '#fff' },
+};
