@@ -175,6 +175,24 @@ def cropped(path):
     c.save()
 
 
+def three_pages(path):
+    """Page 1 upright, page 2 displayed turned by 90 degrees, page 3 cropped to (100,100)-(400,500)."""
+    c = canvas.Canvas(path, pagesize=letter)
+    c.drawString(50, 740, "Page one")
+    c.showPage()
+    c.setPageSize((400, 300))
+    c.drawString(20, 260, "Page two, turned")
+    c.setPageRotation(90)
+    c.showPage()
+    c.setPageSize(letter)
+    c.setPageRotation(0)
+    c.rect(100, 100, 300, 400)
+    c.drawString(120, 480, "Page three, cropped")
+    c.setCropBox((100, 100, 400, 500))
+    c.showPage()
+    c.save()
+
+
 def encrypted(path):
     """Owner password only: any viewer opens it, but the content is encrypted."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -275,6 +293,7 @@ WRITERS = {
     "flat": flat,
     "rotated": rotated,
     "cropped": cropped,
+    "three-pages": three_pages,
     "encrypted": encrypted,
     "truncated": truncated,
     "libreoffice": libreoffice,

@@ -224,6 +224,18 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
       const element = await wd('POST', '/element', { using: 'css selector', value: selector });
       return wd('POST', `/element/${element[ELEMENT]}/clear`, {});
     },
+    // W3C pointer actions with a mouse, e.g. [{ type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }];
+    // moves are relative to the viewport unless they say otherwise. The pointer is released afterwards.
+    pointer: async (steps) => {
+      const actions = steps.map((s) => (s.type === 'pointerMove' ? { origin: 'viewport', duration: 0, ...s } : s));
+      await wd('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
+      await wd('DELETE', '/actions');
+    },
+    // W3C key actions, e.g. [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'z' }, ...].
+    keys: async (steps) => {
+      await wd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: steps }] });
+      await wd('DELETE', '/actions');
+    },
     // The visible page as a PNG file.
     screenshot: async (file) => {
       const png = Buffer.from(await wd('GET', '/screenshot'), 'base64');

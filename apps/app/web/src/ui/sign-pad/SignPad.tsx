@@ -105,6 +105,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
         const rendered = await renderPage(pdfBytes, index, canvas, PAGE_SCALE);
         if (token !== renderToken.current) return;
         canvas.className = 'sign-pad-page';
+        canvas.dataset.page = String(index);
         pageHost.current?.replaceChildren(canvas);
         setPageCount(rendered.numPages);
         setPageSize({ width: canvas.width, height: canvas.height });
