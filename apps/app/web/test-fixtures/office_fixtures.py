@@ -229,6 +229,28 @@ def lo_labels_xlsx(path):
         shutil.move(os.path.join(tmp, "lo-labels.xlsx"), path)
 
 
+def bench_docx(path):
+    # About 5 MiB: 200 label rows, and a photo-like image that does not compress.
+    import random
+    from docx.shared import Inches
+    from PIL import Image
+    d = docx.Document()
+    d.add_paragraph("Application form")
+    labels = ["Full name", "Date of birth", "Nationality", "Passport No.", "Phone", "Address"]
+    t = d.add_table(rows=200, cols=2)
+    for i, row in enumerate(t.rows):
+        row.cells[0].text = labels[i] if i < len(labels) else f"Previous employer reference {i}"
+        row.cells[1].text = "____________"
+    side = 1330
+    rnd = random.Random(7)
+    img = Image.frombytes("RGB", (side, side), rnd.randbytes(side * side * 3))
+    with tempfile.TemporaryDirectory() as tmp:
+        png = os.path.join(tmp, "photo.png")
+        img.save(png)
+        d.add_picture(png, width=Inches(2))
+    d.save(path)
+
+
 WRITERS = {
     "content-controls.docx": content_controls,
     "controls-unmatched.docx": controls_unmatched,
@@ -240,6 +262,7 @@ WRITERS = {
     "labels.xlsx": xlsx_labels,
     "handmade.xlsx": handmade_xlsx,
     "lo-labels.xlsx": lo_labels_xlsx,
+    "bench-5mib.docx": bench_docx,
 }
 
 if __name__ == "__main__":

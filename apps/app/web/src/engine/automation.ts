@@ -6,3 +6,4 @@ export * as ocr from './ocr';
 export * as identity from './identity';
 export * as translate from './translate';
 export * as pdfjs from './pdfjs';
+export * as office from './office';

@@ -1,7 +1,12 @@
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { deflateSync, strToU8, zipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { fillOfficeForm, OfficeError, officeToPdf } from './index';
-import { minimalDocx, PROFILE, rawZip } from './testdata';
+import { minimalDocx, paragraphXml, PROFILE, rawZip } from './testdata';
+import { readZip } from './zip';
 import { officeFixture } from '../testing/office-fixtures';
 
 // Fixtures are written by Python and LibreOffice on first use, and checked by Python readers.
@@ -42,13 +47,9 @@ describe('refused files', () => {
     ['the same part declaring 100 bytes', () => rawZip([{ name: 'word/document.xml', data: bomb, declaredSize: 100 }]), 'docx', /expands more than 200-fold beyond 1 MiB/],
     ['a bomb in a part the fill only copies', () => rawZip([
       { name: 'word/document.xml', data: deflateSync(strToU8(`<w:document ${W}/>`)), declaredSize: 60 },
-      { name: 'word/media/x.bin', data: bomb, declaredSize: 10 },
+      { name: 'word/media/x.bin', data: bomb, declaredSize: 2 * MiB },
     ]), 'docx', /x\.bin expands more than 200-fold/],
     ['257 parts of 1 MiB', () => rawZip(Array.from({ length: 257 }, (_, i) => ({ name: `xl/p${i}.bin`, data: oneMiB, declaredSize: MiB }))), 'xlsx', /expands to more than 256 MiB/],
-    ['257 parts of 1 MiB declaring nothing', () => rawZip([
-      { name: 'xl/workbook.xml', data: deflateSync(strToU8('<workbook/>')), declaredSize: 11 },
-      ...Array.from({ length: 257 }, (_, i) => ({ name: `xl/p${i}.bin`, data: oneMiB, declaredSize: 0 })),
-    ]), 'xlsx', /expands to more than 256 MiB/],
     ['an encrypted part', () => rawZip([{ name: 'word/document.xml', data: zeros(10), method: 0, declaredSize: 10, flags: 1 }]), 'docx', /encrypted \(part word\/document\.xml\)/],
     ['an unknown compression method', () => rawZip([{ name: 'word/document.xml', data: zeros(10), method: 12, declaredSize: 10 }]), 'docx', /compression method 12/],
     ['a document with a mismatched tag', () => docxWith(`<w:document ${W}><w:body><w:p></w:body></w:document>`), 'docx', /^word\/document\.xml does not parse: .*closing tag/],
@@ -66,12 +67,42 @@ describe('refused files', () => {
     expect(error.message).toMatch(message);
   });
 
-  // The export reads only the parts it shows, so bombs elsewhere that understate their size never inflate.
-  const exportRefuses = cases.filter(([what]) => !/^a bomb in a part|declaring nothing|^a sheet/.test(what));
+  const exportRefuses = cases.filter(([what]) => !what.startsWith('a sheet'));
   it.each(exportRefuses)('officeToPdf refuses %s', async (_what, bytes, kind, message) => {
     await expect(officeToPdf(bytes(), kind)).rejects.toThrow(message);
   });
 });
+
+describe('parts that are not read', () => {
+  it('are carried over as stored, never inflated, even when they understate their size', () => {
+    const bomb = deflatedZeros(2 * MiB);
+    const input = rawZip([
+      { name: 'word/document.xml', data: deflateSync(strToU8(`<w:document ${W}><w:body>${paragraphXml('Nationality:')}</w:body></w:document>`)), declaredSize: 200 },
+      { name: 'word/media/x.bin', data: bomb, declaredSize: 10 },
+    ]);
+    const result = fillOfficeForm(input, 'docx', PROFILE);
+    expect(result.filled).toBe(1);
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-')), 'out.docx');
+    fs.writeFileSync(file, result.data);
+    const listing = execFileSync('/usr/bin/python3', ['-c', ZIP_LISTING, file], { encoding: 'utf8' });
+    expect(JSON.parse(listing)).toEqual([
+      ['word/document.xml', expect.any(Number), expect.any(Number)],
+      ['word/media/x.bin', bomb.length, 10],
+    ]);
+  });
+
+  it('count toward the 256 MiB only when read, however little they declare', () => {
+    const oneMiB = deflatedZeros(MiB);
+    const archive = readZip(rawZip(Array.from({ length: 257 }, (_, i) => ({ name: `p${i}`, data: oneMiB, declaredSize: 0 }))));
+    for (let i = 0; i < 256; i++) expect(archive.read(`p${i}`).length).toBe(MiB);
+    expect(() => archive.read('p256')).toThrow(/expands to more than 256 MiB/);
+  });
+});
+
+const ZIP_LISTING = `
+import json, sys, zipfile
+print(json.dumps([[i.filename, i.compress_size, i.file_size] for i in zipfile.ZipFile(sys.argv[1]).infolist()]))
+`;
 
 describe('files that are not the kind asked for', () => {
   const plainZip = () => zipSync({ 'readme.txt': strToU8('hello') });

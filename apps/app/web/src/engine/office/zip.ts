@@ -1,7 +1,9 @@
-// Reading and writing the zip container of an Office file. fflate inflates and zips; the central directory is
-// walked here because fflate's one-shot unzip trusts the sizes a file declares, so a part that lies about its
-// size could expand without bound before any check ran. Parts are inflated in small steps and counted.
-import { Inflate, zipSync, type Zippable } from 'fflate';
+// Reading and writing the zip container of an Office file. fflate inflates, deflates and writes the archive; the
+// central directory is walked here because fflate's one-shot unzip trusts the sizes a file declares, so a part
+// that lies about its size could expand without bound before any check ran. Parts are inflated in small steps
+// and counted, and only the parts the caller reads are inflated at all: the others go into the new archive as
+// the compressed bytes they were, which keeps a large embedded image from being inflated and deflated again.
+import { Inflate, Zip, ZipDeflate, type ZipInputFile } from 'fflate';
 import { OfficeError } from './errors';
 
 const MiB = 1024 * 1024;
@@ -18,6 +20,7 @@ interface Entry {
   readonly method: number;
   /** As declared; what inflates is counted again. */
   readonly size: number;
+  readonly crc: number;
   readonly compressedSize: number;
   readonly dataStart: number;
 }
@@ -28,6 +31,8 @@ export interface ZipArchive {
   has(name: string): boolean;
   /** The part's bytes, inflated on first use; throws when the file's limits are exceeded. */
   read(name: string): Uint8Array;
+  /** The part as stored: its compressed bytes, method, declared size and checksum. */
+  stored(name: string): { data: Uint8Array; method: number; size: number; crc: number };
 }
 
 const damaged = (why: string) => new OfficeError('zip', `The file is not a readable zip archive (${why}).`);
@@ -83,6 +88,7 @@ function readDirectory(b: Uint8Array): Entry[] {
     if (pos + 46 > b.length || u32(b, pos) !== CENTRAL) throw damaged('its directory is damaged');
     const flags = u16(b, pos + 8);
     const method = u16(b, pos + 10);
+    const crc = u32(b, pos + 16);
     let compressedSize = u32(b, pos + 20);
     let size = u32(b, pos + 24);
     const nameLength = u16(b, pos + 28);
@@ -117,7 +123,7 @@ function readDirectory(b: Uint8Array): Entry[] {
     const dataStart = localStart + 30 + u16(b, localStart + 26) + u16(b, localStart + 28);
     if (dataStart + compressedSize > b.length) throw damaged('it is truncated');
     checkPartSize(name, size, compressedSize);
-    entries.push({ name, method, size, compressedSize, dataStart });
+    entries.push({ name, method, size, crc, compressedSize, dataStart });
     pos = extraEnd + commentLength;
   }
   return entries;
@@ -181,15 +187,24 @@ export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
   if (declared > MAX_EXPANDED_BYTES) throw tooLarge();
   const inflated = new Map<string, Uint8Array>();
   let total = 0;
+  const entryOf = (name: string) => {
+    const entry = entries.get(name);
+    if (!entry) throw new OfficeError('zip', `The file has no part ${name}.`);
+    return entry;
+  };
+  const dataOf = (entry: Entry) => bytes.subarray(entry.dataStart, entry.dataStart + entry.compressedSize);
   return {
     names,
     has: (name) => entries.has(name),
+    stored(name) {
+      const entry = entryOf(name);
+      return { data: dataOf(entry), method: entry.method, size: entry.size, crc: entry.crc };
+    },
     read(name) {
       const done = inflated.get(name);
       if (done) return done;
-      const entry = entries.get(name);
-      if (!entry) throw new OfficeError('zip', `The file has no part ${name}.`);
-      const data = bytes.subarray(entry.dataStart, entry.dataStart + entry.compressedSize);
+      const entry = entryOf(name);
+      const data = dataOf(entry);
       let part: Uint8Array;
       if (entry.method === 0) {
         if (total + data.length > MAX_EXPANDED_BYTES) throw tooLarge();
@@ -204,9 +219,37 @@ export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
   };
 }
 
-/** Zips every part again in its original order; `replaced` holds the parts that were rebuilt. */
+/**
+ * Zips every part again in its original order: the rebuilt parts in `replaced` deflated at the default level,
+ * every other part as it was stored.
+ */
 export function writeZip(archive: ZipArchive, replaced: ReadonlyMap<string, Uint8Array>): Uint8Array {
-  const files: Zippable = {};
-  for (const name of archive.names) files[name] = replaced.get(name) ?? archive.read(name);
-  return zipSync(files);
+  const chunks: Uint8Array[] = [];
+  let failure: Error | null = null;
+  const zip = new Zip((error, chunk) => {
+    if (error) failure ??= error;
+    else chunks.push(chunk);
+  });
+  for (const name of archive.names) {
+    const rebuilt = replaced.get(name);
+    if (rebuilt) {
+      const part = new ZipDeflate(name);
+      zip.add(part);
+      part.push(rebuilt, true);
+    } else {
+      const { data, method, size, crc } = archive.stored(name);
+      const part: ZipInputFile = { filename: name, size, crc, compression: method };
+      zip.add(part);
+      part.ondata!(null, data, true);
+    }
+  }
+  zip.end();
+  if (failure) throw failure;
+  const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
 }
