@@ -1,6 +1,7 @@
 // renderPreview of page 1 of a 50-page form in the real window, against a bare pdf.js render of that page at
-// the same scale (open, draw with annotations, close). The engine's own share: copying the bytes and sizing the
-// canvas. Prints the ratio; exits 1 above 1.2.
+// the same scale (open with pdf.js's defaults, draw with annotations, close). The engine copies the bytes and
+// keeps one worker for all documents, where the bare call starts a worker of its own. Prints the ratio; exits 1
+// above 1.2.
 //   APP_BINARY=build/apps/app/app node apps/app/bench/pdf_render.bench.mjs
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';

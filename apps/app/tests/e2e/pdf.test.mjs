@@ -67,6 +67,26 @@ describe('the PDF engine in the window', () => {
     assert.equal(got.again, 1224);
   });
 
+  test('documents opened side by side, and after one that is not a PDF, are each read whole', async () => {
+    const got = await app.evaluate(async (form, flat) => {
+      const { pdf } = await window.veltraneEngine();
+      let refused = '';
+      try {
+        await pdf.renderPage(new TextEncoder().encode('not a pdf'), 0, document.createElement('canvas'));
+      } catch (e) {
+        refused = e.message;
+      }
+      const sizes = await Promise.all(
+        [form, flat, form, flat].map((b) => pdf.renderPage(new Uint8Array(b), 0, document.createElement('canvas'), 1)),
+      );
+      const texts = await Promise.all([form, flat].map((b) => pdf.pageTextItems(new Uint8Array(b))));
+      return { refused, sizes: sizes.map((s) => [Math.round(s.width), Math.round(s.height)]), first: texts.map((t) => t[0].s) };
+    }, fixture('acroform'), fixture('flat'));
+    assert.match(got.refused, /Invalid PDF/);
+    assert.deepEqual(got.sizes, [[612, 792], [595, 842], [612, 792], [595, 842]]);
+    assert.deepEqual(got.first, ['Full name', 'Full name:']);
+  });
+
   test('lists a form page\'s widgets at the fitted scale and reads the page text', async () => {
     const got = await app.evaluate(async (bytes) => {
       const { pdf } = await window.veltraneEngine();

@@ -9,9 +9,20 @@ import { copyBytes } from './pdf-bytes';
 export type PdfJsDocument = pdfjs.PDFDocumentProxy;
 export type PdfJsPage = pdfjs.PDFPageProxy;
 
+const inPage = typeof window !== 'undefined';
 // Node (the unit tests) runs pdf.js's worker in-process and has set it up before this module loads.
-if (typeof window !== 'undefined') {
+if (inPage) {
   pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+}
+
+// One worker serves every document: starting a worker loads its whole script again, which costs more than
+// most pages take to draw. Documents stay independent of one another inside it.
+let sharedWorker: pdfjs.PDFWorker | undefined;
+
+function pageWorker(): pdfjs.PDFWorker | undefined {
+  if (!inPage) return undefined;
+  if (sharedWorker === undefined || sharedWorker.destroyed) sharedWorker = new pdfjs.PDFWorker();
+  return sharedWorker;
 }
 
 /**
@@ -19,10 +30,12 @@ if (typeof window !== 'undefined') {
  * the caller's bytes stay usable. The caller destroys the document when done (`withPdfJs` does it).
  */
 export async function openPdfJs(bytes: PdfBytes): Promise<PdfJsDocument> {
+  const worker = pageWorker();
   const task = pdfjs.getDocument({
     data: copyBytes(bytes),
     isEvalSupported: false,
     verbosity: pdfjs.VerbosityLevel.ERRORS,
+    ...(worker === undefined ? {} : { worker }),
   });
   return task.promise;
 }
