@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { columnLetters, columnNumber, writeCell } from './excel';
 import { fillOfficeForm } from './index';
-import { PROFILE, without } from './testdata';
+import { inlineCell, minimalXlsx, PROFILE, without } from './testdata';
 import { buildPart, parsePart, tagOf, type XmlNode } from './xml';
 import { officeFixture, readXlsx } from '../testing/office-fixtures';
 
@@ -84,6 +84,12 @@ describe('fillOfficeForm on Excel labels', () => {
       AB10: PROFILE.address,
       AA11: PROFILE.date_of_birth,
     });
+  });
+
+  it('does not read a value it wrote as a label', () => {
+    const result = fillOfficeForm(minimalXlsx(`<row r="1">${inlineCell('A1', 'Full name')}</row>`), 'xlsx', { full_name: 'Mobile Unit 7', phone: '555' });
+    expect(result.fields).toEqual([field('Full name', 'full_name', 'Mobile Unit 7')]);
+    expect(readXlsx(result.data).sheets).toEqual({ S: { A1: 'Full name', B1: 'Mobile Unit 7' } });
   });
 
   it('fills a workbook LibreOffice wrote (shared strings)', () => {

@@ -85,6 +85,13 @@ describe('fillOfficeForm on Word labels', () => {
     expect(doc.paragraphs).toEqual(['Passport No.: ________ 007', 'Telephone: 007']);
   });
 
+  it('does not read a value it just wrote into a cell as the label of the next cell', () => {
+    const row = ['Address', '', ''].map((text) => `<w:tc>${paragraphXml(text)}</w:tc>`).join('');
+    const result = fillOfficeForm(minimalDocx(`<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>${row}</w:tr></w:tbl>`), 'docx', { address: '12 Contact Street', phone: '555' });
+    expect(result.fields).toEqual([field('Address', 'address', '12 Contact Street')]);
+    expect(readDocx(result.data).tables).toEqual([[['Address', '12 Contact Street', '']]]);
+  });
+
   it('fills nothing without the profile values, and changes no text', () => {
     const original = readDocx(officeFixture('labels.docx'));
     const result = fillOfficeForm(officeFixture('labels.docx'), 'docx', {});
