@@ -1,0 +1,24 @@
+// The engine as the forms screen loads it: each part on first need, so the window opens without them.
+import type { Engines } from './flows';
+
+const pdf = () => import('../../engine/pdf');
+
+const notYet = (what: string) => async (): Promise<never> => {
+  throw new Error(`${what} is not available in this build yet.`);
+};
+
+export const engines: Engines = {
+  fillPdfForm: async (bytes, values) => (await pdf()).fillPdfForm(bytes, values),
+  listFormFields: async (bytes) => (await pdf()).listFormFields(bytes),
+  applyFieldEdits: async (bytes, edits) => (await pdf()).applyFieldEdits(bytes, edits),
+  makeFillable: async (bytes, fields, values) => (await pdf()).makeFillable(bytes, fields, values),
+  imageToPdf: async (bytes, type) => (await pdf()).imageToPdf(bytes, type),
+  makeDemoFlatPdf: async () => (await pdf()).makeDemoFlatPdf(),
+  detectFieldsByOcr: notYet('Reading flat forms'),
+  fillOfficeForm: notYet('Filling Word and Excel files'),
+  officeToPdf: notYet('Exporting Word and Excel files'),
+  translateText: notYet('Translation'),
+};
+
+export const drawPreview = async (bytes: Uint8Array, canvas: HTMLCanvasElement) =>
+  (await pdf()).renderPreview(bytes, canvas);

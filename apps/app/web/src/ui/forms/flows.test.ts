@@ -1,0 +1,239 @@
+// The flows against a scripted backend and engine: what reaches the Desktop, Past forms and the screen
+// when steps succeed or fail.
+import { describe, expect, test } from 'vitest';
+import type { FormFieldInfo } from '../../engine/pdf';
+import type { Call } from '../commands';
+import { type Engines, makeFlows } from './flows';
+import { type FormsAction, type FormsState, formsReducer, initialForms } from './state';
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines> = {}, shellOverrides = {}) {
+  let state: FormsState = initialForms;
+  const calls: Array<[string, Record<string, unknown>]> = [];
+  const log = { errors: [] as string[], saved: [] as string[], past: [] as string[], downloads: [] as string[], refreshed: 0, drawn: 0 };
+  const call = (async (name: string, args: Record<string, unknown> = {}) => {
+    calls.push([name, args]);
+    const answer = answers[name];
+    if (answer === undefined) throw `no answer for ${name}`;
+    return answer(args);
+  }) as Call;
+  const fields: FormFieldInfo[] = [
+    { name: 'name', label: 'Full name', kind: 'text', value: 'Ada' },
+    { name: 'tick', label: 'tick', kind: 'check', value: 'Off' },
+  ];
+  const engines: Engines = {
+    fillPdfForm: async () => ({ filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] }),
+    listFormFields: async () => fields,
+    applyFieldEdits: async () => new Uint8Array([7]),
+    makeFillable: async () => ({ created: 3, filled: 2, data: new Uint8Array([8]) }),
+    imageToPdf: async () => new Uint8Array([6]),
+    makeDemoFlatPdf: async () => new Uint8Array([5]),
+    detectFieldsByOcr: async () => ({ fields: [], note: '' }),
+    fillOfficeForm: async () => ({ created: 0, filled: 0, data: new Uint8Array(), fields: [] }),
+    officeToPdf: async () => new Uint8Array([4]),
+    translateText: async (text) => `«${text}»`,
+    ...engineOverrides,
+  };
+  const shell = {
+    profileId: 'p1' as string | null,
+    dataPoints: [{ key: 'full_name', value: 'Ada' }],
+    fillLanguage: 'de',
+    fillLanguageName: 'German',
+    loadDataPoints: async () => {},
+    refreshSavedForms: async () => {
+      log.refreshed += 1;
+    },
+    showError: (text: string) => {
+      if (text !== '') log.errors.push(text);
+    },
+    setSavedPath: (path: string) => log.saved.push(path),
+    setPastStatus: (text: string) => log.past.push(text),
+    ...shellOverrides,
+  };
+  const flows = makeFlows({
+    call,
+    engines,
+    state: () => state,
+    dispatch: (action: FormsAction) => {
+      state = formsReducer(state, action);
+    },
+    shell: () => shell,
+    drawPreview: async () => {
+      log.drawn += 1;
+    },
+    clearPreview: () => {},
+    download: (_bytes, name) => log.downloads.push(name),
+  });
+  return { flows, calls, log, state: () => state, dispatch: (a: FormsAction) => (state = formsReducer(state, a)) };
+}
+
+const pdfFile = (name: string) => new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], name, { type: 'application/pdf' });
+
+describe('bringing a PDF with fields', () => {
+  test('fills, saves to the Desktop, reviews and stores a version', async () => {
+    const w = world({
+      save_to_desktop: () => '/home/u/Desktop/w4.pdf',
+      save_brought_form: () => ({ instance_id: 'i', version_no: 2, saves: 2 }),
+    });
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    expect(w.state().status).toBe(
+      'This form already had 2 field(s) — filled 1 from your vault; saved to your Desktop. Review & correct the values below before you finalize.',
+    );
+    expect(w.log.saved).toEqual(['/home/u/Desktop/w4.pdf']);
+    expect(w.state().formName).toBe('w4.pdf');
+    expect(w.state().reviewFields).toHaveLength(2);
+    expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toEqual({
+      profileId: 'p1',
+      name: 'w4.pdf',
+      fieldsFilled: 1,
+      fieldsTotal: 2,
+      pdf: [9],
+    });
+    expect(w.log.past).toEqual(['Saved “w4.pdf” to Past forms (version 2, on-device).']);
+    expect(w.log.errors).toEqual([]);
+  });
+
+  test('a refused Desktop save becomes a download, and the fill still reaches the review and Past forms', async () => {
+    const w = world({
+      save_to_desktop: () => {
+        throw 'cannot create /home/u/Desktop: Permission denied';
+      },
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    });
+    await w.flows.bringFile(pdfFile('Form.PDF'));
+    expect(w.log.downloads).toEqual(['Form.PDF']);
+    expect(w.log.errors).toEqual([
+      'Couldn’t save to your Desktop (cannot create /home/u/Desktop: Permission denied) — saved to your Downloads folder instead.',
+    ]);
+    expect(w.state().reviewFields).toHaveLength(2);
+    expect(w.log.past).toHaveLength(1);
+  });
+
+  test('a broken PDF ends on the error line with nothing saved or stored', async () => {
+    const w = world({}, { fillPdfForm: async () => Promise.reject(new Error('Failed to parse PDF document')) });
+    await w.flows.bringFile(pdfFile('broken.pdf'));
+    expect(w.log.errors).toEqual(['Failed to parse PDF document']);
+    expect(w.calls.map(([n]) => n)).toEqual([]);
+    expect(w.state().reviewFields).toEqual([]);
+  });
+});
+
+test('a flat page: detection, created fields, stored with the created count', async () => {
+  const progress: string[] = [];
+  const w = world(
+    { save_to_desktop: () => '/d/scan.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+    {
+      fillPdfForm: async () => ({ filled: 0, total: 0, data: new Uint8Array([1]), formLang: 'en', unencodable: [] }),
+      detectFieldsByOcr: async (_b, status) => {
+        progress.push('seen');
+        status('Reading text… 50%');
+        return { fields: [{ name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } }], note: 'n' };
+      },
+    },
+  );
+  await w.flows.bringFile(new File([new Uint8Array([0x89, 0x50])], 'scan.png', { type: 'image/png' }));
+  expect(progress).toEqual(['seen']);
+  expect(w.state().status).toBe(
+    'No form fields found — created 3 by OCR and filled 2 from your vault; saved to your Desktop. Review & correct the values below before you finalize.',
+  );
+  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'scan.png', fieldsFilled: 2, fieldsTotal: 3 });
+});
+
+describe('fetchAndFill', () => {
+  test('a download that is neither PDF nor image stops with its status', async () => {
+    const w = world({ download_form: () => Array.from(new TextEncoder().encode('<html>')) });
+    await w.flows.fetchAndFill(' https://x.gov/a ');
+    expect(w.calls).toEqual([['download_form', { url: 'https://x.gov/a' }]]);
+    expect(w.state().status).toBe('Downloaded, but it isn’t a PDF or image. Word/Excel from a URL isn’t supported yet.');
+  });
+
+  test('a downloaded PDF is stored under the last segment of its address', async () => {
+    const w = world({
+      download_form: () => new Uint8Array([0x25, 0x50, 0x44, 0x46]).buffer,
+      save_to_desktop: () => '/d/w9.pdf',
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    });
+    await w.flows.fetchAndFill('https://irs.example/forms/w9.pdf');
+    expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'w9.pdf' });
+  });
+
+  test('an empty address asks for one and calls nothing', async () => {
+    const w = world({});
+    await w.flows.fetchAndFill('   ');
+    expect(w.state().status).toBe('Enter a form URL (https://…).');
+    expect(w.calls).toEqual([]);
+  });
+});
+
+test('applyEdits stores a new version counting fields that hold a value', async () => {
+  const w = world({ save_to_desktop: () => '/d/w4 (1).pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 2, saves: 2 }) });
+  w.dispatch({ type: 'set', patch: { doc: new Uint8Array([1]) } });
+  w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'w4.pdf' });
+  w.dispatch({ type: 'edit', name: 'a', value: 'x' });
+  await w.flows.applyEdits();
+  expect(w.calls.find(([n]) => n === 'save_to_desktop')?.[1]).toMatchObject({ filename: 'w4.pdf' });
+  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'w4.pdf', fieldsFilled: 1, fieldsTotal: 1, pdf: [7] });
+  expect(w.state().edits.size).toBe(0);
+  expect(w.state().status).toBe('Applied your edits — re-exported filled.pdf and updated the saved version (on-device).');
+});
+
+test('saveLearnedValues stops at the first refusal; what was stored stays stored', async () => {
+  const stored: string[] = [];
+  const w = world({
+    upsert_data_point: (args) => {
+      if (args.key === 'employer') throw 'The app is locked.';
+      stored.push(String(args.key));
+      return null;
+    },
+  });
+  w.dispatch({
+    type: 'review',
+    fields: [
+      { name: 'c', label: 'City', kind: 'text', value: '' },
+      { name: 'e', label: 'Employer', kind: 'text', value: '' },
+      { name: 'z', label: 'Zip', kind: 'text', value: '' },
+    ],
+    name: 'f',
+  });
+  for (const [name, value] of [['c', 'Paris'], ['e', 'Acme'], ['z', '75001']]) w.dispatch({ type: 'edit', name, value });
+  await w.flows.saveLearnedValues();
+  expect(stored).toEqual(['city']);
+  expect(w.state().learnStatus).toBe('Couldn\'t save “Employer”: The app is locked.');
+});
+
+test('translation sends labels and worded values only, and a failure keeps what was shown', async () => {
+  const sent: string[] = [];
+  const w = world({}, {
+    translateText: async (text) => {
+      if (text === 'Boom') throw new Error('model missing');
+      sent.push(text);
+      return `«${text}»`;
+    },
+  });
+  w.dispatch({
+    type: 'review',
+    fields: [
+      { name: 'd', label: 'Date of birth', kind: 'text', value: '12/03/1990' },
+      { name: 'p', label: 'Phone', kind: 'text', value: '+1 555 0100' },
+      { name: 'j', label: 'Job', kind: 'text', value: 'Engineer' },
+      { name: 'b', label: 'Boom', kind: 'text', value: '' },
+    ],
+    name: 'f',
+  });
+  await w.flows.translateReview();
+  expect(sent).toEqual(['Date of birth', 'Phone', 'Job', 'Engineer']);
+  expect(w.state().translatedValues).toEqual({ j: '«Engineer»' });
+  expect(w.state().translationStatus).toBe('Translation failed: model missing');
+});
+
+test('the signed copy is saved with -signed before the extension and is not stored under Past forms', async () => {
+  const w = world({ save_to_desktop: (args) => `/d/${String(args.filename)}` });
+  w.dispatch({ type: 'review', fields: [], name: 'w4.pdf' });
+  w.dispatch({ type: 'set', patch: { signPadOpen: true } });
+  await w.flows.exportSigned(new Uint8Array([3]));
+  expect(w.calls.map(([n, a]) => [n, a.filename])).toEqual([['save_to_desktop', 'w4-signed.pdf']]);
+  expect(w.state().signPadOpen).toBe(false);
+  expect(w.state().doc).toEqual(new Uint8Array([3]));
+  expect(w.state().status).toBe('Signed / annotated — flattened into the PDF and saved to your Desktop.');
+});

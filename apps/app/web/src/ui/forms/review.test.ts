@@ -1,0 +1,61 @@
+import { describe, expect, test } from 'vitest';
+import type { FormFieldInfo } from '../../engine/pdf';
+import { filledCount, learnRows, translatableValue } from './review';
+
+const text = (name: string, label = name, value = ''): FormFieldInfo => ({ name, label, kind: 'text', value });
+
+describe('learnRows', () => {
+  const fields = [text('f1', 'Mother’s maiden name'), text('f2', 'Employer'), text('f3', 'Employer '), text('agree'), text('photo')];
+
+  test('lists typed values in the order the fields were first edited, keyed by their label', () => {
+    const edits = new Map([
+      ['f2', ' Acme Ltd '],
+      ['f1', 'Smith'],
+      ['f2', 'Acme Ltd'],
+    ]);
+    expect(learnRows(edits, fields, [])).toEqual([
+      { key: 'employer', label: 'Employer', value: 'Acme Ltd' },
+      { key: 'mother_s_maiden_name', label: 'Mother’s maiden name', value: 'Smith' },
+    ]);
+  });
+
+  test('leaves out ticks, unticks, images, blanks, a second field with the same key and what the vault holds', () => {
+    const edits = new Map([
+      ['agree', 'Yes'],
+      ['photo', 'data:image/png;base64,AAAA'],
+      ['f1', '   '],
+      ['f2', 'Acme'],
+      ['f3', 'Other Co'],
+      ['unlisted', 'Off'],
+    ]);
+    expect(learnRows(edits, fields, [{ key: 'employer', value: 'Acme' }])).toEqual([]);
+  });
+
+  test('a value that differs from the vault shows what it replaces; an unknown field is keyed by its name', () => {
+    const edits = new Map([
+      ['f2', 'Beta GmbH'],
+      ['Zip code', '10115'],
+    ]);
+    expect(learnRows(edits, fields, [{ key: 'employer', value: 'Acme' }])).toEqual([
+      { key: 'employer', label: 'Employer', value: 'Beta GmbH', existing: 'Acme' },
+      { key: 'zip_code', label: 'Zip code', value: '10115' },
+    ]);
+  });
+});
+
+test.each([
+  ['12/03/1990', null],
+  ['+1 555 0100', null],
+  ['2024-01-05 10:30', null],
+  ['@ 1.5/2', null],
+  ['Off', null],
+  ['  ', null],
+  ['data:image/png;base64,xx', null],
+  [' Software engineer ', 'Software engineer'],
+  ['12 Rue de la Paix', '12 Rue de la Paix'],
+])('translatableValue(%j) is %j', (value, sent) => expect(translatableValue(value)).toBe(sent));
+
+test('filledCount counts fields with a value other than empty and Off', () => {
+  const fields = [text('a', 'a', 'x'), text('b'), { ...text('c'), kind: 'check' as const, value: 'Off' }, { ...text('d'), kind: 'check' as const, value: 'Yes' }];
+  expect(filledCount(fields)).toBe(2);
+});

@@ -1,0 +1,42 @@
+import { expect, test } from 'vitest';
+import type { FormFieldInfo } from '../../engine/pdf';
+import { formsReducer, initialForms } from './state';
+
+const field: FormFieldInfo = { name: 'a', label: 'A', kind: 'text', value: 'x' };
+
+test('loading a new document into the review drops the old edits and translations but keeps the document', () => {
+  let s = formsReducer(initialForms, { type: 'set', patch: { doc: new Uint8Array([1]) } });
+  s = formsReducer(s, { type: 'edit', name: 'a', value: 'y' });
+  s = formsReducer(s, { type: 'translation', side: 'label', name: 'a', text: 'Á' });
+  s = formsReducer(s, { type: 'set', patch: { translationStatus: 'done' } });
+  s = formsReducer(s, { type: 'review', fields: [field], name: 'w4.pdf' });
+  expect(s.edits.size).toBe(0);
+  expect(s.translatedLabels).toEqual({});
+  expect(s.translationStatus).toBe('');
+  expect(s.formName).toBe('w4.pdf');
+  expect(s.reviewFields).toEqual([field]);
+  expect(s.doc).toEqual(new Uint8Array([1]));
+});
+
+test('an edited field keeps the place of its first edit and the reducer never changes the state it was given', () => {
+  const s1 = formsReducer(initialForms, { type: 'edit', name: 'b', value: '1' });
+  const s2 = formsReducer(s1, { type: 'edit', name: 'a', value: '2' });
+  const s3 = formsReducer(s2, { type: 'edit', name: 'b', value: '3' });
+  expect([...s3.edits]).toEqual([
+    ['b', '3'],
+    ['a', '2'],
+  ]);
+  expect([...s1.edits]).toEqual([['b', '1']]);
+});
+
+test('learn skips: unticking adds, ticking removes, "Not now" adds all, a save clears them', () => {
+  let s = formsReducer(initialForms, { type: 'learnSkip', key: 'k1', skip: true });
+  s = formsReducer(s, { type: 'learnSkip', key: 'k2', skip: true });
+  s = formsReducer(s, { type: 'learnSkip', key: 'k1', skip: false });
+  expect([...s.learnSkips]).toEqual(['k2']);
+  s = formsReducer(s, { type: 'learnSkipAll', keys: ['k1', 'k3'] });
+  expect([...s.learnSkips].sort()).toEqual(['k1', 'k2', 'k3']);
+  s = formsReducer(s, { type: 'learnSaved', status: 'saved' });
+  expect(s.learnSkips.size).toBe(0);
+  expect(s.learnStatus).toBe('saved');
+});
