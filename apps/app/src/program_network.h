@@ -56,6 +56,10 @@ inline std::shared_ptr<const Network> program_network() {
   if (const char* prefix = std::getenv("VTN_TEST_FONT_STORE_PREFIX"); prefix != nullptr && *prefix != '\0') {
     net->font_store_prefix = prefix;
   }
+  // The forms journey answers searches from a *.test server of its own.
+  if (const char* endpoint = std::getenv("VTN_TEST_SEARCH_ENDPOINT"); endpoint != nullptr && *endpoint != '\0') {
+    net->search_endpoint = endpoint;
+  }
 #else
   net->fetch_public_url = [](std::string_view url) { return vtn::fetch_public_url(url); };
   net->fetch_app_asset = [](std::string_view url, std::string_view token, std::string_view token_origin) {

@@ -7,6 +7,8 @@ import { CompanionSection } from './ui/companion/CompanionSection';
 import { useCompanion } from './ui/companion/useCompanion';
 import { ErrorBoundary } from './ui/ErrorBoundary';
 import { FormsTab } from './ui/forms/FormsTab';
+import { useForms } from './ui/forms/useForms';
+import { languageName } from './engine/languages';
 import { GuideSection } from './ui/guide/GuideSection';
 import { useGuide } from './ui/guide/useGuide';
 import { uiStringFor } from './ui/i18n';
@@ -52,6 +54,18 @@ function Screen() {
   const past = usePastForms(call, shell);
   const guide = useGuide(call, state.tab, state.locked);
   const update = useUpdate(call, shell.showError);
+  // Held here, above the lock screen and the tabs, so a form in progress outlives both.
+  const forms = useForms(call, {
+    profileId: state.chosen,
+    dataPoints: state.dataPoints,
+    fillLanguage: state.fillLang,
+    fillLanguageName: languageName(state.fillLang),
+    loadDataPoints: shell.loadDataPoints,
+    refreshSavedForms: shell.refreshSavedForms,
+    showError: shell.showError,
+    setSavedPath: (path) => dispatch({ type: 'savedPath', path }),
+    setPastStatus: (text) => dispatch({ type: 'pastStatus', text }),
+  });
 
   const t = useMemo(() => uiStringFor(state.uiLang), [state.uiLang]);
   // before the first paint, so the page never shows in the wrong direction
@@ -144,15 +158,10 @@ function Screen() {
         <>
           <FormsTab
             t={t}
-            profileId={state.chosen}
+            forms={forms}
             dataPoints={state.dataPoints}
             fillLanguage={state.fillLang}
-            loadDataPoints={shell.loadDataPoints}
-            refreshSavedForms={shell.refreshSavedForms}
-            reportFailure={shell.reportFailure}
-            showError={shell.showError}
-            setSavedPath={(path) => dispatch({ type: 'savedPath', path })}
-            setPastStatus={(text) => dispatch({ type: 'pastStatus', text })}
+            fillLanguageName={languageName(state.fillLang)}
           />
           <CompanionSection
             t={t}

@@ -284,6 +284,14 @@ def fallback(path):
     ], labels=False)
 
 
+def postcode(path):
+    """A second form that asks for a postcode and a name, each with its label as tooltip."""
+    named_boxes(path, [
+        ("applicant_postcode", "Postcode", "Postcode"),
+        ("applicant_fullname", "Full name", "Full name"),
+    ])
+
+
 WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
@@ -300,6 +308,7 @@ WRITERS = {
     "w9": w9,
     "bracket-names": bracket_names,
     "fallback": fallback,
+    "postcode": postcode,
 }
 
 

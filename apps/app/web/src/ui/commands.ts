@@ -55,6 +55,7 @@ export interface Commands {
   export_vault: { args: { profileId: string; passphrase: string }; result: ByteArray };
   import_vault: { args: { profileId: string; passphrase: string; bytes: ByteArray }; result: number };
   register_companion: { args: { extensionId: string }; result: string };
+  open_submit_url: { args: { url: string }; result: string };
   list_saved_forms: { args: { profileId: string }; result: SavedFormSummary[] };
   saved_form_pdf: { args: { instanceId: string; versionNo: number }; result: ArrayBuffer | ByteArray };
   sign_saved_form: { args: { instanceId: string }; result: SignResult };

@@ -2,6 +2,8 @@
 import type { Engines } from './flows';
 
 const pdf = () => import('../../engine/pdf');
+const ocr = () => import('../../engine/ocr');
+const office = () => import('../../engine/office');
 
 const notYet = (what: string) => async (): Promise<never> => {
   throw new Error(`${what} is not available in this build yet.`);
@@ -14,9 +16,9 @@ export const engines: Engines = {
   makeFillable: async (bytes, fields, values) => (await pdf()).makeFillable(bytes, fields, values),
   imageToPdf: async (bytes, type) => (await pdf()).imageToPdf(bytes, type),
   makeDemoFlatPdf: async () => (await pdf()).makeDemoFlatPdf(),
-  detectFieldsByOcr: notYet('Reading flat forms'),
-  fillOfficeForm: notYet('Filling Word and Excel files'),
-  officeToPdf: notYet('Exporting Word and Excel files'),
+  detectFieldsByOcr: async (bytes, status, language) => (await ocr()).detectFieldsByOcr(bytes, status, language),
+  fillOfficeForm: async (bytes, kind, values) => (await office()).fillOfficeForm(bytes, kind, values),
+  officeToPdf: async (bytes, kind) => (await office()).officeToPdf(bytes, kind),
   translateText: notYet('Translation'),
 };
 

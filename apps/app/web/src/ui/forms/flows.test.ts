@@ -196,7 +196,7 @@ test('saveLearnedValues stops at the first refusal; what was stored stays stored
     ],
     name: 'f',
   });
-  for (const [name, value] of [['c', 'Paris'], ['e', 'Acme'], ['z', '75001']]) w.dispatch({ type: 'edit', name, value });
+  for (const [name, value] of [['c', 'Paris'], ['e', 'Acme'], ['z', '75001']] as const) w.dispatch({ type: 'edit', name, value });
   await w.flows.saveLearnedValues();
   expect(stored).toEqual(['city']);
   expect(w.state().learnStatus).toBe('Couldn\'t save “Employer”: The app is locked.');

@@ -1,0 +1,112 @@
+// Forms without fields of their own: a scanned page gets fields by text recognition, the demo's flat page
+// through the manual tools, and Word and Excel files are filled and offered as downloads, then exported as PDFs.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { bring, officeFixtures, openFormsTab, readOffice, readPdf, waitForFile } from './forms.mjs';
+import { textImage } from './ocr-fixtures.mjs';
+import { shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { call, eventually, makeWorld } from './veltrane.mjs';
+
+const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+
+describe('flat pages, Word and Excel', () => {
+  let world;
+  let app;
+  let profileId;
+  let desktop;
+  let fixtures;
+  before(async () => {
+    world = await makeWorld();
+    desktop = path.join(world.sandbox.home, 'Desktop');
+    fs.mkdirSync(desktop);
+    fixtures = world.dataDir('fixtures');
+    fs.mkdirSync(fixtures);
+    ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {
+      full_name: 'Ada Lovelace',
+      date_of_birth: '12/10/1815',
+      nationality: 'British',
+    }));
+  });
+  after(async () => {
+    await app?.stop();
+    world?.remove();
+  });
+
+  test('a scanned page: fields found by text recognition, created, filled and stored', async () => {
+    const scan = textImage(path.join(fixtures, 'scan.png'), ['APPLICATION', 'Full name:', 'Date of birth:', 'Nationality:'], { pointsize: 28 });
+    await bring(app, scan);
+    await waitForText(app, '#forms-status', /OCR/, 20000);
+    const status = await waitForText(app, '#forms-status', 'No form fields found — created', 120000);
+    await shot(app, 'forms-scan-filled');
+    const [, created, filled] = status.match(/created (\d+) by OCR and filled (\d+)/).map(Number);
+    assert.equal(created, 3);
+    assert.equal(filled, 3);
+    await waitForFile(path.join(desktop, 'scan.pdf'));
+    const read = readPdf(path.join(desktop, 'scan.pdf'));
+    assert.deepEqual(Object.values(read.fields).sort(), ['12/10/1815', 'Ada Lovelace', 'British']);
+    const [saved] = await call(app, 'list_saved_forms', { profileId });
+    assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.png', 3, 3]);
+    await waitFor(app, '#review');
+  });
+
+  test('the manual tools: the flat demo page, then fields detected on it and saved under their own name', async () => {
+    await app.click('#forms-tools');
+    await app.click('#tool-demo');
+    await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields). Pick the Passport form above, then “Make fillable & fill”.');
+    await app.click('#tool-fill');
+    await waitForText(app, '#forms-status', 'No AcroForm fields in this PDF (flat/scanned) — use “Make fillable” below to create them.');
+    await app.click('#tool-detect');
+    const status = await waitForText(app, '#forms-status', 'from the vault; saved to your Desktop. Review & correct', 120000);
+    assert.match(status, /^Detected \d+ field\(s\) from \d+ OCR lines \(label → nearest input\)\. Created \d+, filled \d+ from the vault;/);
+    await waitForFile(path.join(desktop, 'detected-filled.pdf'));
+    assert.ok(Object.values(readPdf(path.join(desktop, 'detected-filled.pdf')).fields).includes('Ada Lovelace'));
+    assert.equal((await call(app, 'list_saved_forms', { profileId })).length, 1, 'the tools store nothing under Past forms');
+    await shot(app, 'forms-demo-detected');
+  });
+
+  test('a Word file is filled and downloaded, then exported as a PDF on the Desktop', async () => {
+    const { 'labels.docx': docx } = officeFixtures(fixtures, 'labels.docx');
+    await bring(app, docx);
+    const status = await waitForText(app, '#forms-status', 'from your vault; exported filled.docx.', 30000);
+    assert.match(status, /^Filled \d+ of \d+ field\(s\) from your vault; exported filled\.docx\. \(.*Full name ✓.*\) — “Export as PDF” below to make a signable PDF\.$/);
+    const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.docx');
+    await waitForFile(downloaded);
+    const read = readOffice('docx', downloaded);
+    assert.ok(JSON.stringify(read).includes('Ada Lovelace'));
+    await shot(app, 'forms-docx-filled');
+
+    await app.click('#office-export');
+    await waitForText(app, '#forms-status', 'Exported a PDF from the filled docx (on-device, content export). It’s previewed below and can be signed/submitted like any PDF.', 30000);
+    await waitForFile(path.join(desktop, 'filled.pdf'));
+    assert.match(pdfText(path.join(desktop, 'filled.pdf')), /Ada Lovelace/);
+    await shot(app, 'forms-docx-exported');
+  });
+
+  test('an Excel workbook is filled and downloaded; a legacy .doc is refused unread', async () => {
+    const { 'labels.xlsx': xlsx } = officeFixtures(fixtures, 'labels.xlsx');
+    await bring(app, xlsx);
+    await waitForText(app, '#forms-status', 'exported filled.xlsx.', 30000);
+    const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.xlsx');
+    await waitForFile(downloaded);
+    assert.ok(JSON.stringify(readOffice('xlsx', downloaded).sheets).includes('Ada Lovelace'));
+
+    const legacy = path.join(fixtures, 'old.doc');
+    fs.writeFileSync(legacy, 'not read');
+    await bring(app, legacy);
+    await waitForText(app, '#forms-status', 'Legacy .doc/.xls (binary) aren’t supported — please save as .docx/.xlsx.');
+    assert.equal(await textOf(app, '#error-line'), '');
+  });
+
+  test('a file of another kind ends on the error line and the screen stays whole', async () => {
+    const other = path.join(fixtures, 'notes.pdf');
+    fs.writeFileSync(other, 'plain text, not a PDF\n');
+    await bring(app, other);
+    await eventually(async () => (await textOf(app, '#error-line')) !== '', 'the error line', 30000);
+    assert.ok(await app.execute(() => document.querySelector('#forms') !== null));
+    await shot(app, 'forms-not-a-pdf');
+  });
+});

@@ -1,0 +1,127 @@
+// A person brings a fillable PDF: it is filled from the vault, saved to the Desktop and stored under Past
+// forms; bringing it again stores the next version; edits in the review are re-exported as a new version,
+// and a newly typed value kept in the vault fills the next form that asks for it.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { call, makeWorld } from './veltrane.mjs';
+
+
+describe('bringing a fillable PDF', () => {
+  let world;
+  let app;
+  let profileId;
+  let forms;
+  let desktop;
+  before(async () => {
+    world = await makeWorld();
+    desktop = path.join(world.sandbox.home, 'Desktop');
+    fs.mkdirSync(desktop);
+    forms = pdfFixtures(world.dataDir('fixtures'), 'acroform', 'postcode', 'truncated');
+    ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {
+      full_name: 'Ada Lovelace',
+      dob: '12/10/1815',
+      nationality: 'British',
+    }));
+  });
+  after(async () => {
+    await app?.stop();
+    world?.remove();
+  });
+
+  test('the form is filled, saved to the Desktop and stored as version 1; again, version 2 of the same form', async () => {
+    assert.equal(await textOf(app, '#forms h2'), '3 · CHOOSE A FORM TO FILL');
+    await shot(app, 'forms-chooser');
+    await bring(app, forms.acroform);
+    const status = await waitForText(app, '#forms-status', 'This form already had', 30000);
+    assert.match(status, /^This form already had \d+ field\(s\) — filled \d+ from your vault; saved to your Desktop\./);
+    await waitFor(app, '#review');
+    await waitForText(app, '#saved-file', 'Saved to your Desktop as acroform.pdf');
+    await shot(app, 'forms-filled-review');
+
+    const file = path.join(desktop, 'acroform.pdf');
+    await waitForFile(file);
+    const read = readPdf(file);
+    assert.equal(read.fields.full_name, 'Ada Lovelace');
+    assert.equal(read.fields.dob, '12/10/1815');
+    assert.equal(read.fields.nationality, 'British');
+
+    let saved = await call(app, 'list_saved_forms', { profileId });
+    assert.equal(saved.length, 1);
+    assert.equal(saved[0].name, 'acroform.pdf');
+    assert.equal(saved[0].version_no, 1);
+    const [, total, filled] = status.match(/had (\d+) field\(s\) — filled (\d+)/);
+    assert.equal(saved[0].fields_total, Number(total));
+    assert.equal(saved[0].fields_filled, Number(filled));
+
+    await app.execute(() => document.querySelector('#forms-status').remove());
+    await bring(app, forms.acroform);
+    await waitForText(app, '#saved-file', 'acroform (1).pdf', 30000);
+    saved = await call(app, 'list_saved_forms', { profileId });
+    assert.equal(saved.length, 1, 'the same saved form');
+    assert.equal(saved[0].version_no, 2);
+    assert.deepEqual(desktopFiles(world.sandbox.home), ['acroform (1).pdf', 'acroform.pdf']);
+
+    await app.click('#tab-history');
+    await waitForText(app, '#past-status', 'Saved “acroform.pdf” to Past forms (version 2, on-device).');
+    await shot(app, 'forms-past-forms');
+    await app.click('#tab-forms');
+    await waitFor(app, '#review');
+  });
+
+  test('a typed value is kept in the vault, the edits are re-exported as a new version, and the next form fills it', async () => {
+    await app.execute(() => document.querySelector('#review details').setAttribute('open', ''));
+    await app.type('#review-table [data-field="zip"]', '10115');
+    await app.clear('#review-table [data-field="nationality"]');
+    await app.type('#review-table [data-field="nationality"]', 'English');
+    await waitForText(app, '#pending-count', '2 change(s) pending · ');
+    await waitFor(app, '#learn');
+    const rows = await app.execute(() => [...document.querySelectorAll('#learn .learn-row')].map((r) => r.innerText.replace(/\s+/g, ' ')));
+    assert.deepEqual(rows, ['Postcode postcode 10115', 'Nationality nationality English replaces “British”']);
+    await shot(app, 'forms-learn-panel');
+    // Only the postcode is kept: the nationality row is unticked.
+    await app.click('#learn input[data-key="nationality"]');
+    await app.click('#learn-save');
+    await waitForText(app, '#learn-status', 'Saved 1 new item(s) to your vault — they\'ll fill automatically next time.');
+    const points = await call(app, 'list_data_points', { profileId });
+    assert.equal(points.find((p) => p.key === 'postcode')?.value, '10115');
+    assert.equal(points.find((p) => p.key === 'nationality')?.value, 'British');
+
+    await app.click('#apply-edits');
+    await waitForText(app, '#forms-status', 'Applied your edits — re-exported filled.pdf and updated the saved version (on-device).', 30000);
+    await waitForText(app, '#saved-file', 'acroform (2).pdf');
+    const read = readPdf(path.join(desktop, 'acroform (2).pdf'));
+    assert.equal(read.fields.zip, '10115');
+    assert.equal(read.fields.nationality, 'English');
+    const [saved] = await call(app, 'list_saved_forms', { profileId });
+    assert.equal(saved.version_no, 3);
+    assert.equal(saved.fields_filled, 5, 'the counted fields: name, birth date, nationality, postcode, country');
+    assert.equal(await textOf(app, '#pending-count'), `0 change(s) pending · ${saved.fields_total} field(s)`);
+    assert.equal(await exists(app, '#learn'), false);
+    await shot(app, 'forms-applied');
+
+    await bring(app, forms.postcode);
+    await waitForText(app, '#saved-file', 'postcode.pdf', 30000);
+    const next = readPdf(path.join(desktop, 'postcode.pdf'));
+    assert.equal(next.fields.applicant_postcode, '10115');
+    assert.equal(next.fields.applicant_fullname, 'Ada Lovelace');
+  });
+
+  test('a broken PDF ends on the error line; nothing is saved or stored and the screen stays', async () => {
+    const before = desktopFiles(world.sandbox.home);
+    const [savedBefore] = await call(app, 'list_saved_forms', { profileId });
+    await bring(app, forms.truncated);
+    const error = await waitFor(app, '#error-line', 30000).then(() => textOf(app, '#error-line'));
+    assert.match(error, /\(click to dismiss\)$/);
+    assert.deepEqual(desktopFiles(world.sandbox.home), before);
+    const saved = await call(app, 'list_saved_forms', { profileId });
+    assert.equal(saved.length, 2);
+    assert.equal(saved.find((s) => s.instance_id === savedBefore.instance_id)?.version_no, savedBefore.version_no);
+    assert.equal(await exists(app, '#forms'), true);
+    await shot(app, 'forms-broken-pdf');
+  });
+});
