@@ -81,8 +81,10 @@ describe('flat pages, Word and Excel', () => {
 
     await app.click('#office-export');
     await waitForText(app, '#forms-status', 'Exported a PDF from the filled docx (on-device, content export). It’s previewed below and can be signed/submitted like any PDF.', 30000);
-    await waitForFile(path.join(desktop, 'filled.pdf'));
-    assert.match(pdfText(path.join(desktop, 'filled.pdf')), /Ada Lovelace/);
+    // The manual tool above already wrote filled.pdf; the export takes the next free name.
+    await waitForText(app, '#saved-file', 'filled (1).pdf');
+    await waitForFile(path.join(desktop, 'filled (1).pdf'));
+    assert.match(pdfText(path.join(desktop, 'filled (1).pdf')), /Ada Lovelace/);
     await shot(app, 'forms-docx-exported');
   });
 

@@ -58,7 +58,6 @@ describe('bringing a fillable PDF', () => {
     assert.equal(saved[0].fields_total, Number(total));
     assert.equal(saved[0].fields_filled, Number(filled));
 
-    await app.execute(() => document.querySelector('#forms-status').remove());
     await bring(app, forms.acroform);
     await waitForText(app, '#saved-file', 'acroform (1).pdf', 30000);
     saved = await call(app, 'list_saved_forms', { profileId });
@@ -80,7 +79,7 @@ describe('bringing a fillable PDF', () => {
     await app.type('#review-table [data-field="nationality"]', 'English');
     await waitForText(app, '#pending-count', '2 change(s) pending · ');
     await waitFor(app, '#learn');
-    const rows = await app.execute(() => [...document.querySelectorAll('#learn .learn-row')].map((r) => r.innerText.replace(/\s+/g, ' ')));
+    const rows = await app.execute(() => [...document.querySelectorAll('#learn .learn-row')].map((r) => r.innerText.replace(/\s+/g, ' ').trim()));
     assert.deepEqual(rows, ['Postcode postcode 10115', 'Nationality nationality English replaces “British”']);
     await shot(app, 'forms-learn-panel');
     // Only the postcode is kept: the nationality row is unticked.

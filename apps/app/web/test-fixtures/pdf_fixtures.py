@@ -292,6 +292,16 @@ def postcode(path):
     ])
 
 
+
+def short_labels(path):
+    """Three boxes whose labels are single common words or a short phrase."""
+    named_boxes(path, [
+        ("name", "Name", "Name"),
+        ("birth", "Date of birth", "Date of birth"),
+        ("city", "City", "City"),
+    ])
+
+
 WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
@@ -309,6 +319,7 @@ WRITERS = {
     "bracket-names": bracket_names,
     "fallback": fallback,
     "postcode": postcode,
+    "short-labels": short_labels,
 }
 
 

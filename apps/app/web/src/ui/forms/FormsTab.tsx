@@ -97,7 +97,8 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       </div>
       <div
         style={{
-          display: reviewing ? 'none' : 'block',
+          // The canvas stays mounted so a fill can draw into it; it shows only while there is something to see.
+          display: reviewing || state.doc === null ? 'none' : 'block',
           maxHeight: 440,
           overflow: 'auto',
           marginTop: 12,

@@ -136,7 +136,11 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName, l
         </div>
       </details>
       <div style={row}>
-        <button id="apply-edits" type="button" style={primaryButton} disabled={state.edits.size === 0} onClick={() => void flows.applyEdits()}>
+        <button
+          id="apply-edits"
+          type="button"
+          style={{ ...primaryButton, opacity: state.edits.size === 0 ? 0.45 : 1, cursor: state.edits.size === 0 ? 'default' : 'pointer' }}
+          disabled={state.edits.size === 0} onClick={() => void flows.applyEdits()}>
           Apply changes & re-export
         </button>
         <span id="pending-count" style={note}>

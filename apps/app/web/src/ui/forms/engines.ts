@@ -4,10 +4,7 @@ import type { Engines } from './flows';
 const pdf = () => import('../../engine/pdf');
 const ocr = () => import('../../engine/ocr');
 const office = () => import('../../engine/office');
-
-const notYet = (what: string) => async (): Promise<never> => {
-  throw new Error(`${what} is not available in this build yet.`);
-};
+const translate = () => import('../../engine/translate');
 
 export const engines: Engines = {
   fillPdfForm: async (bytes, values) => (await pdf()).fillPdfForm(bytes, values),
@@ -19,7 +16,7 @@ export const engines: Engines = {
   detectFieldsByOcr: async (bytes, status, language) => (await ocr()).detectFieldsByOcr(bytes, status, language),
   fillOfficeForm: async (bytes, kind, values) => (await office()).fillOfficeForm(bytes, kind, values),
   officeToPdf: async (bytes, kind) => (await office()).officeToPdf(bytes, kind),
-  translateText: notYet('Translation'),
+  translateText: async (text, from, to, status) => (await translate()).translateText(text, from, to, status),
 };
 
 export const drawPreview = async (bytes: Uint8Array, canvas: HTMLCanvasElement) =>
