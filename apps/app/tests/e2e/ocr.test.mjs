@@ -189,7 +189,7 @@ describe('text recognition in the window', () => {
         await identity.ocrImage(new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3])], { type: 'image/png' }));
         unreadable = 'read';
       } catch (e) {
-        unreadable = String(e?.message ?? e);
+        unreadable = e instanceof Error ? e.message : `not an Error: ${e}`;
       }
       const bytes = await pdf.makeDemoFlatPdf();
       const getContext = HTMLCanvasElement.prototype.getContext;
@@ -212,7 +212,7 @@ describe('text recognition in the window', () => {
       return { unreadable, noContext, notPdf, afterFields: after.fields.length };
     });
     assert.notEqual(got.unreadable, 'read');
-    assert.ok(got.unreadable.length > 0);
+    assert.equal(got.unreadable, 'Error attempting to read image.');
     assert.deepEqual(got.noContext, { fields: [], note: 'no canvas context' });
     assert.equal(got.notPdf, 'InvalidPDFException');
     assert.equal(got.afterFields, 3);
@@ -260,7 +260,7 @@ describe('text recognition in the window', () => {
 
     const missing = await attempt();
     assert.deepEqual(missing.statuses, statuses);
-    assert.match(missing.error ?? '', /fra\.traineddata\.gz.*404/);
+    assert.match(missing.error ?? '', /^Network error while fetching http:\/\/127\.0\.0\.1:\d+\/.*\/fra\.traineddata\.gz\. Response code: 404$/);
     assert.deepEqual(remoteRequests.filter((r) => r.includes('fra')), [`${new URL(remoteFolder).pathname}/fra.traineddata.gz`]);
 
     remoteFiles.set('fra.traineddata.gz', gzippedTraineddata('fra'));

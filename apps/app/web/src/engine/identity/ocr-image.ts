@@ -1,4 +1,4 @@
-import { getTessWorker } from '../ocr/worker';
+import { getTessWorker, recogniserError } from '../ocr/worker';
 import type { ImportedField } from './fields';
 import { parseIdText } from './id-text';
 
@@ -15,7 +15,7 @@ export async function ocrImage(
 ): Promise<{ text: string; fields: ImportedField[] }> {
   const worker = await getTessWorker(language);
   progress?.(0);
-  const { data } = await worker.recognize(image);
+  const { data } = await worker.recognize(image).catch((report: unknown) => Promise.reject(recogniserError(report)));
   progress?.(100);
   const text = data.text ?? '';
   return { text, fields: parseIdText(text) };

@@ -3,7 +3,7 @@ import { AnnotationMode } from 'pdfjs-dist';
 import type { PdfBytes } from '../pdf-bytes';
 import { withPdfJs } from '../pdfjs';
 import { type DetectedField, detectionNote, fieldsFromLines, type OcrLine } from './detect-lines';
-import { getTessWorker } from './worker';
+import { getTessWorker, recogniserError } from './worker';
 import type { Status } from './worker-cache';
 
 export interface DetectionResult {
@@ -50,7 +50,9 @@ export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, langua
     await page.render({ canvasContext: context, viewport, annotationMode: AnnotationMode.ENABLE }).promise;
     status?.('OCR (detecting fields)…');
     const worker = await getTessWorker(language, status);
-    const { data } = await worker.recognize(canvas, {}, { blocks: true });
+    const { data } = await worker
+      .recognize(canvas, {}, { blocks: true })
+      .catch((report: unknown) => Promise.reject(recogniserError(report)));
     const lines = linesOfBlocks(data.blocks as TreeBlock[] | null);
     const fields = fieldsFromLines(lines, canvas.width, half);
     return { fields, note: detectionNote(fields.length, lines.length) };

@@ -21,6 +21,11 @@ export const REMOTE_DATA_FOLDER: string | undefined = import.meta.env.VITE_OCR_D
 
 export type TessWorker = Worker;
 
+/** The library rejects with texts of the form "Error: …"; callers get an Error carrying the text after that. */
+export function recogniserError(report: unknown): Error {
+  return report instanceof Error ? report : new Error(String(report).replace(/^Error: /, ''));
+}
+
 // The library leaves its creation promise pending when the language data cannot be loaded and reports the
 // failure only to the error handler, so the handler's report ends the wait.
 async function createRecogniser(code: string, langPath: string): Promise<Worker> {
@@ -34,9 +39,9 @@ async function createRecogniser(code: string, langPath: string): Promise<Worker>
     langPath,
     workerBlobURL: false,
     gzip: true,
-    errorHandler: (report: unknown) => fail(report instanceof Error ? report : new Error(String(report))),
+    errorHandler: (report: unknown) => fail(recogniserError(report)),
   });
-  return Promise.race([created, failed]);
+  return Promise.race([created.catch((report: unknown) => Promise.reject(recogniserError(report))), failed]);
 }
 
 const cache = new RecogniserCache<Worker>(createRecogniser, (code) =>
