@@ -260,7 +260,8 @@ describe('text recognition in the window', () => {
 
     const missing = await attempt();
     assert.deepEqual(missing.statuses, statuses);
-    assert.match(missing.error ?? '', /^Network error while fetching http:\/\/127\.0\.0\.1:\d+\/.*\/fra\.traineddata\.gz\. Response code: 404$/);
+    // The remote folder's address carries an access token, which the error leaves out.
+    assert.equal(missing.error, `Network error while fetching ${new URL(remoteFolder).origin}/…/o/tesseract/fra.traineddata.gz. Response code: 404`);
     assert.deepEqual(remoteRequests.filter((r) => r.includes('fra')), [`${new URL(remoteFolder).pathname}/fra.traineddata.gz`]);
 
     remoteFiles.set('fra.traineddata.gz', gzippedTraineddata('fra'));

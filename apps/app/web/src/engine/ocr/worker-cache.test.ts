@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { dataSources, RecogniserCache } from './worker-cache';
+import { dataSources, RecogniserCache, withoutRemoteToken } from './worker-cache';
 
 const FOLDERS = { embedded: '/tesseract/', models: 'vtnmodel://localhost/tesseract', remote: 'https://o.example/o/tesseract' };
 
@@ -66,5 +66,18 @@ describe('the recogniser cache', () => {
     const w = world({}, { ...FOLDERS, remote: undefined });
     await expect(w.cache.get('fra', w.status)).rejects.toThrow('no fra at vtnmodel://localhost/tesseract');
     expect(w.statuses).toEqual(["Preparing on-device OCR for 'fra'…"]);
+  });
+});
+
+describe('withoutRemoteToken', () => {
+  const folder = `https://objects.example/p/${'a'.repeat(64)}/n/ns/b/bucket/o/tesseract`;
+  it.each([
+    [`Network error while fetching ${folder}/fra.traineddata.gz. Response code: 404`, folder,
+      'Network error while fetching https://objects.example/…/o/tesseract/fra.traineddata.gz. Response code: 404'],
+    ['Error attempting to read image.', folder, 'Error attempting to read image.'],
+    [`${folder} ${folder}`, folder, 'https://objects.example/…/o/tesseract https://objects.example/…/o/tesseract'],
+    [`fetching ${folder}/x`, undefined, `fetching ${folder}/x`],
+  ])('%s', (text, remote, want) => {
+    expect(withoutRemoteToken(text, remote)).toBe(want);
   });
 });

@@ -29,6 +29,21 @@ export function dataSources(
   return sources;
 }
 
+/**
+ * `text` with the remote folder's address cut down to its origin and the folder's last part: the address carries
+ * an access token, which has no place in an error shown to the user.
+ */
+export function withoutRemoteToken(text: string, remoteFolder: string | undefined): string {
+  if (!remoteFolder) return text;
+  let shown = remoteFolder;
+  try {
+    shown = `${new URL(remoteFolder).origin}/…/o/tesseract`;
+  } catch {
+    shown = '(the remote OCR data folder)';
+  }
+  return text.split(remoteFolder).join(shown);
+}
+
 export class RecogniserCache<W> {
   readonly #ready = new Map<string, Promise<W>>();
 

@@ -2,7 +2,7 @@ import { createWorker, OEM, type Worker } from 'tesseract.js';
 
 import { MODEL_ORIGIN } from '../../origins';
 import { tesseractCode } from '../languages';
-import { dataSources, RecogniserCache, type Status } from './worker-cache';
+import { dataSources, RecogniserCache, type Status, withoutRemoteToken } from './worker-cache';
 
 // The embedded worker, engine and English data (see build/tesseract-assets.ts).
 const EMBEDDED_FOLDER = '/tesseract/';
@@ -21,9 +21,13 @@ export const REMOTE_DATA_FOLDER: string | undefined = import.meta.env.VITE_OCR_D
 
 export type TessWorker = Worker;
 
-/** The library rejects with texts of the form "Error: …"; callers get an Error carrying the text after that. */
+/**
+ * The library rejects with texts of the form "Error: …"; callers get an Error carrying the text after that, without
+ * the remote folder's access token.
+ */
 export function recogniserError(report: unknown): Error {
-  return report instanceof Error ? report : new Error(String(report).replace(/^Error: /, ''));
+  const text = report instanceof Error ? report.message : String(report).replace(/^Error: /, '');
+  return new Error(withoutRemoteToken(text, REMOTE_DATA_FOLDER));
 }
 
 // The library leaves its creation promise pending when the language data cannot be loaded and reports the
