@@ -92,6 +92,17 @@ describe('fillOfficeForm on Excel labels', () => {
     expect(readXlsx(result.data).sheets).toEqual({ S: { A1: 'Full name', B1: 'Mobile Unit 7' } });
   });
 
+  it.each([
+    ['a lower-case reference', `<row r="1">${inlineCell('a1', 'Full name')}</row>`],
+    ['digits first', `<row r="1">${inlineCell('1A', 'Full name')}</row>`],
+    ['no reference', '<row r="1"><c t="inlineStr"><is><t>Full name</t></is></c></row>'],
+    ['a string index past the end', '<row r="1"><c r="A1" t="s"><v>18446744073709551616</v></c></row>'],
+    ['a string index that is not a number', '<row r="1"><c r="A1" t="s"><v>-1</v></c></row>'],
+  ])('fills nothing beside a label cell with %s', (_what, rows) => {
+    const result = fillOfficeForm(minimalXlsx(rows), 'xlsx', PROFILE);
+    expect([result.created, result.filled, result.fields]).toEqual([0, 0, []]);
+  });
+
   it('fills a workbook LibreOffice wrote (shared strings)', () => {
     const result = fillOfficeForm(officeFixture('lo-labels.xlsx'), 'xlsx', PROFILE);
     expect([result.created, result.filled]).toEqual([3, 3]);
