@@ -86,20 +86,34 @@ describe('text recognition in the window', () => {
     const runs = await app.evaluate(async () => {
       const { ocr, pdf } = await window.ocrTest.engine();
       const bytes = await pdf.makeDemoFlatPdf();
+      // Counts the recognition workers started, run by run.
+      const PageWorker = window.Worker;
+      let started = 0;
+      window.Worker = class extends PageWorker {
+        constructor(url, options) {
+          super(url, options);
+          if (String(url).includes('/tesseract/')) started += 1;
+        }
+      };
       const out = [];
-      for (let i = 0; i < 2; ++i) {
-        const statuses = [];
-        const result = await ocr.detectFieldsByOcr(bytes, (s) => statuses.push(s), 'en');
-        out.push({ ...result, statuses });
+      try {
+        for (let i = 0; i < 2; ++i) {
+          const statuses = [];
+          const before = started;
+          const result = await ocr.detectFieldsByOcr(bytes, (s) => statuses.push(s), 'en');
+          out.push({ ...result, statuses, workersStarted: started - before });
+        }
+      } finally {
+        window.Worker = PageWorker;
       }
       const [a, b] = [await ocr.getTessWorker('en'), await ocr.getTessWorker('xx')];
-      return { runs: out, sameWorker: a === b, workerScripts: performance.getEntriesByName(new URL('/tesseract/worker.min.js', location.href).href).length };
+      return { runs: out, sameWorker: a === b };
     });
     const [first, second] = runs.runs;
     assert.deepEqual(first.statuses, ['OCR (detecting fields)…', "Preparing on-device OCR for 'eng'…"]);
     assert.deepEqual(second.statuses, ['OCR (detecting fields)…']);
     assert.equal(runs.sameWorker, true, 'a language outside the table reads with the English recogniser');
-    assert.ok(runs.workerScripts <= 1, `the worker script was loaded ${runs.workerScripts} times`);
+    assert.deepEqual([first.workersStarted, second.workersStarted], [1, 0]);
     assert.deepEqual(second.fields, first.fields);
 
     const labels = [['Full name', 'full_name', 740], ['Date of birth', 'date_of_birth', 690], ['Nationality', 'nationality', 640]];
