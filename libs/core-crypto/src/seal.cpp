@@ -103,7 +103,10 @@ void encrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView p
     crypto_fatal("AES-GCM encrypt");
 }
 
-bool decrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
+namespace {
+// Into Bytes or straight into a std::string, so text needs no second copy.
+template <typename Out>
+bool decrypt_keyed_into(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Out& out) {
   if (ciphertext_and_tag.size() < kTagLen) return false;
   const std::size_t clen = ciphertext_and_tag.size() - kTagLen;
   // Opening has no fatal path: every failure of set-up, decryption or verification is an `Open`.
@@ -115,7 +118,7 @@ bool decrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView c
   std::size_t done = 0;
   while (done < clen) {
     const std::size_t n = std::min<std::size_t>(clen - done, 1u << 30);
-    if (EVP_DecryptUpdate(ctx, out.data() + done, &len, ciphertext_and_tag.data() + done, static_cast<int>(n)) != 1) {
+    if (EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + done, &len, ciphertext_and_tag.data() + done, static_cast<int>(n)) != 1) {
       out.clear();
       return false;
     }
@@ -125,11 +128,16 @@ bool decrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView c
   std::uint8_t tag[kTagLen];
   std::copy_n(ciphertext_and_tag.data() + clen, kTagLen, tag);
   if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1 ||
-      EVP_DecryptFinal_ex(ctx, out.data() + done, &len) != 1) {
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + done, &len) != 1) {
     out.clear();
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool decrypt_keyed(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteView ciphertext_and_tag, Bytes& out) {
+  return decrypt_keyed_into(ctx, nonce, aad, ciphertext_and_tag, out);
 }
 
 void encrypt(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, std::uint8_t* out) {
@@ -182,6 +190,16 @@ Bytes Sealer::seal(ByteView plaintext) const {
   Bytes out(kNonceLen + plaintext.size() + kTagLen);
   fill_random(std::span(out.data(), kNonceLen));
   gcm::encrypt_keyed(ctx_->enc.get(), ByteView(out.data(), kNonceLen), {}, plaintext, out.data() + kNonceLen);
+  return out;
+}
+
+std::expected<std::string, CryptoError> Sealer::open_string(ByteView sealed) const {
+  if (sealed.size() < kNonceLen) return std::unexpected(CryptoError::Malformed);
+  if (!ctx_->dec) ctx_->dec.reset(gcm::new_keyed(ctx_->key, false));
+  std::string out;
+  if (!ctx_->dec ||
+      !gcm::decrypt_keyed_into(ctx_->dec.get(), sealed.first(kNonceLen), {}, sealed.subspan(kNonceLen), out))
+    return std::unexpected(CryptoError::Open);
   return out;
 }
 

@@ -167,6 +167,7 @@ TEST(Sealer, AgreesWithSealAndOpenSealedBothWays) {
     ASSERT_EQ(by_sealer.size(), n + kSealOverhead) << n;
     EXPECT_EQ(open_sealed(key, by_sealer), plain) << n;
     EXPECT_EQ(sealer.open(seal(key, plain)), plain) << n;
+    EXPECT_EQ(sealer.open_string(seal(key, plain)), to_string(plain)) << n;
   }
   // A fresh nonce every time, as with seal.
   EXPECT_NE(sealer.seal(as_bytes("same")), sealer.seal(as_bytes("same")));
@@ -187,6 +188,7 @@ TEST(Sealer, RefusalsMatchOpenSealedAndDoNotSpoilTheNextOpen) {
     auto r = sealer.open(refused[i]);
     ASSERT_FALSE(r.has_value()) << i;
     EXPECT_EQ(r.error(), open_sealed(key, refused[i]).error()) << i;
+    EXPECT_EQ(sealer.open_string(refused[i]).error(), r.error()) << i;
     auto next = sealer.open(good);
     ASSERT_TRUE(next.has_value()) << i;
     EXPECT_EQ(to_string(*next), "next value") << i;

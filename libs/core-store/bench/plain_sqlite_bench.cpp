@@ -3,8 +3,8 @@
 //          rows whose values are opened with one AES-256-GCM context (what a plain program would do);
 //   upsert 10,000 data points through Store::upsert_data_point_at against one prepared upsert, reset and
 //          re-bound per row, plus bare sealing (a fresh nonce, one context for the key).
-// Goal for both: Store / plain at most 1.5. The two sides alternate round by round (who goes first
-// changes too) and each side's best round counts, so a busy machine weighs on both alike.
+// Goal for both: Store / plain at most 1.5. The two sides run back to back in each round (who goes first
+// changes too) and the median of the rounds' ratios counts, so a busy machine weighs on both alike.
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -205,9 +204,22 @@ class StoreSide {
   std::unique_ptr<vtn::Store> store_;
 };
 
-struct Best {
-  double store_ms = std::numeric_limits<double>::infinity();
-  double plain_ms = std::numeric_limits<double>::infinity();
+// Each round's times of both sides; the ratio reported is the median of the rounds' ratios.
+struct Rounds {
+  std::vector<double> store_ms, plain_ms;
+  void add(double s, double p) {
+    store_ms.push_back(s);
+    plain_ms.push_back(p);
+  }
+  static double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+  double ratio() const {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < store_ms.size(); ++i) r.push_back(store_ms[i] / plain_ms[i]);
+    return median(r);
+  }
 };
 
 double time_ms(const std::function<bool()>& fn, benchmark::State& state) {
@@ -216,7 +228,7 @@ double time_ms(const std::function<bool()>& fn, benchmark::State& state) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-Best g_upsert, g_list;
+Rounds g_upsert, g_list;
 
 // Each round upserts into fresh databases on both sides (the insert case), then upserts the same keys again
 // (the update case) and lists them.
@@ -239,8 +251,7 @@ void BM_StoreAgainstPlain(benchmark::State& state) {
         s += time_ms([&] { return store.upsert_all(); }, state);
       }
     }
-    g_upsert.store_ms = std::min(g_upsert.store_ms, s / 2);
-    g_upsert.plain_ms = std::min(g_upsert.plain_ms, p / 2);
+    g_upsert.add(s / 2, p / 2);
     double ls = 0, lp = 0;
     if (store_first) {
       ls = time_ms([&] { return store.list_all(); }, state);
@@ -249,20 +260,21 @@ void BM_StoreAgainstPlain(benchmark::State& state) {
       lp = time_ms([&] { return plain.list_all(); }, state);
       ls = time_ms([&] { return store.list_all(); }, state);
     }
-    g_list.store_ms = std::min(g_list.store_ms, ls);
-    g_list.plain_ms = std::min(g_list.plain_ms, lp);
+    g_list.add(ls, lp);
   }
-  state.counters["upsert_store_ms"] = g_upsert.store_ms;
-  state.counters["upsert_plain_ms"] = g_upsert.plain_ms;
-  state.counters["list_store_ms"] = g_list.store_ms;
-  state.counters["list_plain_ms"] = g_list.plain_ms;
+  state.counters["upsert_store_ms"] = Rounds::median(g_upsert.store_ms);
+  state.counters["upsert_plain_ms"] = Rounds::median(g_upsert.plain_ms);
+  state.counters["list_store_ms"] = Rounds::median(g_list.store_ms);
+  state.counters["list_plain_ms"] = Rounds::median(g_list.plain_ms);
 }
 BENCHMARK(BM_StoreAgainstPlain)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
-void report(const char* what, const Best& b) {
-  const double ratio = b.store_ms / b.plain_ms;
-  std::printf("ratio store / plain SQLite, %s = %.3f (store %.2f ms, plain %.2f ms) (goal <= 1.50): %s\n", what,
-              ratio, b.store_ms, b.plain_ms, ratio <= 1.5 ? "met" : "NOT met");
+void report(const char* what, const Rounds& r) {
+  const double ratio = r.ratio();
+  std::printf("ratio store / plain SQLite, %s = %.3f (median of %zu rounds; store %.2f ms, plain %.2f ms) "
+              "(goal <= 1.50): %s\n",
+              what, ratio, r.store_ms.size(), Rounds::median(r.store_ms), Rounds::median(r.plain_ms),
+              ratio <= 1.5 ? "met" : "NOT met");
 }
 
 }  // namespace
@@ -272,7 +284,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_upsert.plain_ms > 0 && g_upsert.plain_ms < std::numeric_limits<double>::infinity()) {
+  if (!g_upsert.store_ms.empty() && !g_list.store_ms.empty()) {
     report("10000 upserts in :memory:, plain with bare sealing", g_upsert);
     report("list 10000 values in :memory:, values opened on both sides", g_list);
   }

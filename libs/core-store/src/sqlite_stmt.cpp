@@ -187,15 +187,21 @@ std::expected<std::int64_t, StoreError> Stmt::column_int(int index) {
 }
 
 std::expected<Bytes, StoreError> Stmt::column_blob(int index) {
+  auto view = column_blob_view(index);
+  if (!view) return std::unexpected(std::move(view.error()));
+  return Bytes(view->begin(), view->end());
+}
+
+std::expected<ByteView, StoreError> Stmt::column_blob_view(int index) {
   int type = sqlite3_column_type(stmt_, index);
   if (type != SQLITE_BLOB) return std::unexpected(type_error(index, type));
   const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
   int n = sqlite3_column_bytes(stmt_, index);
   if (p == nullptr) {
-    if (n == 0) return Bytes{};  // a zero-length blob reads as a null pointer
+    if (n == 0) return ByteView{};  // a zero-length blob reads as a null pointer
     return std::unexpected(last_error(db_));  // out of memory
   }
-  return Bytes(p, p + n);
+  return ByteView(p, static_cast<std::size_t>(n));
 }
 
 }  // namespace vtn::sql

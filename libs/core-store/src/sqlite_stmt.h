@@ -66,16 +66,20 @@ class Stmt {
   std::expected<std::string, StoreError> column_text(int index);
   std::expected<std::int64_t, StoreError> column_int(int index);
   std::expected<Bytes, StoreError> column_blob(int index);
+  // The BLOB in SQLite's own memory: valid until the next step or reset.
+  std::expected<ByteView, StoreError> column_blob_view(int index);
 
-  // The typed read for T: std::string (TEXT), std::int64_t (INTEGER) or Bytes (BLOB).
+  // The typed read for T: std::string (TEXT), std::int64_t (INTEGER), Bytes or ByteView (BLOB).
   template <typename T>
   std::expected<T, StoreError> column(int index) {
     if constexpr (std::is_same_v<T, std::string>) {
       return column_text(index);
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
       return column_int(index);
+    } else if constexpr (std::is_same_v<T, ByteView>) {
+      return column_blob_view(index);
     } else {
-      static_assert(std::is_same_v<T, Bytes>, "a column reads as std::string, std::int64_t or Bytes");
+      static_assert(std::is_same_v<T, Bytes>, "a column reads as std::string, std::int64_t, Bytes or ByteView");
       return column_blob(index);
     }
   }

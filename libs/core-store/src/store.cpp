@@ -346,9 +346,9 @@ std::expected<std::int64_t, StoreError> Store::delete_data_point(std::string_vie
 }
 
 std::expected<std::vector<DataPoint>, StoreError> Store::list_data_points(std::string_view profile_id) {
-  return list_rows<DataPoint, std::string, Bytes>(
+  return list_rows<DataPoint, std::string, ByteView>(
       *statements_, "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
-      [this](std::string key, Bytes sealed) -> std::expected<DataPoint, StoreError> {
+      [this](std::string key, ByteView sealed) -> std::expected<DataPoint, StoreError> {
         auto value = open_text(sealed);
         if (!value) return std::unexpected(std::move(value.error()));
         return DataPoint{std::move(key), std::move(*value)};
@@ -364,11 +364,10 @@ std::expected<std::map<std::string, std::string>, StoreError> Store::profile_val
 }
 
 std::expected<std::string, StoreError> Store::open_text(ByteView sealed) const {
-  auto plain = sealer_.open(sealed);
-  if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
-  std::string text = to_string(*plain);
-  if (!is_valid_utf8(text)) return std::unexpected(StoreError::utf8());
-  return text;
+  auto text = sealer_.open_string(sealed);
+  if (!text) return std::unexpected(StoreError::crypto(text.error()));
+  if (!is_valid_utf8(*text)) return std::unexpected(StoreError::utf8());
+  return std::move(*text);
 }
 
 // ---- Saved forms ----
@@ -475,9 +474,9 @@ std::expected<std::vector<SignatureRecord>, StoreError> Store::list_signatures(s
 // ---- Companion host queries ----
 
 std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_timed(std::string_view profile_id) {
-  return list_rows<TimedDataPoint, std::string, Bytes, std::int64_t>(
+  return list_rows<TimedDataPoint, std::string, ByteView, std::int64_t>(
       *statements_, "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
-      [this](std::string key, Bytes sealed, std::int64_t at) -> std::expected<TimedDataPoint, StoreError> {
+      [this](std::string key, ByteView sealed, std::int64_t at) -> std::expected<TimedDataPoint, StoreError> {
         auto value = open_text(sealed);
         if (!value) return std::unexpected(std::move(value.error()));
         return TimedDataPoint{std::move(key), std::move(*value), at};
@@ -499,15 +498,6 @@ std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point
 
 namespace {
 
-// The main database's data version: it moves with every change committed to the file, by this connection
-// or by another program, and is brought up to date whenever this connection takes its read lock, so read
-// just after a statement it tells the state that statement saw.
-std::optional<unsigned> data_version(sqlite3* db) {
-  unsigned version = 0;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
-  return version;
-}
-
 // Profiles whose checks are kept at once; more start the set afresh.
 constexpr std::size_t kCheckedProfiles = 64;
 
@@ -515,6 +505,16 @@ constexpr std::size_t kCheckedProfiles = 64;
 bool depends_on_bytes_alone(const StoreError& e) { return e.kind() != StoreError::Kind::Db; }
 
 }  // namespace
+
+// Where the file stands: the main database's data version, which moves with every change committed to it,
+// by this connection or by another program, and is brought up to date whenever this connection takes its
+// read lock (so, read just after a statement, it tells the state that statement saw); and this connection's
+// count of changed rows, which moves with its own writes even before they are committed.
+std::optional<Store::DataStamp> Store::data_stamp() const {
+  unsigned version = 0;
+  if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+  return DataStamp{version, static_cast<std::int64_t>(sqlite3_total_changes64(db_.get()))};
+}
 
 std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::string_view profile_id,
                                                                            std::string_view key) {
@@ -532,8 +532,8 @@ std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::
         if (b) sealed = std::move(*b);
         else readable = false;
       }
-    }  // the statement is reset here, before the version is read
-    if (readable && data_version(db_.get()) == checked_.version) {
+    }  // the statement is reset here, before the stamp is read
+    if (readable && data_stamp() == checked_.stamp) {
       if (checked->second) return std::unexpected(*checked->second);
       if (!sealed) return std::optional<std::string>();
       auto value = open_text(*sealed);
@@ -542,12 +542,12 @@ std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::
     // The file changed, or this row reads otherwise than before: open everything again.
   }
   auto points = list_data_points(profile_id);
-  const auto version = data_version(db_.get());
-  if (!version || *version != checked_.version || checked_.by_profile.size() >= kCheckedProfiles) {
+  const auto stamp = data_stamp();
+  if (!stamp || *stamp != checked_.stamp || checked_.by_profile.size() >= kCheckedProfiles) {
     checked_.by_profile.clear();
-    checked_.version = version.value_or(0);
+    checked_.stamp = stamp.value_or(DataStamp{});
   }
-  if (version && (points || depends_on_bytes_alone(points.error()))) {
+  if (stamp && (points || depends_on_bytes_alone(points.error()))) {
     checked_.by_profile.insert_or_assign(std::string(profile_id), points ? std::nullopt
                                                                          : std::optional<StoreError>(points.error()));
   } else {

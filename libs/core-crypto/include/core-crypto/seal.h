@@ -41,6 +41,8 @@ class Sealer {
 
   Bytes seal(ByteView plaintext) const;
   std::expected<Bytes, CryptoError> open(ByteView sealed) const;
+  // The same bytes as open, held in a string.
+  std::expected<std::string, CryptoError> open_string(ByteView sealed) const;
 
  private:
   struct Contexts;

@@ -100,6 +100,13 @@ class Store {
 
  private:
   Store(sqlite3* db, const Key32& key);
+  // The state of the file that the last read saw.
+  struct DataStamp {
+    unsigned version = 0;
+    std::int64_t own_changes = 0;
+    bool operator==(const DataStamp&) const = default;
+  };
+  std::optional<DataStamp> data_stamp() const;
   struct Closer {
     void operator()(sqlite3* db) const;
   };
@@ -108,9 +115,9 @@ class Store {
   std::unique_ptr<sql::StatementCache> statements_;
   Sealer sealer_;  // the vault key, set up once for every value sealed or opened
   // Per profile, what opening all of its values gave (nothing: every value opened; else a failure that the
-  // stored bytes alone decide), all seen at one data version of the file; stale once the version moves.
+  // stored bytes alone decide), all seen at one state of the file; stale once the file moves on.
   struct ValueChecks {
-    unsigned version = 0;
+    DataStamp stamp;
     std::map<std::string, std::optional<StoreError>, std::less<>> by_profile;
   };
   ValueChecks checked_;
