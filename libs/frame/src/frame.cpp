@@ -74,6 +74,7 @@ struct Frame::Impl {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer binding);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void on_window_destroyed(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
@@ -231,6 +232,11 @@ void Frame::Impl::build_window() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, config.console_to_stdout ? TRUE : FALSE);
   downloads->set_view(view);
+  if (config.camera) {
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (config.automation) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -264,6 +270,21 @@ void Frame::Impl::on_window_destroyed(GtkWidget*, gpointer self) {
   impl->view = nullptr;
   if (impl->downloads) impl->downloads->set_view(nullptr);
   if (impl->loop) g_main_loop_quit(impl->loop);
+}
+
+gboolean Frame::Impl::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  const auto* impl = static_cast<const Impl*>(self);
+  bool allow = false;
+  if (impl->config.camera && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    allow = webkit_user_media_permission_is_for_video_device(media) && !webkit_user_media_permission_is_for_audio_device(media);
+  }
+  if (allow) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
 }
 
 void Frame::Impl::on_view_close(WebKitWebView*, gpointer self) {

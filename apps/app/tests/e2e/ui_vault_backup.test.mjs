@@ -1,5 +1,5 @@
 // The vault and backup sections in the real window: data points added, edited and removed, image data points,
-// awkward input, the camera refused, and a backup exported as a download and imported into another profile.
+// awkward input, and a backup exported as a download and imported into another profile.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -106,14 +106,6 @@ describe('vault and backup', () => {
     assert.equal((await stored()).notes.length, big.length);
     await app.click(`${row('notes')} .remove`);
     await waitGone(app, row('notes'));
-  });
-
-  test('the camera that the window cannot give is reported on the error line', async () => {
-    await app.click('#camera-start');
-    await waitForText(app, '#error-line', /^Camera unavailable \(grant permission\?\): .+ \(click to dismiss\)$/);
-    assert.equal(await exists(app, '#camera-preview'), false);
-    await app.click('#error-line');
-    await waitGone(app, '#error-line');
   });
 
   test('a backup is exported as a download and imported into another profile', async () => {

@@ -27,8 +27,10 @@ import type { IdentityReader } from './ui/vault/identity-reader';
 import { useVault } from './ui/vault/useVault';
 import { VaultSection } from './ui/vault/VaultSection';
 
+// The reader and its recogniser load on first use, so the lock screen never waits for them.
 const identityReader = async (): Promise<IdentityReader> => {
-  throw new Error('Reading identity documents is not available in this build yet.');
+  const { readBarcode, ocrImage, classifyIdImage } = await import('./engine/identity');
+  return { readBarcode, ocrImage, classifyIdImage };
 };
 
 export function App() {

@@ -73,6 +73,10 @@ struct Config {
   // Lets WebKitWebDriver drive the real window. Only for tests: never on by default.
   bool automation = false;
 
+  // Lets the page ask for the camera (video only; the microphone and every other permission stay refused).
+  // Under automation a fake camera stands in, so journeys see frames on a machine without one.
+  bool camera = false;
+
   // Writes the page's console messages to standard output (a debugging aid).
   bool console_to_stdout = false;
 
