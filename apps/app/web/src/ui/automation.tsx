@@ -27,10 +27,21 @@ export function unmount(): void {
   host = null;
 }
 
-/** Opens the sign pad; resolves with the exported bytes, or null when cancelled. */
-export function mountSignPad(pdfBytes: Uint8Array, stamps: Stamp[]): Promise<Uint8Array | null> {
+/**
+ * Opens the sign pad; resolves with the first exported bytes, or null when cancelled. `onEachExport` sees every
+ * export (a benchmark presses "Done" again and again).
+ */
+export function mountSignPad(
+  pdfBytes: Uint8Array,
+  stamps: Stamp[],
+  onEachExport?: (bytes: Uint8Array) => void,
+): Promise<Uint8Array | null> {
   return new Promise((resolve) => {
-    freshRoot().render(<SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={(b) => resolve(b)} onClose={() => resolve(null)} />);
+    const onExport = (bytes: Uint8Array) => {
+      onEachExport?.(bytes);
+      resolve(bytes);
+    };
+    freshRoot().render(<SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={onExport} onClose={() => resolve(null)} />);
   });
 }
 

@@ -1,0 +1,119 @@
+// "Done — flatten & save" on a 10-page document with ink on every page, in the real window, against stampPages
+// alone with ten ready PNG overlays of the same pages and strokes (goal: at most 1.5×).
+//   APP_BINARY=build/apps/app/app node apps/app/bench/sign_pad.bench.mjs
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+
+const PAGES = 10;
+const ROUNDS = 8;
+const binary = process.env.APP_BINARY;
+if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function tenPages(file) {
+  execFileSync('/usr/bin/python3', ['-c', `
+import sys
+from reportlab.lib.pagesizes import letter
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=letter)
+for n in range(${PAGES}):
+    c.drawString(72, 720, "Page %d" % (n + 1))
+    c.showPage()
+c.save()
+`, file]);
+  return fs.readFileSync(file);
+}
+
+const display = await startDisplay();
+const sandbox = makeSandbox('veltrane-sign-pad-bench-');
+let app;
+try {
+  const pdf = tenPages(path.join(sandbox.root, 'ten.pdf'));
+  app = await startApp({
+    binary,
+    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
+    scriptTimeoutMs: 300000,
+  });
+  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  await app.evaluate(async (bytes) => {
+    window.signPadExports = [];
+    const screens = await window.veltraneScreens();
+    screens.mountSignPad(new Uint8Array(bytes), [], (out) => window.signPadExports.push(out));
+  }, [...pdf]);
+
+  // Ink on every page, drawn with the pointer.
+  for (let page = 0; page < PAGES; ++page) {
+    await app.waitFor(`return document.querySelector('.sign-pad-page[data-page="${page}"]')?.width > 0`, { what: `page ${page + 1}` });
+    const r = await app.execute(() => {
+      const c = document.querySelector('.sign-pad-ink').getBoundingClientRect();
+      return { left: c.left, top: c.top };
+    });
+    await app.pointer([
+      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 120) },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerMove', x: Math.round(r.left + 400), y: Math.round(r.top + 300) },
+      { type: 'pointerMove', x: Math.round(r.left + 600), y: Math.round(r.top + 150) },
+      { type: 'pointerUp', button: 0 },
+    ]);
+    if (page < PAGES - 1) {
+      await app.execute(() => [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Next ›').click());
+    }
+  }
+
+  // Interleaved rounds: "Done" (ink read back, PNGs encoded, stamped) and stampPages alone on ready PNGs.
+  const timings = await app.evaluate(
+    async (bytes, rounds, pages) => {
+      const { pdf } = await window.veltraneEngine();
+      const ink = document.querySelector('.sign-pad-ink');
+      const overlays = {};
+      const encodeStart = performance.now();
+      for (let p = 0; p < pages; ++p) {
+        const c = document.createElement('canvas');
+        c.width = ink.width;
+        c.height = ink.height;
+        const g = c.getContext('2d');
+        g.strokeStyle = '#0b1f66';
+        g.lineWidth = 4;
+        g.lineCap = 'round';
+        g.beginPath();
+        g.moveTo(100, 120);
+        g.lineTo(400, 300);
+        g.lineTo(600, 150);
+        g.stroke();
+        overlays[String(p)] = c.toDataURL('image/png');
+      }
+      const encodeMs = performance.now() - encodeStart;
+      const done = [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Done — flatten & save');
+      const out = { done: [], stamp: [], encodeMs };
+      for (let i = 0; i < rounds; ++i) {
+        const before = window.signPadExports.length;
+        let t = performance.now();
+        done.click();
+        while (window.signPadExports.length === before) await new Promise((r) => setTimeout(r, 1));
+        out.done.push(performance.now() - t);
+        t = performance.now();
+        await pdf.stampPages(new Uint8Array(bytes), overlays);
+        out.stamp.push(performance.now() - t);
+      }
+      return out;
+    },
+    [...pdf],
+    ROUNDS,
+    PAGES,
+  );
+  const done = median(timings.done);
+  const stamp = median(timings.stamp);
+  console.log(`sign pad, ${PAGES} pages with ink on each, median of ${ROUNDS} interleaved rounds`);
+  console.log(`  "Done — flatten & save": ${done.toFixed(1)} ms`);
+  console.log(`  stampPages alone, ready PNGs: ${stamp.toFixed(1)} ms`);
+  console.log(`  (drawing and encoding the ten ready PNGs took ${timings.encodeMs.toFixed(1)} ms)`);
+  console.log(`  ratio: ${(done / stamp).toFixed(2)}× (goal ≤ 1.5×)`);
+} finally {
+  await app?.stop();
+  sandbox.remove();
+  display.stop();
+}
