@@ -3,6 +3,9 @@
 // app-session.flag; the store's mutex serialises the one connection. No code holds both.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -27,6 +30,25 @@ struct AppState {
   Key32 sign_key;
   // Shared with the heartbeat thread.
   std::shared_ptr<UnlockedFlag> unlocked;
+};
+
+// The store's lock for a command body. A body that fails by an exception while it holds the lock
+// ends the program: nothing may go on from a store whose command broke off part-way.
+class StoreLock {
+ public:
+  explicit StoreLock(AppState& state) : lock_(state.store_mutex) {}
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  ~StoreLock() {
+    if (std::uncaught_exceptions() > exceptions_) {
+      std::fputs("a command failed while it held the vault; the program ends\n", stderr);
+      std::abort();
+    }
+  }
+
+ private:
+  std::scoped_lock<std::mutex> lock_;
+  int exceptions_ = std::uncaught_exceptions();
 };
 
 }  // namespace vtn

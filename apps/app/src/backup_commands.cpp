@@ -24,7 +24,7 @@ std::expected<Bytes, std::string> export_vault(AppState& state, const std::strin
 
   std::map<std::string, std::string> values;
   {
-    std::scoped_lock lock(state.store_mutex);
+    StoreLock lock(state);
     auto read = state.store.profile_values(profile_id);
     if (!read) return std::unexpected(store_err_to_string(read.error()));
     values = std::move(*read);
@@ -44,13 +44,17 @@ std::expected<std::int64_t, std::string> import_vault(AppState& state, const std
   auto envelope = read_backup_envelope(to_string(*plaintext));
   if (!envelope) return std::unexpected(envelope.error());
 
-  std::scoped_lock lock(state.store_mutex);
+  // All values or none: a failure part-way leaves the profile as it was.
+  StoreLock lock(state);
+  auto tx = state.store.begin_transaction();
+  if (!tx) return std::unexpected(store_err_to_string(tx.error()));
   std::int64_t imported = 0;
   for (const auto& [key, value] : envelope->data) {
     if (auto written = state.store.upsert_data_point(profile_id, DataPoint{key, value}); !written)
       return std::unexpected(store_err_to_string(written.error()));
     ++imported;
   }
+  if (auto committed = tx->commit(); !committed) return std::unexpected(store_err_to_string(committed.error()));
   return imported;
 }
 

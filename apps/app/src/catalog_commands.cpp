@@ -60,7 +60,7 @@ std::expected<CatalogEntry, std::string> catalog_get(const std::string& entry_id
 std::expected<AutofillResult, std::string> autofill_for(AppState& state, const std::string& profile_id,
                                                         const std::string& entry_id) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
   auto values = state.store.profile_values(profile_id);
   if (!values) return std::unexpected(store_err_to_string(values.error()));
   auto entry = find_entry(catalog_entries(), entry_id);

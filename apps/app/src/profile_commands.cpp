@@ -24,12 +24,12 @@ std::expected<void, std::string> done_or_text(const std::expected<std::int64_t, 
 }  // namespace
 
 std::expected<void, std::string> create_profile(AppState& state, const std::string& id, const std::string& name) {
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   return done_or_text(state.store.upsert_profile(Profile{id, name}));
 }
 
 std::expected<std::vector<Profile>, std::string> list_profiles(AppState& state) {
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   return as_text_error(state.store.list_profiles());
 }
 
@@ -37,25 +37,25 @@ std::expected<std::int64_t, std::string> delete_profile(AppState& state, const s
                                                         const std::string& passphrase) {
   // The rounds of hashing run before the store is taken, so other commands are not held up.
   if (auto ok = verify_passphrase(state.data_dir, passphrase); !ok) return std::unexpected(std::move(ok.error()));
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   return as_text_error(state.store.delete_profile(id));
 }
 
 std::expected<std::vector<DataPoint>, std::string> list_data_points(AppState& state, const std::string& profile_id) {
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   return as_text_error(state.store.list_data_points(profile_id));
 }
 
 std::expected<void, std::string> upsert_data_point(AppState& state, const std::string& profile_id,
                                                    const std::string& key, const std::string& value) {
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   const std::int64_t now = now_unix_secs();  // read once the store is ours
   return done_or_text(state.store.upsert_data_point_at(profile_id, DataPoint{key, value}, now));
 }
 
 std::expected<void, std::string> delete_data_point(AppState& state, const std::string& profile_id,
                                                    const std::string& key) {
-  std::lock_guard store(state.store_mutex);
+  StoreLock store(state);
   return done_or_text(state.store.delete_data_point(profile_id, key));
 }
 

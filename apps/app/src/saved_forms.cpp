@@ -16,10 +16,16 @@ namespace {
 
 constexpr std::string_view kSaveEvent = "save";
 
-// Adds the version and its history event, then counts the saves; the caller holds the store mutex.
+// Adds the instance (when new), the version, its document and its history event as one write, then
+// counts the saves; the caller holds the store mutex. A failure at any step writes nothing.
 std::expected<SaveResult, std::string> store_version(Store& store, const std::string& instance_id,
+                                                     const std::string& profile_id, const std::string& entry_id,
                                                      const std::map<std::string, std::string>& values,
                                                      std::optional<ByteView> document, std::int64_t now) {
+  auto tx = store.begin_transaction();
+  if (!tx) return std::unexpected(store_err_to_string(tx.error()));
+  if (auto created = store.create_instance(instance_id, profile_id, entry_id, now); !created)
+    return std::unexpected(store_err_to_string(created.error()));
   auto version = store.save_version(instance_id, values, now);
   if (!version) return std::unexpected(store_err_to_string(version.error()));
   if (document) {
@@ -30,6 +36,7 @@ std::expected<SaveResult, std::string> store_version(Store& store, const std::st
     return std::unexpected(store_err_to_string(added.error()));
   auto saves = store.count_events(instance_id, kSaveEvent);
   if (!saves) return std::unexpected(store_err_to_string(saves.error()));
+  if (auto committed = tx->commit(); !committed) return std::unexpected(store_err_to_string(committed.error()));
   return SaveResult{instance_id, *version, *saves};
 }
 
@@ -111,7 +118,7 @@ std::int64_t read_field_count(std::string_view text) {
 std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, const std::string& profile_id,
                                                            const std::string& entry_id, std::int64_t now) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
 
   auto profile = state.store.profile_values(profile_id);
   if (!profile) return std::unexpected(store_err_to_string(profile.error()));
@@ -124,9 +131,7 @@ std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, cons
   }
 
   const std::string instance_id = catalog_form_instance_id(profile_id, entry_id);
-  if (auto created = state.store.create_instance(instance_id, profile_id, entry_id, now); !created)
-    return std::unexpected(store_err_to_string(created.error()));
-  return store_version(state.store, instance_id, values, std::nullopt, now);
+  return store_version(state.store, instance_id, profile_id, entry_id, values, std::nullopt, now);
 }
 
 std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
@@ -139,19 +144,17 @@ std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, con
                                                             std::int64_t fields_total, const Bytes& pdf,
                                                             std::int64_t now) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
 
   const std::string form_name = brought_form_name(name);
   const std::string instance_id = profile_id + ":brought:" + brought_form_slug(form_name);
-  if (auto created = state.store.create_instance(instance_id, profile_id, form_name, now); !created)
-    return std::unexpected(store_err_to_string(created.error()));
 
   const std::map<std::string, std::string> values = {
       {"name", form_name},
       {"fields_filled", std::to_string(fields_filled)},
       {"fields_total", std::to_string(fields_total)},
   };
-  return store_version(state.store, instance_id, values, ByteView(pdf), now);
+  return store_version(state.store, instance_id, profile_id, form_name, values, ByteView(pdf), now);
 }
 
 std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
@@ -163,7 +166,7 @@ std::expected<SaveResult, std::string> save_brought_form(AppState& state, const 
 std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppState& state,
                                                                           const std::string& profile_id) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
 
   auto instances = state.store.list_instances(profile_id);
   if (!instances) return std::unexpected(store_err_to_string(instances.error()));
@@ -198,7 +201,7 @@ std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppSt
 std::expected<RawBytes, std::string> saved_form_pdf(AppState& state, const std::string& instance_id,
                                                     std::int64_t version_no) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
   auto document = state.store.load_blob(instance_id, version_no);
   if (!document) return std::unexpected(store_err_to_string(document.error()));
   return RawBytes{std::move(*document)};

@@ -18,7 +18,7 @@ namespace {
 std::expected<SignResult, std::string> sign_latest(AppState& state, const std::string& instance_id,
                                                    std::string_view no_version_text, std::int64_t now) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
 
   auto versions = state.store.list_versions(instance_id);
   if (!versions) return std::unexpected(store_err_to_string(versions.error()));
@@ -80,7 +80,7 @@ std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppStat
                                                                         const std::string& profile_id,
                                                                         const std::string& entry_id) {
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
-  std::scoped_lock lock(state.store_mutex);
+  StoreLock lock(state);
   auto signatures = state.store.list_signatures(catalog_form_instance_id(profile_id, entry_id));
   if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));
   return std::move(*signatures);

@@ -160,6 +160,20 @@ TEST(Backup, UnknownProfileIsRefusedByTheStore) {
   EXPECT_EQ(import_vault(vault.state(), "ghost", kPass, backup_of(R"({"data":{"n":1}})")), 0);
 }
 
+// All values or none: a write that fails part-way leaves the profile as it was, replaced values included.
+TEST(Backup, AnImportThatFailsPartWayImportsNothing) {
+  TestVault vault;
+  vault.add_profile("p", {{"a", "old a"}, {"k", "kept"}});
+  vault.exec_sql("CREATE TRIGGER boom BEFORE INSERT ON data_points WHEN NEW.key = 'c' "
+                 "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+  EXPECT_EQ(import_vault(vault.state(), "p", kPass, backup_of(R"({"data":{"a":"new a","b":"new b","c":"x","d":"y"}})")),
+            std::unexpected(std::string("db: injected")));
+  EXPECT_EQ(values_of(vault, "p"), (Values{{"a", "old a"}, {"k", "kept"}}));
+  vault.exec_sql("DROP TRIGGER boom");
+  EXPECT_EQ(import_vault(vault.state(), "p", kPass, backup_of(R"({"data":{"a":"new a","b":"new b"}})")), 2);
+  EXPECT_EQ(values_of(vault, "p"), (Values{{"a", "new a"}, {"b", "new b"}, {"k", "kept"}}));
+}
+
 TEST(Backup, ExportFailsOnAValueThatDoesNotOpen) {
   TestVault vault;
   vault.add_profile("p", {{"k", "v"}});

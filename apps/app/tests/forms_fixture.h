@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -47,6 +48,40 @@ class TestVault {
   void add_profile(const std::string& id, std::initializer_list<DataPoint> points = {}) {
     ASSERT_TRUE(store().upsert_profile(Profile{id, id + " name"}));
     for (const auto& dp : points) ASSERT_TRUE(store().upsert_data_point(id, dp));
+  }
+
+  // Runs SQL on a connection of its own, as another program would (a trigger that makes a write fail).
+  void exec_sql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "") << " in: " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  // Every row of the six tables the commands write, as text: a snapshot to compare before and after.
+  std::string rows() const {
+    std::string out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(db_path().c_str(), &db) != SQLITE_OK) return "cannot open";
+    for (const char* table : {"profiles", "data_points", "form_instances", "form_versions", "form_blobs",
+                              "history_events", "signatures"}) {
+      const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
+      sqlite3_exec(
+          db, sql.c_str(),
+          [](void* text, int n, char** values, char**) {
+            auto& t = *static_cast<std::string*>(text);
+            for (int i = 0; i < n; ++i) t.append(values[i] != nullptr ? values[i] : "NULL").append("|");
+            t.append("\n");
+            return 0;
+          },
+          &out, nullptr);
+      out.append(table).append(" end\n");
+    }
+    sqlite3_close(db);
+    return out;
   }
 
   // A second connection to the same file under another key: every sealed value fails to open.

@@ -199,5 +199,40 @@ TEST_F(SavedForms, LockedCommandsTouchNothing) {
   EXPECT_EQ(versions->size(), 1u);
 }
 
+// A failure at any step of a save (injected by a trigger another connection put into the file) writes
+// nothing: no instance, version, document or history event of it is left behind.
+TEST_F(SavedForms, ASaveThatFailsPartWayWritesNothing) {
+  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Kept", 1, 1, bytes_of("x"), 1));
+  struct Case {
+    const char* step;
+    const char* trigger;
+  };
+  const Case cases[] = {
+      {"version", "BEFORE INSERT ON form_versions BEGIN SELECT RAISE(ABORT, 'injected'); END"},
+      {"document", "BEFORE INSERT ON form_blobs BEGIN SELECT RAISE(ABORT, 'injected'); END"},
+      {"history event", "BEFORE INSERT ON history_events BEGIN SELECT RAISE(FAIL, 'injected'); END"},
+      {"rolled back by the trigger", "BEFORE INSERT ON history_events BEGIN SELECT RAISE(ROLLBACK, 'injected'); END"},
+  };
+  const std::string before = vault.rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    vault.exec_sql(std::string("CREATE TRIGGER boom ") + c.trigger);
+    EXPECT_EQ(save_brought_form_at(vault.state(), "p1", "New Form", 1, 2, bytes_of("%PDF-new"), 5),
+              std::unexpected(std::string("db: injected")));
+    EXPECT_EQ(save_brought_form_at(vault.state(), "p1", "Kept", 2, 2, bytes_of("%PDF-two"), 5),
+              std::unexpected(std::string("db: injected")));
+    if (std::string(c.step) != "document") {
+      EXPECT_EQ(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 5),
+                std::unexpected(std::string("db: injected")));
+    }
+    EXPECT_EQ(vault.rows(), before);
+    vault.exec_sql("DROP TRIGGER boom");
+  }
+  // And the store goes on: the next save is version 2 of the kept form.
+  auto saved = save_brought_form_at(vault.state(), "p1", "Kept", 2, 2, bytes_of("%PDF-two"), 6);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, (SaveResult{"p1:brought:kept", 2, 2}));
+}
+
 }  // namespace
 }  // namespace vtn
