@@ -10,6 +10,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const SCRIPT = path.resolve(here, '../../../test-fixtures/pdf_fixtures.py');
 const PYTHON = '/usr/bin/python3';
 const DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-fixtures-'));
+let written = 0;
+const removeDir = () => fs.rmSync(DIR, { recursive: true, force: true });
+// Test workers are not ended like processes: the folder goes when the test file's run ends.
+if (process.env.VITEST) (await import('vitest')).afterAll(removeDir);
+else process.once('exit', removeDir);
 
 export type FixtureName =
   | 'acroform'
@@ -38,8 +43,7 @@ export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
 
 /** Writes bytes to a temporary file for an outside reader. */
 export function tempPdf(bytes: Uint8Array, name = 'out.pdf'): string {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-out-'));
-  const file = path.join(dir, name);
+  const file = path.join(DIR, `${++written}-${name}`);
   fs.writeFileSync(file, bytes);
   return file;
 }
