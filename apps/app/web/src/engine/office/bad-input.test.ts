@@ -1,13 +1,9 @@
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { deflateSync, strToU8, zipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { fillOfficeForm, OfficeError, officeToPdf } from './index';
 import { minimalDocx, paragraphXml, PROFILE, rawZip } from './testdata';
 import { readZip } from './zip';
-import { officeFixture } from '../testing/office-fixtures';
+import { officeFixture, zipListing } from '../testing/office-fixtures';
 
 // Fixtures are written by Python and LibreOffice on first use, and checked by Python readers.
 vi.setConfig({ testTimeout: 120_000 });
@@ -82,10 +78,7 @@ describe('parts that are not read', () => {
     ]);
     const result = fillOfficeForm(input, 'docx', PROFILE);
     expect(result.filled).toBe(1);
-    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-')), 'out.docx');
-    fs.writeFileSync(file, result.data);
-    const listing = execFileSync('/usr/bin/python3', ['-c', ZIP_LISTING, file], { encoding: 'utf8' });
-    expect(JSON.parse(listing)).toEqual([
+    expect(zipListing(result.data)).toEqual([
       ['word/document.xml', expect.any(Number), expect.any(Number)],
       ['word/media/x.bin', bomb.length, 10],
     ]);
@@ -98,11 +91,6 @@ describe('parts that are not read', () => {
     expect(() => archive.read('p256')).toThrow(/expands to more than 256 MiB/);
   });
 });
-
-const ZIP_LISTING = `
-import json, sys, zipfile
-print(json.dumps([[i.filename, i.compress_size, i.file_size] for i in zipfile.ZipFile(sys.argv[1]).infolist()]))
-`;
 
 describe('files that are not the kind asked for', () => {
   const plainZip = () => zipSync({ 'readme.txt': strToU8('hello') });

@@ -1,16 +1,21 @@
 // Word and Excel fixtures written at test time by independent writers (test-fixtures/office_fixtures.py), and
 // the readers that check what the engine wrote: python-docx, openpyxl, ElementTree and LibreOffice itself.
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { afterAll } from 'vitest';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.resolve(here, '../../../test-fixtures/office_fixtures.py');
 const READER = path.resolve(here, '../../../test-fixtures/office_read.py');
 const PYTHON = '/usr/bin/python3';
-const DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-fixtures-'));
+// Shared by the test files of one run and by later runs while the writer script stays the same, so that
+// LibreOffice starts once per fixture rather than once per test file.
+const DIR = path.join(os.tmpdir(), `vtn-office-fixtures-${createHash('sha256').update(fs.readFileSync(FIXTURES)).digest('hex').slice(0, 16)}`);
+fs.mkdirSync(DIR, { recursive: true });
 
 export type OfficeFixture =
   | 'content-controls.docx'
@@ -27,12 +32,23 @@ export type OfficeFixture =
 /** The fixture's bytes (a fresh copy on every call). */
 export function officeFixture(name: OfficeFixture): Uint8Array<ArrayBuffer> {
   const file = path.join(DIR, name);
-  if (!fs.existsSync(file)) execFileSync(PYTHON, [FIXTURES, DIR, name], { stdio: 'pipe', timeout: 240_000 });
+  if (!fs.existsSync(file)) {
+    // Written aside and renamed into place, so a file another test file is still writing is never read.
+    const own = fs.mkdtempSync(path.join(DIR, 'new-'));
+    execFileSync(PYTHON, [FIXTURES, own, name], { stdio: 'pipe', timeout: 240_000 });
+    fs.renameSync(path.join(own, name), file);
+    fs.rmSync(own, { recursive: true, force: true });
+  }
   return new Uint8Array(fs.readFileSync(file));
 }
 
+// What the readers read, and LibreOffice's profile: one folder per test file, removed after it.
+const OUT = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-out-'));
+afterAll(() => fs.rmSync(OUT, { recursive: true, force: true }));
+let written = 0;
+
 function tempFile(bytes: Uint8Array, name: string): string {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-out-')), name);
+  const file = path.join(OUT, `${++written}-${name}`);
   fs.writeFileSync(file, bytes);
   return file;
 }
@@ -69,7 +85,7 @@ export function readXlsx(bytes: Uint8Array): XlsxReadBack {
   return JSON.parse(out) as XlsxReadBack;
 }
 
-const loProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-lo-'));
+const loProfile = path.join(OUT, 'libreoffice-profile');
 
 /**
  * Opens each file in LibreOffice headless and returns the text it shows: Word files converted to plain text,
@@ -77,7 +93,7 @@ const loProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-lo-'));
  * LibreOffice cannot open gives no output.
  */
 export function libreofficeText(files: ReadonlyArray<readonly [name: string, bytes: Uint8Array]>): Map<string, string> {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-lo-in-'));
+  const dir = fs.mkdtempSync(path.join(OUT, 'libreoffice-'));
   for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
   const run = (format: string, names: string[]) => {
     if (names.length === 0) return;
@@ -120,3 +136,14 @@ export function pdfTextAndPages(bytes: Uint8Array): { text: string; pages: numbe
   const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
   return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]) };
 }
+
+/** The parts of a zip as Python's zipfile lists them: name, compressed size, expanded size. */
+export function zipListing(bytes: Uint8Array): Array<[string, number, number]> {
+  const out = execFileSync(PYTHON, ['-c', ZIP_LISTING, tempFile(bytes, 'listing.zip')], { encoding: 'utf8' });
+  return JSON.parse(out) as Array<[string, number, number]>;
+}
+
+const ZIP_LISTING = `
+import json, sys, zipfile
+print(json.dumps([[i.filename, i.compress_size, i.file_size] for i in zipfile.ZipFile(sys.argv[1]).infolist()]))
+`;
