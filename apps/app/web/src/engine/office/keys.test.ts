@@ -21,7 +21,7 @@ describe('officeKeyForLabel', () => {
     ['Date of birth', {}, 'date_of_birth'],
     ['date_of__birth', {}, 'date_of_birth'],
     ['DOB', {}, 'date_of_birth'],
-    ['Place of birth', {}, 'date_of_birth'],
+    ['Birth date', {}, 'date_of_birth'],
     ['Nationality', {}, 'nationality'],
     ['NATIONALITIES', {}, 'nationality'],
     ['Passport No.', {}, 'passport_no'],
