@@ -1,6 +1,6 @@
 // Requests through the real orvanta-host over pipes, against a bare echo over the same kind of pipes, in
-// the same run. Rounds alternate the four loads (their order rotates) and each load's median round counts,
-// so a busy machine weighs on all of them alike:
+// the same run. Rounds alternate the four loads (their order rotates); a ratio is the median over the rounds
+// of the two loads' times within one round, so a busy machine weighs on both alike:
 //   ping                       the framing, parsing, session-flag and reply cost of one request;
 //   echo                       native_host_echo: the frames written straight back (the pipes alone);
 //   getField on 10 values      one value of a small profile;
@@ -81,10 +81,19 @@ bool run_batch(Load& load) {
   return true;
 }
 
-double median_rate(std::vector<double> s) {
-  if (s.empty()) return 0;
-  std::ranges::sort(s);
-  return kBatch / s[s.size() / 2];
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::ranges::sort(v);
+  return v[v.size() / 2];
+}
+
+double median_rate(const std::vector<double>& s) { return s.empty() ? 0 : kBatch / median(s); }
+
+// The median over the rounds of a's time / b's time within the same round.
+double median_round_ratio(const Load& a, const Load& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i) r.push_back(a.seconds[i] / b.seconds[i]);
+  return median(r);
 }
 
 std::vector<Load>* g_loads = nullptr;
@@ -144,10 +153,10 @@ int main(int argc, char** argv) {
     std::printf("ping %.0f, echo %.0f, getField on 10 values %.0f, on 10000 values %.0f replies/s\n", ping, echo_rate,
                 small, large);
     std::printf("ping: %.0f replies/s (goal >= 20000): %s\n", ping, ping >= 20000 ? "met" : "NOT met");
-    const double ping_ratio = ping / echo_rate;
+    const double ping_ratio = 1 / median_round_ratio(loads[0], loads[1]);
     std::printf("ratio ping / bare echo (rate) = %.3f (goal >= 0.25): %s\n", ping_ratio,
                 ping_ratio >= 0.25 ? "met" : "NOT met");
-    const double field_ratio = small / large;
+    const double field_ratio = median_round_ratio(loads[3], loads[2]);
     std::printf("ratio getField on 10000 values / on 10 values (time) = %.3f (goal <= 1.50): %s\n", field_ratio,
                 field_ratio <= 1.5 ? "met" : "NOT met");
   }
