@@ -32,6 +32,15 @@ describe('officeKeyForLabel', () => {
     // The patterns go in order: a label naming two things takes the first row.
     ['Full name and address', {}, 'full_name'],
     ['Signature', {}, null],
+    // A place or nationality at birth never takes the date of birth, a contact's name never the phone.
+    ['Place of birth', {}, null],
+    ['Country of birth', {}, null],
+    ['Nationality at birth', {}, 'nationality'],
+    ['Place and date of birth', {}, 'date_of_birth'],
+    ['Place of birth', { place_of_birth: 'Paris' }, 'place_of_birth'],
+    ['Emergency contact name', {}, null],
+    ['Emergency contact phone', {}, 'phone'],
+    ['Contact', {}, 'phone'],
     ['Ημερομηνία', {}, null],
   ];
   it.each(cases)('%j with %j → %j', (label, values, key) => {

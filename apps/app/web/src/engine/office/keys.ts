@@ -15,6 +15,18 @@ const LABEL_PATTERNS: ReadonlyArray<readonly [RegExp, string]> = [
   [/address/i, 'address'],
 ];
 
+// "birth" and "contact" alone are loose: a place asked about birth is not the date, a contact's name is no phone.
+const PLACE_WORDS = /place|country|city|town|nationalit|state|province|region/i;
+const STRICT_DATE_OF_BIRTH = /date[\s_]*of[\s_]*birth|dob/i;
+const PERSON_WORDS = /name|person|relation/i;
+const STRICT_PHONE = /phone|mobile/i;
+
+function looseMatchMisleads(key: string, text: string): boolean {
+  if (key === 'date_of_birth') return !STRICT_DATE_OF_BIRTH.test(text) && PLACE_WORDS.test(text);
+  if (key === 'phone') return !STRICT_PHONE.test(text) && PERSON_WORDS.test(text);
+  return false;
+}
+
 export function keyForLabel(label: string, profile: Profile): string | null {
   const text = label.trim();
   if (text === '') return null;
@@ -25,7 +37,7 @@ export function keyForLabel(label: string, profile: Profile): string | null {
     .replace(/_$/, '');
   if (profile.has(slug)) return slug;
   for (const [pattern, key] of LABEL_PATTERNS) {
-    if (pattern.test(text)) return key;
+    if (pattern.test(text) && !looseMatchMisleads(key, text)) return key;
   }
   return null;
 }
