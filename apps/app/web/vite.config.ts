@@ -21,6 +21,10 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',
+    // Fixtures come from real writers (LibreOffice, reportlab) and results go to real readers, started as programs;
+    // on a busy machine a start alone can pass the default five seconds.
+    testTimeout: 60000,
+    hookTimeout: 120000,
     // pdf.js in Node: the legacy build (the modern one needs a newer runtime), its worker in-process.
     alias: [{ find: /^pdfjs-dist$/, replacement: 'pdfjs-dist/legacy/build/pdf.mjs' }],
     setupFiles: ['src/engine/testing/pdfjs-node.ts'],
