@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
-import { exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { chooseProfile, exists, shot, textOf, unlockWith, waitFor, waitForText } from './ui.mjs';
 import { call, makeWorld } from './veltrane.mjs';
 
 
@@ -72,23 +72,30 @@ describe('bringing a fillable PDF', () => {
     await waitFor(app, '#review');
   });
 
-  test('a typed value is kept in the vault, the edits are re-exported as a new version, and the next form fills it', async () => {
+  test('edits on the live form and in the table: a typed value is kept in the vault, the edits are re-exported as a new version, and the next form fills it', async () => {
+    await waitFor(app, '.form-canvas input[data-field="zip"]', 30000);
+    await app.type('.form-canvas input[data-field="zip"]', '10115');
+    await app.clear('.form-canvas input[data-field="nationality"]');
+    await app.type('.form-canvas input[data-field="nationality"]', 'English');
     await app.execute(() => document.querySelector('#review details').setAttribute('open', ''));
-    await app.type('#review-table [data-field="zip"]', '10115');
-    await app.clear('#review-table [data-field="nationality"]');
-    await app.type('#review-table [data-field="nationality"]', 'English');
-    await waitForText(app, '#pending-count', '2 change(s) pending · ');
+    // The table shows what was typed on the form, and takes an edit of its own.
+    assert.equal(await app.execute(() => document.querySelector('#review-table [data-field="zip"]').value), '10115');
+    await app.clear('#review-table [data-field="dob"]');
+    await app.type('#review-table [data-field="dob"]', '10/12/1815');
+    await waitForText(app, '#pending-count', '3 change(s) pending · ');
     await waitFor(app, '#learn');
     const rows = await app.execute(() => [...document.querySelectorAll('#learn .learn-row')].map((r) => r.innerText.replace(/\s+/g, ' ').trim()));
-    assert.deepEqual(rows, ['Postcode postcode 10115', 'Nationality nationality English replaces “British”']);
+    assert.deepEqual(rows, ['Postcode postcode 10115', 'Nationality nationality English replaces “British”', 'dob dob 10/12/1815 replaces “12/10/1815”']);
     await shot(app, 'forms-learn-panel');
-    // Only the postcode is kept: the nationality row is unticked.
+    // Only the postcode is kept: the other rows are unticked.
     await app.click('#learn input[data-key="nationality"]');
+    await app.click('#learn input[data-key="dob"]');
     await app.click('#learn-save');
     await waitForText(app, '#learn-status', 'Saved 1 new item(s) to your vault — they\'ll fill automatically next time.');
     const points = await call(app, 'list_data_points', { profileId });
     assert.equal(points.find((p) => p.key === 'postcode')?.value, '10115');
     assert.equal(points.find((p) => p.key === 'nationality')?.value, 'British');
+    assert.equal(points.find((p) => p.key === 'dob')?.value, '12/10/1815');
 
     await app.click('#apply-edits');
     await waitForText(app, '#forms-status', 'Applied your edits — re-exported filled.pdf and updated the saved version (on-device).', 30000);
@@ -96,6 +103,7 @@ describe('bringing a fillable PDF', () => {
     const read = readPdf(path.join(desktop, 'acroform (2).pdf'));
     assert.equal(read.fields.zip, '10115');
     assert.equal(read.fields.nationality, 'English');
+    assert.equal(read.fields.dob, '10/12/1815');
     const [saved] = await call(app, 'list_saved_forms', { profileId });
     assert.equal(saved.version_no, 3);
     assert.equal(saved.fields_filled, 5, 'the counted fields: name, birth date, nationality, postcode, country');
@@ -122,5 +130,19 @@ describe('bringing a fillable PDF', () => {
     assert.equal(saved.find((s) => s.instance_id === savedBefore.instance_id)?.version_no, savedBefore.version_no);
     assert.equal(await exists(app, '#forms'), true);
     await shot(app, 'forms-broken-pdf');
+  });
+
+  test('the form in progress outlives a lock: after unlocking and choosing the profile it is still there', async () => {
+    const name = await textOf(app, '#saved-file');
+    await app.click('#lock-now');
+    await waitFor(app, '#lock-input');
+    await unlockWith(app, 'copper kettle 42');
+    // No profile is chosen after unlocking; the pills are on the first tab.
+    await app.click('#tab-setup');
+    await chooseProfile(app, 'Ada');
+    await app.click('#tab-forms');
+    await waitFor(app, '#review');
+    assert.equal(await app.execute(() => document.querySelectorAll('#review-table tr').length), 2, 'the postcode form');
+    assert.equal(await textOf(app, '#saved-file'), name);
   });
 });

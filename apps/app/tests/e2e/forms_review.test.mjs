@@ -1,25 +1,30 @@
 // The review after a fill: the whole form shown in the fill language by the on-device model (labels and
-// worded values only; dates and numbers never leave for the model), and back to the original.
+// worded values only; dates and numbers never leave for the model); the sign pad's flattened copy saved
+// beside the form; and a Desktop that cannot be written, where the file is downloaded instead.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, openFormsTab, pdfFixtures } from './forms.mjs';
+import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { makeModels } from './translation.mjs';
 import { choose, exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { makeWorld } from './veltrane.mjs';
+import { call, eventually, makeWorld } from './veltrane.mjs';
 
 describe('the form review', () => {
   let world;
   let app;
   let forms;
+  let profileId;
+  let desktop;
   before(async () => {
     world = await makeWorld();
-    fs.mkdirSync(path.join(world.sandbox.home, 'Desktop'));
+    desktop = path.join(world.sandbox.home, 'Desktop');
+    fs.mkdirSync(desktop);
     makeModels(path.join(world.sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'));
     forms = pdfFixtures(world.dataDir('fixtures'), 'short-labels');
-    ({ app } = await openFormsTab(world, world.dataDir('vault'), {
+    ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {
       full_name: 'Ada Lovelace',
       date_of_birth: '12/10/1815',
       city: 'London',
@@ -55,5 +60,69 @@ describe('the form review', () => {
     await app.click('#review-original');
     assert.equal(await exists(app, '.translated-label'), false);
     assert.equal(await exists(app, '#translation-status'), false);
+  });
+
+  test('the sign pad draws on the form; "Done" saves a flattened copy named after the form, not stored under Past forms', async () => {
+    const versions = await call(app, 'list_saved_forms', { profileId });
+    await app.execute(() => [...document.querySelectorAll('#review button')].find((b) => b.textContent.includes('Pen')).click());
+    await waitFor(app, '.sign-pad-ink', 30000);
+    await eventually(() => app.execute(() => document.querySelector('.sign-pad-page')?.width > 0), 'the page to render', 30000);
+    const r = await app.execute(() => {
+      const b = document.querySelector('.sign-pad-ink').getBoundingClientRect();
+      return { left: b.left, top: b.top };
+    });
+    // A thick stroke across the empty lower part of the page.
+    await app.pointer([
+      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 600) },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerMove', x: Math.round(r.left + 250), y: Math.round(r.top + 610) },
+      { type: 'pointerMove', x: Math.round(r.left + 400), y: Math.round(r.top + 620) },
+      { type: 'pointerUp', button: 0 },
+    ]);
+    await shot(app, 'forms-sign-pad');
+    await app.click('.sign-pad [data-action="done"]');
+    await waitForText(app, '#forms-status', 'Signed / annotated — flattened into the PDF and saved to your Desktop.', 60000);
+    assert.equal(await exists(app, '.sign-pad'), false, 'the sign pad closed');
+    const signed = path.join(desktop, 'short-labels-signed.pdf');
+    await waitForFile(signed);
+    // Poppler's rendering at 72 dpi: the sign pad draws at 1.3 pixels per unit, so the stroke's middle lies near
+    // (250, 610) / 1.3. Dark blue ink there, where the unsigned page is white.
+    const ink = (file) => {
+      const ppm = execFileSync('pdftoppm', ['-r', '72', '-f', '1', '-l', '1', file], { maxBuffer: 64 << 20 });
+      const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+      const width = Number(header[1]);
+      const data = ppm.subarray(header[0].length);
+      const [cx, cy] = [Math.round(250 / 1.3), Math.round(610 / 1.3)];
+      for (let dy = -4; dy <= 4; dy++) {
+        for (let dx = -4; dx <= 4; dx++) {
+          const i = ((cy + dy) * width + cx + dx) * 3;
+          if (data[i + 2] - data[i] > 30 && data[i] < 120) return true;
+        }
+      }
+      return false;
+    };
+    if (process.env.APP_E2E_ARTIFACTS) fs.copyFileSync(signed, path.join(process.env.APP_E2E_ARTIFACTS, 'forms-signed.pdf'));
+    assert.equal(ink(signed), true, 'the ink is in the saved copy');
+    assert.equal(ink(path.join(desktop, 'short-labels.pdf')), false, 'and only there');
+    assert.deepEqual(await call(app, 'list_saved_forms', { profileId }), versions);
+  });
+
+  test('a Desktop that cannot be written: the file is downloaded instead, and the fill goes on to Past forms', async () => {
+    fs.renameSync(desktop, `${desktop}-old`);
+    fs.writeFileSync(desktop, 'a file where the folder was');
+    try {
+      await bring(app, forms['short-labels']);
+      const error = await waitForText(app, '#error-line', 'Couldn’t save to your Desktop (', 30000);
+      assert.match(error, /^Couldn’t save to your Desktop \(.+\) — saved to your Downloads folder instead\. \(click to dismiss\)$/);
+      const downloaded = path.join(world.sandbox.dirs.downloads, 'short-labels.pdf');
+      await waitForFile(downloaded);
+      assert.equal(readPdf(downloaded).fields.name, 'Ada Lovelace');
+      await waitForText(app, '#forms-status', 'This form already had 3 field(s)');
+      await eventually(async () => (await call(app, 'list_saved_forms', { profileId }))[0]?.version_no === 2, 'version 2');
+      await shot(app, 'forms-desktop-refused');
+    } finally {
+      fs.rmSync(desktop);
+      fs.renameSync(`${desktop}-old`, desktop);
+    }
   });
 });

@@ -6,6 +6,7 @@ import { call } from './ui/commands';
 import { CompanionSection } from './ui/companion/CompanionSection';
 import { useCompanion } from './ui/companion/useCompanion';
 import { ErrorBoundary } from './ui/ErrorBoundary';
+import { FormsSignPad } from './ui/forms/FormsSignPad';
 import { FormsTab } from './ui/forms/FormsTab';
 import { useForms } from './ui/forms/useForms';
 import { languageName } from './engine/languages';
@@ -110,6 +111,7 @@ function Screen() {
       {update.banner && update.offer !== null && (
         <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
       )}
+      <FormsSignPad forms={forms} dataPoints={state.dataPoints} />
       <TitleRow t={t} onLock={() => void shell.lockNow()} />
       <p style={{ color: colors.grey, margin: '8px 0 0', fontSize: 14, lineHeight: 1.5 }}>{t('privacy.body')}</p>
       <LanguageRow

@@ -1,5 +1,4 @@
 // The forms tab: bring a form, see it filled, review it, export it, submit it.
-import type { ReactNode } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
 import { Section } from '../parts';
@@ -16,12 +15,11 @@ export interface FormsTabProps {
   dataPoints: DataPoint[];
   fillLanguage: string;
   fillLanguageName: string;
-  liveView?: ReactNode;
 }
 
 const textButton = { ...button, border: 'none', background: 'none', padding: '4px 0', color: colors.accentDark } as const;
 
-export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName, liveView }: FormsTabProps) {
+export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName }: FormsTabProps) {
   const { state, set, flows } = forms;
   const present = formPresent(state);
   const reviewing = state.reviewFields.length > 0;
@@ -60,7 +58,7 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
         </div>
       )}
       {reviewing && (
-        <Review t={t} forms={forms} dataPoints={dataPoints} fillLanguage={fillLanguage} fillLanguageName={fillLanguageName} liveView={liveView} />
+        <Review t={t} forms={forms} dataPoints={dataPoints} fillLanguage={fillLanguage} fillLanguageName={fillLanguageName} />
       )}
       {state.office !== null && (
         <div style={{ ...row, marginTop: 12 }}>

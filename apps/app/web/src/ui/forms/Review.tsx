@@ -1,7 +1,8 @@
 // The review panel: the form's fields to correct, translate and keep, and the edits applied as a new file.
-import type { ReactNode } from 'react';
+import { useMemo } from 'react';
 import type { FormFieldInfo } from '../../engine/pdf';
 import type { DataPoint } from '../commands';
+import { FormCanvas } from '../form-canvas/FormCanvas';
 import type { UiStringFn } from '../i18n';
 import { button, colors, input, mono, note, primaryButton, row, select } from '../style';
 import { learnRows, shownValue } from './review';
@@ -15,17 +16,16 @@ export interface ReviewProps {
   dataPoints: DataPoint[];
   fillLanguage: string;
   fillLanguageName: string;
-  /** The live form view, when the build has it; given the props the panel computes. */
-  liveView?: ReactNode;
 }
 
 const separator = <span style={{ width: 1, alignSelf: 'stretch', background: colors.border, margin: '0 4px' }} />;
 
-export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName, liveView }: ReviewProps) {
+export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }: ReviewProps) {
   const { state, dispatch, set, flows } = forms;
   const openPad = () => set({ signPadOpen: true });
   const translated = showsTranslation(state);
   const rows = learnRows(state.edits, state.reviewFields, dataPoints);
+  const edits = useMemo(() => Object.fromEntries(state.edits), [state.edits]);
   return (
     <div id="review" style={{ marginTop: 14, display: 'grid', gap: 12 }}>
       <div>
@@ -65,7 +65,16 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName, l
           </span>
         )}
       </div>
-      {liveView}
+      {state.doc !== null && (
+        <FormCanvas
+          bytes={state.doc}
+          edits={edits}
+          onEdit={(name, value) => dispatch({ type: 'edit', name, value })}
+          labels={state.translatedLabels}
+          values={state.translatedValues}
+          showTranslated={translated}
+        />
+      )}
       {rows.length > 0 && (
         <div id="learn" style={{ border: `1px solid ${colors.border}`, borderRadius: 10, padding: 12, background: '#fffdf4' }}>
           <div style={{ fontWeight: 600 }}>💡 New information found on this form — save it to your vault?</div>
