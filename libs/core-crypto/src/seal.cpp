@@ -118,7 +118,8 @@ bool decrypt_keyed_into(EVP_CIPHER_CTX* ctx, ByteView nonce, ByteView aad, ByteV
   std::size_t done = 0;
   while (done < clen) {
     const std::size_t n = std::min<std::size_t>(clen - done, 1u << 30);
-    if (EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + done, &len, ciphertext_and_tag.data() + done, static_cast<int>(n)) != 1) {
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + done;
+    if (EVP_DecryptUpdate(ctx, dst, &len, ciphertext_and_tag.data() + done, static_cast<int>(n)) != 1) {
       out.clear();
       return false;
     }

@@ -2,8 +2,9 @@
 //
 // A `Stmt` holds one prepared statement for one operation. One it prepared itself is finalized when it goes
 // out of scope; one lent by a `StatementCache` is reset and its parameters cleared instead, so neither a row,
-// a read lock nor a pointer to the caller's data outlives the operation. Every failure becomes a `StoreError::Db` carrying SQLite's
-// own message text and extended result code, read at the moment of the failing call.
+// a read lock nor a pointer to the caller's data outlives the operation. Every failure becomes a
+// `StoreError::Db` carrying SQLite's own message text and extended result code, read at the moment of the
+// failing call.
 //
 // Column reads are typed strictly: text must be an SQLite TEXT holding valid UTF-8, bytes must be a
 // BLOB, integers must be an INTEGER. Any other storage class is a conversion error (`Db`, code

@@ -43,7 +43,12 @@ TEST(FileWatch, EveryChangeToTheNameAndNothingElse) {
   };
   const Case cases[] = {
       {"another file written", [&] { put(dir / "vault.db", "x"); }, false},
-      {"another file renamed over another", [&] { put(dir / "a", "1"); fs::rename(dir / "a", dir / "vault.db"); }, false},
+      {"another file renamed over another",
+       [&] {
+         put(dir / "a", "1");
+         fs::rename(dir / "a", dir / "vault.db");
+       },
+       false},
       {"written in place", [&] { put(flag, "22"); }, true},
       {"replaced by a rename", [&] { put(dir / "flag.tmp", "3"); fs::rename(dir / "flag.tmp", flag); }, true},
       {"made unreadable", [&] { ::chmod(flag.c_str(), 0); }, true},

@@ -17,8 +17,8 @@ class FileWatch {
   FileWatch(std::filesystem::path dir, std::string name);
 
   // True when the file may have changed since the last call that returned true (or the kernel dropped
-  // events meanwhile); true the first time, and from the moment the folder itself is removed or renamed. When it is true, call `follow_file`, then
-  // read the file.
+  // events meanwhile); true the first time, and from the moment the folder itself is removed or renamed.
+  // When it is true, call `follow_file`, then read the file.
   bool changed();
   // Watches the file that the name now stands for (the one about to be read), so that a write to it
   // through another name counts too.
