@@ -249,10 +249,24 @@ describe('text recognition in the window', () => {
   });
 
   test('a language missing from both sources fails from both, and a later call tries again', async () => {
+    // Each attempt reports its statuses, its result, and the recognition workers it started and ended.
     const attempt = () =>
       app.evaluate(async () => {
         const { ocr } = await window.ocrTest.engine();
         const statuses = [];
+        const workers = { started: 0, ended: 0 };
+        const PageWorker = window.Worker;
+        window.Worker = class extends PageWorker {
+          constructor(url, options) {
+            super(url, options);
+            if (String(url).includes('/tesseract/')) workers.started += 1;
+          }
+          terminate() {
+            workers.ended += 1;
+            super.terminate();
+          }
+        };
+        const report = (result) => ({ statuses, workers, ...result });
         try {
           const worker = await ocr.getTessWorker('fr', (s) => statuses.push(s));
           const canvas = document.createElement('canvas');
@@ -265,9 +279,11 @@ describe('text recognition in the window', () => {
           g.font = '36px sans-serif';
           g.fillText('Prénom : Élodie', 20, 55);
           const { data } = await worker.recognize(canvas);
-          return { statuses, text: data.text };
+          return report({ text: data.text });
         } catch (e) {
-          return { statuses, error: String(e?.message ?? e) };
+          return report({ error: String(e?.message ?? e) });
+        } finally {
+          window.Worker = PageWorker;
         }
       });
     const statuses = ["Preparing on-device OCR for 'fra'…", "Downloading the 'fra' OCR model once — it is then kept on your device…"];
@@ -277,11 +293,14 @@ describe('text recognition in the window', () => {
     // The remote folder's address carries an access token, which the error leaves out.
     assert.equal(missing.error, `Network error while fetching ${new URL(remoteFolder).origin}/…/o/tesseract/fra.traineddata.gz. Response code: 404`);
     assert.deepEqual(remoteRequests.filter((r) => r.includes('fra')), [`${new URL(remoteFolder).pathname}/fra.traineddata.gz`]);
+    // A recogniser that could not be made is ended, not left holding its engine.
+    assert.deepEqual(missing.workers, { started: 2, ended: 2 });
 
     remoteFiles.set('fra.traineddata.gz', gzippedTraineddata('fra'));
     const found = await attempt();
     assert.deepEqual(found.statuses, statuses);
     assert.match(found.text ?? found.error, /Élodie/);
+    assert.deepEqual(found.workers, { started: 2, ended: 1 });
     assert.equal(remoteRequests.filter((r) => r.includes('fra')).length, 2);
   });
 });

@@ -1,4 +1,4 @@
-import { createWorker, OEM, type Worker } from 'tesseract.js';
+import { createWorker, OEM, type Worker as TesseractWorker } from 'tesseract.js';
 
 import { MODEL_ORIGIN } from '../../origins';
 import { tesseractCode } from '../languages';
@@ -19,7 +19,7 @@ const coreScript = (): string =>
 /** The remote language-data folder of this build (an address ending in /o/tesseract), or nothing. */
 export const REMOTE_DATA_FOLDER: string | undefined = import.meta.env.VITE_OCR_DATA_REMOTE_PREFIX || undefined;
 
-export type TessWorker = Worker;
+export type TessWorker = TesseractWorker;
 
 /**
  * The library rejects with texts of the form "Error: …"; callers get an Error carrying the text after that, without
@@ -30,25 +30,53 @@ export function recogniserError(report: unknown): Error {
   return new Error(withoutRemoteToken(text, REMOTE_DATA_FOLDER));
 }
 
+type WebWorker = InstanceType<typeof globalThis.Worker>;
+
+// The library starts its web worker while createWorker runs and keeps it to itself when creation fails; the
+// workers started during the call are caught here, so that a failed one can be ended rather than keep its
+// engine's memory (some 30 MB each) for the rest of the run.
+function startCatchingWorkers<T>(start: () => T): { started: T; workers: WebWorker[] } {
+  const workers: WebWorker[] = [];
+  const PageWorker = globalThis.Worker;
+  globalThis.Worker = class extends PageWorker {
+    constructor(...args: ConstructorParameters<typeof PageWorker>) {
+      super(...args);
+      workers.push(this);
+    }
+  };
+  try {
+    return { started: start(), workers };
+  } finally {
+    globalThis.Worker = PageWorker;
+  }
+}
+
 // The library leaves its creation promise pending when the language data cannot be loaded and reports the
 // failure only to the error handler, so the handler's report ends the wait.
-async function createRecogniser(code: string, langPath: string): Promise<Worker> {
+async function createRecogniser(code: string, langPath: string): Promise<TesseractWorker> {
   let fail: (error: Error) => void = () => {};
   const failed = new Promise<never>((_, reject) => {
     fail = reject;
   });
-  const created = createWorker(code, OEM.LSTM_ONLY, {
-    workerPath: WORKER_SCRIPT,
-    corePath: coreScript(),
-    langPath,
-    workerBlobURL: false,
-    gzip: true,
-    errorHandler: (report: unknown) => fail(recogniserError(report)),
-  });
-  return Promise.race([created.catch((report: unknown) => Promise.reject(recogniserError(report))), failed]);
+  const { started, workers } = startCatchingWorkers(() =>
+    createWorker(code, OEM.LSTM_ONLY, {
+      workerPath: WORKER_SCRIPT,
+      corePath: coreScript(),
+      langPath,
+      workerBlobURL: false,
+      gzip: true,
+      errorHandler: (report: unknown) => fail(recogniserError(report)),
+    }),
+  );
+  try {
+    return await Promise.race([started.catch((report: unknown) => Promise.reject(recogniserError(report))), failed]);
+  } catch (error) {
+    for (const worker of workers) worker.terminate();
+    throw error;
+  }
 }
 
-const cache = new RecogniserCache<Worker>(createRecogniser, (code) =>
+const cache = new RecogniserCache<TesseractWorker>(createRecogniser, (code) =>
   dataSources(code, {
     embedded: EMBEDDED_FOLDER,
     models: `${MODEL_ORIGIN}/tesseract`,
@@ -57,6 +85,6 @@ const cache = new RecogniserCache<Worker>(createRecogniser, (code) =>
 );
 
 /** The recogniser for a fill language (English for a code outside the table), created once and then shared. */
-export function getTessWorker(language = 'en', status?: Status): Promise<Worker> {
+export function getTessWorker(language = 'en', status?: Status): Promise<TesseractWorker> {
   return cache.get(tesseractCode(language), status);
 }
