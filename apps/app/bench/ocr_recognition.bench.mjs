@@ -16,7 +16,8 @@ const GOAL = 2.5;
 
 // The embedded English data, unpacked for the program, so that both sides run the same model.
 const require = createRequire(new URL('../web/package.json', import.meta.url));
-const engData = path.join(path.dirname(require.resolve('@tesseract.js-data/eng/package.json')), '4.0.0_best_int', 'eng.traineddata.gz');
+const engPackage = path.dirname(require.resolve('@tesseract.js-data/eng/package.json'));
+const engData = path.join(engPackage, '4.0.0_best_int', 'eng.traineddata.gz');
 
 const world = await makeWorld();
 let app;
@@ -55,7 +56,8 @@ try {
     fs.writeFileSync(list, `${Array(copies).fill(image).join('\n')}\n`);
     const dataArgs = data ? ['--tessdata-dir', data] : [];
     const start = process.hrtime.bigint();
-    execFileSync('tesseract', [list, path.join(dir, `out-${copies}`), '--oem', '1', ...dataArgs, '-l', 'eng'], { env, stdio: 'ignore' });
+    const args = [list, path.join(dir, `out-${copies}`), '--oem', '1', ...dataArgs, '-l', 'eng'];
+    execFileSync('tesseract', args, { env, stdio: 'ignore' });
     return Number(process.hrtime.bigint() - start) / 1e6;
   };
   const perPage = (data) => {
@@ -77,7 +79,8 @@ try {
   console.log(`  tesseract program (LSTM, one thread, same data): ${programMs.toFixed(0)} ms per page`);
   console.log(`  (the program with Debian's own, faster English data: ${debianMs.toFixed(0)} ms per page)`);
   console.log(`  same text from both: ${sameText ? 'yes' : 'no'}`);
-  console.log(`  ratio window / program: ${ratio.toFixed(2)} (goal at most ${GOAL}) ${ratio <= GOAL ? 'met' : 'MISSED'}`);
+  const verdict = ratio <= GOAL ? 'met' : 'MISSED';
+  console.log(`  ratio window / program: ${ratio.toFixed(2)} (goal at most ${GOAL}) ${verdict}`);
 } finally {
   await app?.stop();
   world.remove();

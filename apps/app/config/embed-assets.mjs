@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// Turns the web build's output folder into a C++ source: the files, Brotli-compressed where that helps (kept beside it and pulled in
-// with .incbin, so a large build does not become a huge initializer list), their table, and the digests that the
-// content security policy needs. Usage:
+// Turns the web build's output folder into a C++ source: the files, Brotli-compressed where that helps (kept beside
+// it and pulled in with .incbin, so a large build does not become a huge initializer list), their table, and the
+// digests that the content security policy needs. Usage:
 //   node embed-assets.mjs --dist DIR --out FILE.cpp --blobs DIR [--namespace vtn]
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -104,7 +104,9 @@ export function storedForm(path, bytes) {
       [z.BROTLI_PARAM_SIZE_HINT]: bytes.length,
     },
   });
-  if (bytes.length > 0 && compressed.length > bytes.length - bytes.length / 32) return { stored: bytes, compressed: false };
+  if (bytes.length > 0 && compressed.length > bytes.length - bytes.length / 32) {
+    return { stored: bytes, compressed: false };
+  }
   return { stored: compressed, compressed: true };
 }
 
@@ -176,11 +178,13 @@ ${b.symbol}:
     )
     .join('');
   const externs = blobList
-    .map((b) => `// ${b.stored.length} bytes${b.compressed ? ' of Brotli data' : ''}, sha256 ${b.storedSha} (content ${b.sha})\n` +
+    .map((b) => `// ${b.stored.length} bytes${b.compressed ? ' of Brotli data' : ''}, ` +
+      `sha256 ${b.storedSha} (content ${b.sha})\n` +
       `extern "C" [[gnu::visibility("hidden")]] const std::uint8_t ${b.symbol}[];\n`)
     .join('');
   const table = assets
-    .map((a) => `    {${cppString(a.path)}, ${cppString(a.mime)}, {${a.blob.symbol}, ${a.blob.stored.length}}, ${a.size}, ${a.blob.compressed}},\n`)
+    .map((a) => `    {${cppString(a.path)}, ${cppString(a.mime)}, {${a.blob.symbol}, ${a.blob.stored.length}}, ` +
+      `${a.size}, ${a.blob.compressed}},\n`)
     .join('');
   const pageArrays = pages.map((p, i) => stringArray(`kInlineScripts${i}`, p.digests)).join('');
   const pageTable = pages.map((p, i) => `    {${cppString(p.path)}, kInlineScripts${i}},\n`).join('');

@@ -17,7 +17,9 @@ std::optional<frame::Asset> serve_embedded_asset(std::span<const EmbeddedAsset> 
     return asset;
   }
   if (entry->size > stream_above) {
-    asset.reader = [stream = std::make_unique<AssetStream>(*entry)](std::span<std::uint8_t> out) { return stream->read(out); };
+    asset.reader = [stream = std::make_unique<AssetStream>(*entry)](std::span<std::uint8_t> out) {
+      return stream->read(out);
+    };
     asset.reader_size = entry->size;
     return asset;
   }

@@ -66,9 +66,17 @@ void reader_stream_object_init(ReaderStream* self) { self->reader = nullptr; }
 
 }  // namespace
 
+// Not a memory stream: that one is pollable, so WebKit would copy out a file of megabytes in one burst on the
+// window thread; through a reader, the pieces are copied on GIO's threads and other work runs between them.
 OpenedFile program_bytes_stream(std::span<const std::uint8_t> bytes) {
-  return {g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr),
-          static_cast<gint64>(bytes.size())};
+  return reader_stream(
+      [rest = bytes](std::span<std::uint8_t> out) mutable -> std::expected<std::size_t, std::string> {
+        const std::size_t n = std::min(out.size(), rest.size());
+        std::copy_n(rest.begin(), n, out.begin());
+        rest = rest.subspan(n);
+        return n;
+      },
+      bytes.size());
 }
 
 OpenedFile reader_stream(AssetReader reader, std::size_t size) {

@@ -69,7 +69,8 @@ std::expected<std::size_t, std::string> AssetStream::read(std::span<std::uint8_t
   std::size_t avail_out = out.size();
   for (;;) {
     const std::size_t before = avail_out;
-    const auto result = BrotliDecoderDecompressStream(s.decoder, &s.avail_in, &s.next_in, &avail_out, &next_out, nullptr);
+    const auto result =
+        BrotliDecoderDecompressStream(s.decoder, &s.avail_in, &s.next_in, &avail_out, &next_out, nullptr);
     const std::size_t n = out.size() - avail_out;
     s.produced += before - avail_out;
     if (s.produced > s.asset.size) return damaged();

@@ -71,7 +71,8 @@ describe('text recognition in the window', () => {
         const response = await fetch(p, { cache: 'no-store' });
         const bytes = await response.arrayBuffer();
         const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-        out[p] = { status: response.status, size: bytes.byteLength, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('') };
+        const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+        out[p] = { status: response.status, size: bytes.byteLength, sha256 };
       }
       return out;
     }, Object.keys(sources));
@@ -116,7 +117,9 @@ describe('text recognition in the window', () => {
     assert.deepEqual([first.workersStarted, second.workersStarted], [1, 0]);
     assert.deepEqual(second.fields, first.fields);
 
-    const labels = [['Full name', 'full_name', 740], ['Date of birth', 'date_of_birth', 690], ['Nationality', 'nationality', 640]];
+    const labels = [
+      ['Full name', 'full_name', 740], ['Date of birth', 'date_of_birth', 690], ['Nationality', 'nationality', 640],
+    ];
     assert.deepEqual(first.fields.map((f) => [f.name, f.ontology_key, f.kind]), labels.map(([n, k]) => [n, k, 'Text']));
     for (const [field, [, , y]] of first.fields.map((f, i) => [f, labels[i]])) {
       const { page, x, y: fy, w, h } = field.rect;
@@ -133,17 +136,28 @@ describe('text recognition in the window', () => {
   test('identity documents are read into fields and classed', async () => {
     const documents = [
       {
-        file: textImage(path.join(fixtures, 'id-card.png'), ['IDENTITY CARD', 'Name: Maria Elena Costa', 'Date of Birth: 12/05/1988', 'Nationality: Italian', 'ID No: CA1234567', 'City: Torino']),
-        fields: { first_name: 'Maria', middle_name: 'Elena', last_name: 'Costa', date_of_birth: '12/05/1988', nationality: 'Italian', id_no: 'CA1234567', city: 'Torino' },
+        file: textImage(path.join(fixtures, 'id-card.png'), [
+          'IDENTITY CARD', 'Name: Maria Elena Costa', 'Date of Birth: 12/05/1988', 'Nationality: Italian',
+          'ID No: CA1234567', 'City: Torino',
+        ]),
+        fields: {
+          first_name: 'Maria', middle_name: 'Elena', last_name: 'Costa', date_of_birth: '12/05/1988',
+          nationality: 'Italian', id_no: 'CA1234567', city: 'Torino',
+        },
         key: 'driver_license_front',
       },
       {
-        file: textImage(path.join(fixtures, 'business-card.png'), ['Anna Rossi', 'Senior Engineer, Acme Ltd', 'anna.rossi@acme-mail.com', '+91 98765 43210']),
+        file: textImage(path.join(fixtures, 'business-card.png'), [
+          'Anna Rossi', 'Senior Engineer, Acme Ltd', 'anna.rossi@acme-mail.com', '+91 98765 43210',
+        ]),
         fields: { email_address: 'anna.rossi@acme-mail.com', cell_phone: '+91 98765 43210' },
         key: 'document_image',
       },
       {
-        file: textImage(path.join(fixtures, 'passport.png'), ['PASSPORT', 'Passport No: P1234567', 'Surname: SHARMA', 'Given Names: PRIYA', 'Date of Birth: 14/03/1991', 'Emergency: +44 7700 900123']),
+        file: textImage(path.join(fixtures, 'passport.png'), [
+          'PASSPORT', 'Passport No: P1234567', 'Surname: SHARMA', 'Given Names: PRIYA', 'Date of Birth: 14/03/1991',
+          'Emergency: +44 7700 900123',
+        ]),
         fields: { passport_no: 'P1234567', last_name: 'SHARMA', first_name: 'PRIYA', date_of_birth: '14/03/1991' },
         key: 'passport_image',
       },
@@ -178,8 +192,14 @@ describe('text recognition in the window', () => {
     }, [base64Of(us), base64Of(ca), base64Of(plain)]);
     const maps = got.map((fields) => Object.fromEntries(fields.map((f) => [f.ontology_key, f.value])));
     assert.deepEqual(maps, [
-      { last_name: 'PUBLIC', first_name: 'JOHN', zip: '95823-1234', country: 'USA', license_number: 'D1234562', date_of_birth: '01/15/1990' },
-      { last_name: 'GAGNON', first_name: 'LUC', zip: 'K1A0B1', country: 'CAN', license_number: 'T1234-56789', date_of_birth: '07/04/1985' },
+      {
+        last_name: 'PUBLIC', first_name: 'JOHN', zip: '95823-1234', country: 'USA', license_number: 'D1234562',
+        date_of_birth: '01/15/1990',
+      },
+      {
+        last_name: 'GAGNON', first_name: 'LUC', zip: 'K1A0B1', country: 'CAN', license_number: 'T1234-56789',
+        date_of_birth: '07/04/1985',
+      },
       {},
       {},
     ]);
