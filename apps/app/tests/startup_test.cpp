@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "core-crypto/hex.h"
+#include "core-crypto/seal.h"
 #include "platform/memory_credential_store.h"
 #include "platform/memory_folders.h"
 #include "platform/scoped_temp_dir.h"
@@ -31,6 +33,12 @@ unsigned mode_of(const fs::path& p) {
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
+}
+
+std::optional<std::string> read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
@@ -157,7 +165,8 @@ TEST_F(StartupTest, EachFailureNamesItsStep) {
       {"an existing vault whose key is out of reach",
        [&] {
          fs::create_directory(tmp / "orphan");
-         write(tmp / "orphan" / "vault.db", "");
+         auto sealed = vtn::Store::open_store((tmp / "orphan" / "vault.db").native(), vtn::random_key());
+         if (!sealed || !sealed->save_blob("i", 1, vtn::as_bytes("%PDF"))) ADD_FAILURE() << "no vault to start on";
          return (tmp / "orphan").string();
        },
        true, "vault key"},
@@ -196,6 +205,49 @@ TEST_F(StartupTest, EachFailureNamesItsStep) {
     EXPECT_EQ(text.rfind(c.step + ": ", 0), 0u) << text;
     EXPECT_EQ(text.find(c.step + ": " + c.step), std::string::npos) << text;
   }
+}
+
+// Whatever the credential store answers, no start makes a new vault key while the vault holds values
+// sealed under another: here the store is reachable but has no entry, and vault.key is gone.
+TEST_F(StartupTest, NoStartReplacesTheKeyOfSealedValues) {
+  const fs::path dir = tmp / "data";
+  {
+    MemoryCredentialStore unreachable;
+    unreachable.fail_entry = true;
+    auto first = open_app_state(dir.string(), folders, files, unreachable);
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_TRUE((*first)->store.upsert_profile(Profile{"p1", "Ada"}));
+    ASSERT_TRUE((*first)->store.save_version("p1:w9", {{"name", "W-9"}}, 1));
+  }
+  ASSERT_TRUE(fs::remove(dir / "vault.key"));
+  const std::string db_before = *read_all(dir / "vault.db");
+
+  const auto state = open_app_state(dir.string(), folders, files, credentials);
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error().step, "vault key");
+  EXPECT_NE(state.error().text().find("holds sealed values"), std::string::npos) << state.error().text();
+  EXPECT_FALSE(credentials.secret("com.orvanta.app", "vault-key")) << "no key was stored";
+  EXPECT_FALSE(fs::exists(dir / "vault.key"));
+  EXPECT_EQ(*read_all(dir / "vault.db"), db_before);
+}
+
+// A vault without sealed values (the companion host creates an empty one) never keeps the app from
+// starting, even with no credential store at all.
+TEST_F(StartupTest, AVaultWithNothingSealedGetsANewKey) {
+  const fs::path dir = tmp / "data";
+  fs::create_directory(dir);
+  {
+    auto host_made = vtn::Store::open_store((dir / "vault.db").native(), vtn::random_key());
+    ASSERT_TRUE(host_made);
+    ASSERT_TRUE(host_made->upsert_profile(Profile{"p1", "Ada"}));
+  }
+  MemoryCredentialStore unreachable;
+  unreachable.fail_entry = true;
+  auto state = open_app_state(dir.string(), folders, files, unreachable);
+  ASSERT_TRUE(state) << state.error().text();
+  EXPECT_EQ(fs::file_size(dir / "vault.key"), 32u);
+  ASSERT_TRUE((*state)->store.upsert_data_point("p1", DataPoint{"city", "Bern"}));
+  EXPECT_EQ((*state)->store.list_data_points("p1").value(), (std::vector<DataPoint>{{"city", "Bern"}}));
 }
 
 // The key is not checked against the vault at start: the commands report values that do not open.

@@ -5,6 +5,7 @@
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
+#include "core-store/sealed_values.h"
 
 namespace vtn {
 namespace {
@@ -69,9 +70,16 @@ bool store_key(platform::CredentialStore& credentials, const CredentialEntry& en
 
 }  // namespace
 
+std::expected<bool, std::string> vault_file_holds_sealed_values(const fs::path& vault_db) {
+  auto holds = vault_holds_sealed_values(vault_db.native());
+  if (!holds) return std::unexpected(holds.error().message());
+  return *holds;
+}
+
 std::expected<Key32, std::string> load_or_create_key(const KeySlot& slot, platform::CredentialStore& credentials,
                                                      platform::Files& files, const fs::path& data_dir,
-                                                     const std::function<Key32()>& make_key) {
+                                                     const std::function<Key32()>& make_key,
+                                                     const SealedValueProbe& holds_sealed_values) {
   StoreLook store = look_in_store(slot, credentials);
   if (store.key) return *store.key;
 
@@ -92,12 +100,23 @@ std::expected<Key32, std::string> load_or_create_key(const KeySlot& slot, platfo
                            "; it may hold the key, so no new one is made");
   }
 
-  // No key anywhere we can see. A store that could not be asked may still hold the key that
-  // sealed an existing vault; a new key would then seal values that later runs cannot open.
-  if (slot.guard_existing_vault && !store.missing && files.exists(data_dir / kVaultDbFile)) {
-    return std::unexpected(std::string(slot.what) + ": none found (" + store.why + "; " + file.string() +
-                           " holds no 32-byte key) while " + (data_dir / kVaultDbFile).string() +
-                           " exists, so a new key would not open its values");
+  // No key anywhere we can see. Values already sealed in the vault stay sealed under their own key
+  // (out of reach for now, or lost with its file); a new key would never open them, and what this run
+  // sealed under it would not open in a run that finds the old key again.
+  if (slot.guard_existing_vault) {
+    const fs::path vault_db = data_dir / kVaultDbFile;
+    const std::string none_found = std::string(slot.what) + ": none found (" +
+                                   (store.missing ? std::string("the credential store has no entry") : store.why) +
+                                   "; " + file.string() + " holds no 32-byte key)";
+    auto sealed = holds_sealed_values(vault_db);
+    if (!sealed) {
+      return std::unexpected(none_found + " and what " + vault_db.string() + " holds cannot be read (" +
+                             sealed.error() + "), so no new key is made");
+    }
+    if (*sealed) {
+      return std::unexpected(none_found + " while " + vault_db.string() +
+                             " holds sealed values, so a new key would not open them");
+    }
   }
 
   Key32 key = make_key();
@@ -112,14 +131,15 @@ std::expected<Key32, std::string> load_or_create_key(const KeySlot& slot, platfo
 
 std::expected<Key32, std::string> load_or_create_vault_key(platform::CredentialStore& credentials,
                                                            platform::Files& files, const fs::path& data_dir) {
-  return load_or_create_key(kVaultKeySlot, credentials, files, data_dir, [] { return random_key(); });
+  return load_or_create_key(kVaultKeySlot, credentials, files, data_dir, [] { return random_key(); },
+                            vault_file_holds_sealed_values);
 }
 
 std::expected<Key32, std::string> load_or_create_signing_key(platform::CredentialStore& credentials,
                                                              platform::Files& files, const fs::path& data_dir) {
   // The temporary key object wipes its copy of the seed when it goes.
   return load_or_create_key(kSigningKeySlot, credentials, files, data_dir,
-                            [] { return signing_key_seed(generate_signing_key()); });
+                            [] { return signing_key_seed(generate_signing_key()); }, vault_file_holds_sealed_values);
 }
 
 std::optional<Key32> read_vault_key(platform::CredentialStore& credentials, platform::Files& files,

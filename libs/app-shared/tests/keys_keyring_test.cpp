@@ -11,6 +11,8 @@
 
 #include "app-shared/data_dir.h"
 #include "app-shared/keys.h"
+#include "core-crypto/seal.h"
+#include "core-store/store.h"
 #include "core-crypto/hex.h"
 #include "platform/credential_store.h"
 #include "platform/scoped_temp_dir.h"
@@ -64,7 +66,8 @@ TEST(KeyringKeys, AnEarlierRunsFileKeyIsAdoptedIntoTheKeyring) {
   SecretServiceStore store;
   LinuxFiles files;
 
-  const auto key = vtn::load_or_create_key(slot, store, files, data.path(), [] { return Key32{}; });
+  const auto key = vtn::load_or_create_key(slot, store, files, data.path(), [] { return Key32{}; },
+                                           vtn::vault_file_holds_sealed_values);
   ASSERT_TRUE(key) << key.error();
   EXPECT_EQ(std::string(key->begin(), key->end()), file_key);
   EXPECT_EQ(stored(store, "adopt-key"), vtn::hex_encode_32(*key));
@@ -99,7 +102,12 @@ TEST(NoBusKeys, KeysFallBackToPrivateFilesThatTheNextStartReads) {
 TEST(NoBusKeys, AnExistingVaultWithItsKeyOutOfReachStopsStartUp) {
   REQUIRE_SETTING("VTN_TEST_NO_BUS");
   ScopedTempDir data;
-  std::ofstream(data / "vault.db") << "sealed values";
+  {
+    auto sealed = vtn::Store::open_store((data / "vault.db").native(), vtn::random_key());
+    ASSERT_TRUE(sealed);
+    ASSERT_TRUE(sealed->upsert_profile({"p", "Ann"}));
+    ASSERT_TRUE(sealed->upsert_data_point("p", {"city", "Bern"}));
+  }
   LinuxFiles files;
   SecretServiceStore store;
 

@@ -34,7 +34,8 @@ std::string upper(std::string s) {
 enum class Cred { Missing, Lower, Upper, Hex63, Hex65, Newline, ReadFails, HandleFails, WriteFails };
 // What the slot's file holds: 31, 32 or 33 bytes (the first of kFileKey's bytes, padded), or a read error.
 enum class File { Absent, B31, B32, B33, Unreadable };
-enum class Vault { Absent, Present };
+// vault.db: none, one without sealed values, one holding sealed values, or one whose content cannot be read.
+enum class Vault { Absent, Empty, Sealed, Unreadable };
 
 enum class Got { StoreKey, FileKey, NewKey, Error };
 enum class CredAfter { Same, FileKey, NewKey };
@@ -44,6 +45,10 @@ std::string_view name(Cred c) {
   constexpr std::string_view names[] = {"Missing", "Lower",     "Upper",       "Hex63",     "Hex65",
                                         "Newline", "ReadFails", "HandleFails", "WriteFails"};
   return names[static_cast<int>(c)];
+}
+std::string_view name(Vault v) {
+  constexpr std::string_view names[] = {"", "_EmptyVault", "_SealedVault", "_UnreadableVault"};
+  return names[static_cast<int>(v)];
 }
 std::string_view name(File f) {
   constexpr std::string_view names[] = {"NoFile", "File31", "File32", "File33", "FileUnreadable"};
@@ -60,7 +65,10 @@ struct World {
   std::optional<MemoryFiles::File> file_before;
   fs::path file;
 
-  World(const vtn::KeySlot& slot, Cred cred, File file_state, Vault vault) : file(kDataDir / slot.file_name) {
+  Vault vault;
+
+  World(const vtn::KeySlot& slot, Cred cred, File file_state, Vault vault_state)
+      : file(kDataDir / slot.file_name), vault(vault_state) {
     const std::string hex = vtn::hex_encode_32(kStoreKey);
     const std::string_view service = vtn::kCredentialService;
     switch (cred) {
@@ -94,9 +102,18 @@ struct World {
         files.fail_reads_of(file);
         break;
     }
-    if (vault == Vault::Present) files.put(kDataDir / vtn::kVaultDbFile, std::vector<std::uint8_t>{'d', 'b'});
+    if (vault != Vault::Absent) files.put(kDataDir / vtn::kVaultDbFile, std::vector<std::uint8_t>{'d', 'b'});
     cred_before = credentials.secret(service, slot.user);
     file_before = files.file(file);
+  }
+
+  // What the vault file holds, as the real probe would tell it.
+  vtn::SealedValueProbe probe() const {
+    return [v = vault](const fs::path& db) -> std::expected<bool, std::string> {
+      EXPECT_EQ(db, kDataDir / vtn::kVaultDbFile);
+      if (v == Vault::Unreadable) return std::unexpected(std::string("file is not a database"));
+      return v == Vault::Sealed;
+    };
   }
 };
 
@@ -119,7 +136,7 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << name(c.cred) << " " << name(c.file) << (c.vault == Vault::Present ? " vault.db" : "");
+  *os << name(c.cred) << " " << name(c.file) << name(c.vault);
 }
 
 class VaultKeyLoading : public ::testing::TestWithParam<KeyCase> {};
@@ -128,10 +145,13 @@ TEST_P(VaultKeyLoading, PicksTheKeyAndWritesOnlyWhatItMust) {
   const KeyCase& c = GetParam();
   World w(vtn::kVaultKeySlot, c.cred, c.file, c.vault);
   int made = 0;
-  const auto key = vtn::load_or_create_key(vtn::kVaultKeySlot, w.credentials, w.files, kDataDir, [&] {
-    ++made;
-    return kNewKey;
-  });
+  const auto key = vtn::load_or_create_key(
+      vtn::kVaultKeySlot, w.credentials, w.files, kDataDir,
+      [&] {
+        ++made;
+        return kNewKey;
+      },
+      w.probe());
 
   switch (c.got) {
     case Got::StoreKey: EXPECT_EQ(key, kStoreKey); break;
@@ -165,7 +185,8 @@ TEST_P(VaultKeyLoading, PicksTheKeyAndWritesOnlyWhatItMust) {
 }
 
 constexpr Vault NoDb = Vault::Absent;
-constexpr Vault Db = Vault::Present;
+constexpr Vault Db = Vault::Sealed;
+constexpr Vault EmptyDb = Vault::Empty;
 using enum Cred;
 using enum Got;
 
@@ -185,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{Missing, File::B31, NoDb, NewKey, CredAfter::NewKey, FileAfter::Same},
         KeyCase{Missing, File::B32, NoDb, FileKey, CredAfter::FileKey, FileAfter::Same},
         KeyCase{Missing, File::B33, NoDb, NewKey, CredAfter::NewKey, FileAfter::Same},
-        KeyCase{Missing, File::Absent, Db, NewKey, CredAfter::NewKey, FileAfter::Same},
+        KeyCase{Missing, File::Absent, EmptyDb, NewKey, CredAfter::NewKey, FileAfter::Same},
         KeyCase{Missing, File::B32, Db, FileKey, CredAfter::FileKey, FileAfter::Same},
         // An unreadable file may hold the key: nothing is made in its place.
         KeyCase{Missing, File::Unreadable, NoDb, Error, CredAfter::Same, FileAfter::Same},
@@ -209,9 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{WriteFails, File::B31, NoDb, NewKey, CredAfter::Same, FileAfter::NewKey},
         KeyCase{WriteFails, File::B32, NoDb, FileKey, CredAfter::Same, FileAfter::Same},
         KeyCase{WriteFails, File::B33, NoDb, NewKey, CredAfter::Same, FileAfter::NewKey},
-        KeyCase{WriteFails, File::Absent, Db, NewKey, CredAfter::Same, FileAfter::NewKey},
-        // The vault exists while the store gives no answer or a bad one: its key may be in there, out
-        // of reach for now; a new key would seal values no later run can open.
+        KeyCase{WriteFails, File::Absent, EmptyDb, NewKey, CredAfter::Same, FileAfter::NewKey},
+        // A vault that holds sealed values, whatever the store answered: their key is out of reach or
+        // lost, and no run replaces it. A reachable store without an entry is no exception.
+        KeyCase{Missing, File::Absent, Db, Error, CredAfter::Same, FileAfter::Same},
+        KeyCase{Missing, File::B31, Db, Error, CredAfter::Same, FileAfter::Same},
+        KeyCase{WriteFails, File::Absent, Db, Error, CredAfter::Same, FileAfter::Same},
+        KeyCase{Missing, File::Absent, Vault::Unreadable, Error, CredAfter::Same, FileAfter::Same},
+        KeyCase{ReadFails, File::Absent, Vault::Unreadable, Error, CredAfter::Same, FileAfter::Same},
+        // A vault with nothing sealed (made by the companion host, or profiles alone) never blocks.
+        KeyCase{ReadFails, File::Absent, EmptyDb, NewKey, CredAfter::Same, FileAfter::NewKey},
+        KeyCase{HandleFails, File::Absent, EmptyDb, NewKey, CredAfter::Same, FileAfter::NewKey},
+        KeyCase{Hex63, File::B31, EmptyDb, NewKey, CredAfter::Same, FileAfter::NewKey},
         KeyCase{Hex63, File::Absent, Db, Error, CredAfter::Same, FileAfter::Same},
         KeyCase{Newline, File::B31, Db, Error, CredAfter::Same, FileAfter::Same},
         KeyCase{ReadFails, File::Absent, Db, Error, CredAfter::Same, FileAfter::Same},
@@ -219,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{ReadFails, File::B32, Db, FileKey, CredAfter::Same, FileAfter::Same},
         KeyCase{HandleFails, File::Absent, Db, Error, CredAfter::Same, FileAfter::Same}),
     [](const ::testing::TestParamInfo<KeyCase>& p) {
-      return std::string(name(p.param.cred)) + "_" + std::string(name(p.param.file)) +
-             (p.param.vault == Db ? "_VaultDb" : "");
+      return std::string(name(p.param.cred)) + "_" + std::string(name(p.param.file)) + std::string(name(p.param.vault));
     });
 
 TEST(KeyLoading, AKeyThatCanBeStoredNowhereEndsWithAnError) {
@@ -228,7 +257,7 @@ TEST(KeyLoading, AKeyThatCanBeStoredNowhereEndsWithAnError) {
     World w(vtn::kVaultKeySlot, cred, File::Absent, NoDb);
     w.files.fail_writes_to(w.file);
     const auto key =
-        vtn::load_or_create_key(vtn::kVaultKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; });
+        vtn::load_or_create_key(vtn::kVaultKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; }, w.probe());
     ASSERT_FALSE(key) << name(cred);
     EXPECT_NE(key.error().find("could be stored nowhere"), std::string::npos) << key.error();
     EXPECT_NE(key.error().find(w.file.string()), std::string::npos) << key.error();
@@ -242,7 +271,7 @@ TEST(KeyLoading, AKeyThatCanBeStoredNowhereEndsWithAnError) {
 TEST(KeyLoading, TheSigningKeyIsMadeEvenBesideAnExistingVault) {
   World w(vtn::kSigningKeySlot, ReadFails, File::Absent, Db);
   const auto key =
-      vtn::load_or_create_key(vtn::kSigningKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; });
+      vtn::load_or_create_key(vtn::kSigningKeySlot, w.credentials, w.files, kDataDir, [] { return kNewKey; }, w.probe());
   EXPECT_EQ(key, kNewKey);
   ASSERT_TRUE(w.files.file(kDataDir / "sign.key"));
   EXPECT_EQ(w.files.file(kDataDir / "sign.key")->mode, 0600u);
@@ -280,7 +309,7 @@ class HostKeyReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HostKeyReading, FindsTheStoredKeyAndNeverWrites) {
   const ReadCase& c = GetParam();
-  World w(vtn::kVaultKeySlot, c.cred, c.file, Vault::Present);
+  World w(vtn::kVaultKeySlot, c.cred, c.file, Vault::Sealed);
   const auto key = vtn::read_vault_key(w.credentials, w.files, kDataDir);
   switch (c.got) {
     case StoreKey: EXPECT_EQ(key, kStoreKey); break;

@@ -1,6 +1,7 @@
 // Opening the vault, profiles, data points, errors; the companion host queries.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "core-crypto/seal.h"
 #include "core-store/records.h"
+#include "core-store/sealed_values.h"
 #include "core-store/store.h"
 #include "test_util.h"
 
@@ -664,6 +666,95 @@ TEST(Records, ExactJson) {
                                      "\",\"signature\":\"" + std::string(128, 'b') +
                                      "\",\"alg\":\"ed25519\",\"created_at\":-5}");
   EXPECT_EQ(to_json(Profile{}).dump(), R"({"id":"","name":""})");
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a vault holds before a key is at hand, and whether a key fits it
+
+struct HoldsCase {
+  const char* what;
+  void (*fill)(Store& s);  // under test_key(1)
+  bool holds;
+  Store::KeyFit fit_with_own_key;
+};
+
+const HoldsCase kHoldsCases[] = {
+    {"fresh vault", [](Store&) {}, false, Store::KeyFit::NothingSealed},
+    {"profiles only", [](Store& s) { (void)s.upsert_profile({"p", "Ann"}); }, false, Store::KeyFit::NothingSealed},
+    {"a data point",
+     [](Store& s) {
+       (void)s.upsert_profile({"p", "Ann"});
+       (void)s.upsert_data_point("p", {"k", ""});
+     },
+     true, Store::KeyFit::Opens},
+    {"a form version only", [](Store& s) { (void)s.save_version("i", {{"f", "1"}}, 1); }, true, Store::KeyFit::Opens},
+    {"a document only", [](Store& s) { (void)s.save_blob("i", 1, as_bytes("%PDF")); }, true, Store::KeyFit::Opens},
+    {"instances, events and signatures only",
+     [](Store& s) {
+       (void)s.create_instance("i", "p", "w9", 1);
+       (void)s.add_event("i", "save", 1);
+       (void)s.save_signature("i", {1, "a", "b", "ed25519", 1});
+     },
+     false, Store::KeyFit::NothingSealed},
+};
+
+TEST(SealedValues, FoundWithoutAKeyAndJudgeTheKey) {
+  for (const HoldsCase& c : kHoldsCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("vault.db");
+    {
+      Store s = open_ok(path, test_key(1));
+      c.fill(s);
+    }
+    EXPECT_EQ(vault_holds_sealed_values(path), c.holds);
+    Store own = open_ok(path, test_key(1));
+    EXPECT_EQ(own.check_key(), c.fit_with_own_key);
+    Store other = open_ok(path, test_key(99));
+    EXPECT_EQ(other.check_key(), c.holds ? Store::KeyFit::DoesNotOpen : Store::KeyFit::NothingSealed);
+  }
+}
+
+TEST(SealedValues, OneValueThatOpensIsEnoughAndDamagedOnesProveNothing) {
+  TempDir dir;
+  const std::string path = dir.file("vault.db");
+  Store s = open_ok(path, test_key(1));
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  ASSERT_TRUE(s.upsert_data_point("p", {"short", "x"}));
+  RawDb raw(path);
+  raw.set_value_enc("p", "short", Bytes(5, 0x41));  // too short to be sealed under any key
+  EXPECT_EQ(s.check_key(), Store::KeyFit::NothingSealed);
+  EXPECT_EQ(vault_holds_sealed_values(path), false);
+  // A form version under another key, a document under this one.
+  Store other = open_ok(path, test_key(2));
+  ASSERT_TRUE(other.save_version("i", {{"f", "1"}}, 1));
+  ASSERT_TRUE(s.save_blob("i", 1, as_bytes("%PDF")));
+  EXPECT_EQ(s.check_key(), Store::KeyFit::Opens);
+  EXPECT_EQ(other.check_key(), Store::KeyFit::Opens);
+  EXPECT_EQ(open_ok(path, test_key(3)).check_key(), Store::KeyFit::DoesNotOpen);
+}
+
+TEST(SealedValues, FilesThatAreNoVault) {
+  TempDir dir;
+  EXPECT_EQ(vault_holds_sealed_values(dir.file("missing.db")), false);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db"))) << "looking never creates the file";
+  std::ofstream(dir.file("empty.db")).close();
+  EXPECT_EQ(vault_holds_sealed_values(dir.file("empty.db")), false);
+  std::ofstream(dir.file("junk.db")) << std::string(4096, 'z');
+  EXPECT_EQ(vault_holds_sealed_values(dir.file("junk.db")), false);
+  std::filesystem::create_directory(dir.file("folder.db"));
+  EXPECT_EQ(vault_holds_sealed_values(dir.file("folder.db")), false);
+  // A vault it may not read: what it holds cannot be told.
+  {
+    Store s = open_ok(dir.file("closed.db"));
+    ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  }
+  ::chmod(dir.file("closed.db").c_str(), 0);
+  if (::access(dir.file("closed.db").c_str(), R_OK) != 0) {  // root reads it anyway
+    auto closed = vault_holds_sealed_values(dir.file("closed.db"));
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().message(), "db: unable to open database file");
+  }
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
 //     that write fails) into the file, replacing a file of the wrong length.
 // No key is made, and loading fails, when
 //  - the file exists but cannot be read (it may hold the key), or
-//  - for the vault key: vault.db already exists while the store could not be asked or holds a bad
-//    value, so the key that sealed the vault's values may still be out of reach;
+//  - for the vault key: vault.db holds a sealed value (or what it holds cannot be told), whatever the
+//    store answered: a new key would not open those values, so no run ever replaces their key;
 //  - or the new key can be stored neither in the store nor in the file.
+// A vault.db without sealed values (an empty one, profiles only) never keeps a key from being made.
 // Error texts name the step and the reason, never a key.
 #pragma once
 
@@ -40,8 +41,14 @@ struct KeySlot {
   std::string_view what;       // for error texts: "vault key"
   std::string_view user;       // the credential-store user
   std::string_view file_name;  // the fallback file in the data directory
-  bool guard_existing_vault;   // refuse to make a key while vault.db exists and a key may be out of reach
+  bool guard_existing_vault;   // refuse to make a key while vault.db holds values sealed under the old one
 };
+
+// Whether the vault file holds a sealed value; the reason when that cannot be told.
+using SealedValueProbe = std::function<std::expected<bool, std::string>(const std::filesystem::path& vault_db)>;
+
+// The probe for real vault files.
+std::expected<bool, std::string> vault_file_holds_sealed_values(const std::filesystem::path& vault_db);
 
 inline constexpr KeySlot kVaultKeySlot{"vault key", "vault-key", "vault.key", true};
 // A new signing key loses nothing: each stored signature carries its own public key.
@@ -50,7 +57,8 @@ inline constexpr KeySlot kSigningKeySlot{"signing key", "sign-key", "sign.key", 
 // The algorithm above for one slot; `make_key` gives the new key when one is needed.
 std::expected<Key32, std::string> load_or_create_key(const KeySlot& slot, platform::CredentialStore& credentials,
                                                      platform::Files& files, const std::filesystem::path& data_dir,
-                                                     const std::function<Key32()>& make_key);
+                                                     const std::function<Key32()>& make_key,
+                                                     const SealedValueProbe& holds_sealed_values);
 
 // New keys from random_key.
 std::expected<Key32, std::string> load_or_create_vault_key(platform::CredentialStore& credentials,

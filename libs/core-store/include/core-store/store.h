@@ -89,6 +89,11 @@ class Store {
   std::expected<std::int64_t, StoreError> save_signature(std::string_view instance_id, const SignatureRecord& sig);
   std::expected<std::vector<SignatureRecord>, StoreError> list_signatures(std::string_view instance_id);
 
+  // Whether the store's key fits the vault: it opens the shortest sealed value of a kind the vault holds
+  // (data point, form version, document), opens none of them, or there is no sealed value to judge by.
+  enum class KeyFit { Opens, DoesNotOpen, NothingSealed };
+  std::expected<KeyFit, StoreError> check_key();
+
   // Companion host queries.
   std::expected<std::vector<TimedDataPoint>, StoreError> list_data_points_timed(std::string_view profile_id);
   std::expected<std::map<std::string, std::int64_t>, StoreError> data_point_counts();
