@@ -37,7 +37,6 @@ Json create_profile(HostVault& v, const Json& req, const AutofillPlaces&) {
   const std::string id = text_key(req, "id");
   const std::string name = text_key(req, "name");
   if (id.empty()) return error_reply("id is required");
-  if (auto refused = refuse_write(v)) return error_reply(*refused);
   if (auto r = v.store.upsert_profile({id, name}); !r) return store_error_reply(r.error());
   return ok_reply();
 }
@@ -111,7 +110,7 @@ Json upsert_data(HostVault& v, const Json& req, const AutofillPlaces&) {
   std::string value = text_key(req, "value");
   const std::int64_t updated_at = time_key(req, "updatedAt");
   if (profile_id.empty() || key.empty()) return error_reply("profileId and key are required");
-  if (auto refused = refuse_write(v)) return error_reply(*refused);
+  if (auto refused = refuse_sealing(v)) return error_reply(*refused);
   if (auto r = v.store.upsert_data_point_at(profile_id, {key, std::move(value)}, updated_at); !r) {
     return store_error_reply(r.error());
   }
@@ -122,7 +121,6 @@ Json delete_data(HostVault& v, const Json& req, const AutofillPlaces&) {
   const std::string profile_id = text_key(req, "profileId");
   const std::string key = text_key(req, "key");
   if (profile_id.empty() || key.empty()) return error_reply("profileId and key are required");
-  if (auto refused = refuse_write(v)) return error_reply(*refused);
   if (auto r = v.store.delete_data_point(profile_id, key); !r) return store_error_reply(r.error());
   return ok_reply();
 }

@@ -1,9 +1,7 @@
 #include "native-host/shared_vault.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
 #include "app-shared/keys.h"
 #include "core-crypto/seal.h"
@@ -22,27 +20,20 @@ std::expected<HostVault, std::string> open_shared_vault(const std::string& data_
   return HostVault{std::move(*store), key.stored, false};
 }
 
-std::optional<std::string> refuse_write(HostVault& vault) {
+std::optional<std::string> refuse_sealing(HostVault& vault) {
   if (!vault.key_stored) return std::string(kNoStoredKeyText);
   if (vault.key_confirmed) return std::nullopt;
-  auto counts = vault.store.data_point_counts();
-  if (!counts) return counts.error().debug();
-  // The smallest profile is the cheapest to open; one value that opens proves the key.
-  std::vector<std::pair<std::int64_t, std::string>> by_size;
-  for (const auto& [id, n] : *counts) by_size.emplace_back(n, id);
-  std::ranges::sort(by_size);
-  for (const auto& [n, id] : by_size) {
-    auto points = vault.store.list_data_points(id);
-    if (points) {
+  auto fit = vault.store.check_key();
+  if (!fit) return fit.error().debug();
+  switch (*fit) {
+    case Store::KeyFit::Opens:
       vault.key_confirmed = true;
       return std::nullopt;
-    }
-    const StoreError& e = points.error();
-    if (e.kind() == StoreError::Kind::Crypto && e.crypto_error() && *e.crypto_error() == CryptoError::Open) {
+    case Store::KeyFit::DoesNotOpen:
       return std::string(kWrongKeyText);
-    }
-    if (e.kind() == StoreError::Kind::Db) return e.debug();
-    // A damaged value says nothing about the key; look further.
+    case Store::KeyFit::NothingSealed:
+      // Nothing to judge the stored key by; the desktop program reads the same stored key.
+      return std::nullopt;
   }
   return std::nullopt;
 }

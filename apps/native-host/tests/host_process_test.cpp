@@ -221,8 +221,9 @@ TEST_F(HostProgram, ArgumentsFromTheBrowserAreIgnored) {
   EXPECT_EQ(host.read_frame(), R"j({"ok":true,"pong":true})j");
 }
 
-// Without a stored key the host runs on a key of its own: reads fail to open, writes are refused.
-TEST_F(HostProgram, WithoutStoredKeyWritesAreRefusedAndVaultUnchanged) {
+// Without a stored key the host runs on a key of its own: reads fail to open, writes that seal are
+// refused; a profile row and a deletion seal nothing and go ahead.
+TEST_F(HostProgram, WithoutStoredKeySealingWritesAreRefused) {
   box.mark_unlocked();
   {
     Store s = box.open_store();
@@ -238,10 +239,11 @@ TEST_F(HostProgram, WithoutStoredKeyWritesAreRefusedAndVaultUnchanged) {
       R"j({"type":"createProfile","id":"p9"})j",
       R"j({"type":"deleteData","profileId":"p1","key":"city"})j",
   });
-  EXPECT_EQ(replies, (std::vector<std::string>{R"j({"error":"Crypto(Open)","ok":false})j", refused, refused, refused}));
+  EXPECT_EQ(replies, (std::vector<std::string>{R"j({"error":"Crypto(Open)","ok":false})j", refused,
+                                               R"j({"ok":true})j", R"j({"ok":true})j"}));
   Store s = box.open_store();
-  EXPECT_EQ(s.profile_values("p1").value(), (std::map<std::string, std::string>{{"city", "Bern"}}));
-  EXPECT_EQ(s.list_profiles().value().size(), 1u);
+  EXPECT_EQ(s.profile_values("p1").value(), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(s.list_profiles().value().size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(box.data_dir() + "/vault.key"));
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,32 +164,61 @@ TEST_F(Messages, StoreErrorsComeBackInTheirDebugForm) {
             R"({"ok":true,"profiles":[{"count":0,"id":"p0","name":"Al"},{"count":4,"id":"p1","name":"Zoe"}]})");
 }
 
-TEST_F(Messages, WritesAreRefusedUnlessTheKeyIsTheVaults) {
+TEST_F(Messages, SealingWritesAreRefusedUnlessTheKeyIsTheVaults) {
   const std::string no_key = reply_text(error_reply(kNoStoredKeyText));
   const std::string wrong_key = reply_text(error_reply(kWrongKeyText));
-  const std::vector<std::string> writes{
-      R"({"type":"upsertData","profileId":"p1","key":"ten","value":"changed"})",
-      R"({"type":"deleteData","profileId":"p1","key":"ten"})",
-      R"({"type":"createProfile","id":"p1","name":"renamed"})",
-  };
+  const std::string upsert = R"({"type":"upsertData","profileId":"p1","key":"ten","value":"changed"})";
   {
     HostVault run_key{box.open_store_with(random_key()), false, false};
-    for (const auto& w : writes) EXPECT_EQ(ask(run_key, w), no_key) << w;
+    EXPECT_EQ(ask(run_key, upsert), no_key);
     HostVault other_key{box.open_store_with(random_key()), true, false};
-    for (const auto& w : writes) EXPECT_EQ(ask(other_key, w), wrong_key) << w;
+    EXPECT_EQ(ask(other_key, upsert), wrong_key);
   }
   Store s = box.open_store();
   EXPECT_EQ(s.profile_values("p1").value().at("ten"), "0123456789");
-  EXPECT_EQ(s.list_profiles().value().at(1), (Profile{"p1", "Zoe"}));
 
   // The vault's own key writes; so does a stored key while the vault holds no value to judge it by.
   HostVault right = vault();
-  EXPECT_EQ(ask(right, writes[0]), R"({"ok":true})");
+  EXPECT_EQ(ask(right, upsert), R"({"ok":true})");
   EXPECT_TRUE(right.key_confirmed);
   HostSandbox empty;
   HostVault fresh{empty.open_store(), true, false};
   EXPECT_EQ(ask(fresh, R"({"type":"createProfile","id":"n"})"), R"({"ok":true})");
   EXPECT_EQ(ask(fresh, R"({"type":"upsertData","profileId":"n","key":"k","value":"v"})"), R"({"ok":true})");
+}
+
+// A vault whose only sealed values are saved forms: the key is judged by them too.
+TEST(SharedVault, ASavedFormAloneShowsAKeyThatDoesNotFit) {
+  HostSandbox box;
+  {
+    Store s = box.open_store();
+    ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+    ASSERT_TRUE(s.save_version("p:w9", {{"name", "W-9"}}, 1));
+  }
+  AutofillPlaces places{std::nullopt, nullptr};
+  HostVault wrong{box.open_store_with(random_key()), true, false};
+  EXPECT_EQ(reply_text(dispatch_message(wrong, parse_request(R"({"type":"upsertData","profileId":"p","key":"k","value":"v"})"), places)),
+            reply_text(error_reply(kWrongKeyText)));
+  EXPECT_EQ(box.open_store().data_point_counts().value().count("p"), 0u);
+  HostVault right{box.open_store(), true, false};
+  EXPECT_EQ(reply_text(dispatch_message(right, parse_request(R"({"type":"upsertData","profileId":"p","key":"k","value":"v"})"), places)),
+            R"({"ok":true})");
+}
+
+// Writes that seal nothing lose nothing: a profile row and a deletion go ahead under any key.
+TEST_F(Messages, WritesThatSealNothingAreNeverRefused) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "another stored key" : "a run-only key");
+    HostVault v{box.open_store_with(random_key()), stored, false};
+    EXPECT_EQ(ask(v, R"({"type":"createProfile","id":"p1","name":"renamed"})"), R"({"ok":true})");
+    EXPECT_EQ(ask(v, R"({"type":"deleteData","profileId":"p1","key":"empty"})"), R"({"ok":true})");
+    EXPECT_EQ(ask(v, R"({"type":"createProfile","id":"p1","name":"Zoe"})"), R"({"ok":true})");
+    EXPECT_FALSE(v.key_confirmed);
+  }
+  Store s = box.open_store();
+  EXPECT_EQ(s.list_profiles().value().at(1), (Profile{"p1", "Zoe"}));
+  EXPECT_EQ(s.profile_values("p1").value(),
+            (std::map<std::string, std::string>{{"ten", "0123456789"}, {"word", "héllo!"}}));
 }
 
 TEST_F(Messages, LockGateLetsOnlyPingThroughWhileLocked) {

@@ -29,12 +29,14 @@ VaultKey vault_key_or_run_key(std::optional<Key32> stored);
 // store error's debug form.
 std::expected<HostVault, std::string> open_shared_vault(const std::string& data_dir, const VaultKey& key);
 
-// Writes that seal a value under a key the desktop program cannot open would be lost to it, so the host
-// refuses every vault write when its key is not stored, or when it fails to open a value already in the vault.
-// Gives the refusal (or the store error met while checking), or nothing when the write may go ahead.
+// A value sealed under a key the desktop program cannot open would be lost to it, so the host refuses
+// every write that seals (upsertData) when its key is not stored, or when its key opens none of the sealed
+// values already in the vault (data points, form versions, documents). Writes that seal nothing (a profile
+// row, a deletion) lose nothing and are never refused. Gives the refusal (or the store error met while
+// checking), or nothing when the write may go ahead.
 inline constexpr const char* kNoStoredKeyText =
     "vault writes are refused: no stored vault key \u2014 run the Veltrane app once to create it";
 inline constexpr const char* kWrongKeyText = "vault writes are refused: the stored vault key does not open this vault";
-std::optional<std::string> refuse_write(HostVault& vault);
+std::optional<std::string> refuse_sealing(HostVault& vault);
 
 }  // namespace vtn::host
