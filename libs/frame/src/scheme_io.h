@@ -31,7 +31,7 @@ struct OpenedFile {
 };
 std::expected<OpenedFile, std::string> open_file_stream(const std::filesystem::path& path);
 
-// Bytes that live as long as the program, streamed without a copy.
+// Bytes that live as long as the program, streamed from where they lie (never copied whole).
 OpenedFile program_bytes_stream(std::span<const std::uint8_t> bytes);
 
 // A stream over an asset reader. It is not pollable, so GIO runs its reads on its own worker threads: the

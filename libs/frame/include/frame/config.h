@@ -27,7 +27,7 @@ using AssetReader = std::move_only_function<std::expected<std::size_t, std::stri
 struct Asset {
   std::vector<std::uint8_t> bytes;  // already decompressed
   std::string mime_type;
-  // Instead of `bytes`: data that lives as long as the program (embedded as it is), sent without a copy.
+  // Instead of `bytes`: data that lives as long as the program (embedded as it is), sent from where it lies.
   std::span<const std::uint8_t> program_bytes = {};
   // Instead of `bytes`: a reader of `reader_size` bytes, read while the page receives them and never on the
   // window thread, so that decompressing a file of many megabytes does not hold the window.
