@@ -116,6 +116,16 @@ class SaveToDesktop : public ::testing::Test {
 
 testing::TempDir* SaveToDesktop::home_ = nullptr;
 
+// The desktop names ~/Desktop, which is not there yet: it is made, and the file goes into it.
+TEST_F(SaveToDesktop, AMissingDesktopFolderIsCreated) {
+  fs::remove_all(desktop());
+  const platform::LinuxFolders folders;
+  app_.desktop_dir = folders.user_dir(platform::UserDir::Desktop).value_or(fs::path());
+  EXPECT_EQ(save("Visa Application.pdf"), testing::ok_json(json((desktop() / "Visa Application.pdf").string()).dump()));
+  EXPECT_TRUE(fs::is_directory(desktop()));
+  EXPECT_FALSE(fs::exists(home_->path() / "Visa Application.pdf"));
+}
+
 TEST_F(SaveToDesktop, NamesComeFromTheCleanedStemAndTheFirstFreeNumber) {
   ASSERT_EQ(app_.desktop_dir, desktop()) << "the XDG Desktop folder, not the home folder";
   struct Case {

@@ -41,13 +41,9 @@ std::expected<fs::path, std::string> LinuxFolders::app_data_dir() const {
 }
 
 std::expected<fs::path, std::string> LinuxFolders::user_dir(UserDir which) const {
-  // A configured folder that is not there is no place to put a file; the home folder is.
-  if (auto dir = user_dirs_(which)) {
-    std::error_code ec;
-    if (fs::is_directory(*dir, ec)) return *dir;
-  }
-  if (auto home = absolute_var("HOME")) return *home;
-  return std::unexpected(std::string("no such user folder, and HOME names no absolute folder"));
+  // Named is enough: a folder not made yet is made by whoever writes into it.
+  if (auto dir = user_dirs_(which)) return *dir;
+  return std::unexpected(std::string("the desktop names no such user folder"));
 }
 
 std::expected<fs::path, std::string> LinuxFolders::config_dir() const {

@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigDirRule,
                                                        "/home/u/.config"},
                                            BaseDirCase{{{"HOME", ""}}, std::nullopt}));
 
-TEST(LinuxFoldersUserDir, UsesAnExistingXdgFolderElseHome) {
+// A named folder counts whether or not it exists yet: the caller makes it. Only one that the desktop does
+// not name at all is an error, so the caller can go on to its next choice.
+TEST(LinuxFoldersUserDir, GivesTheNamedFolderEvenBeforeItExists) {
   ScopedTempDir desktop;
   auto lookup = [&](UserDir which) -> std::optional<fs::path> {
     switch (which) {
@@ -84,14 +86,12 @@ TEST(LinuxFoldersUserDir, UsesAnExistingXdgFolderElseHome) {
     }
     return std::nullopt;
   };
-  const LinuxFolders with_home(env_of({{"HOME", "/home/u"}}), lookup);
-  EXPECT_EQ(with_home.user_dir(UserDir::Desktop), desktop.path());
-  EXPECT_EQ(with_home.user_dir(UserDir::Documents), fs::path("/home/u"));
-  EXPECT_EQ(with_home.user_dir(UserDir::Download), fs::path("/home/u"));
-
-  const LinuxFolders without_home(env_of({}), lookup);
-  EXPECT_EQ(without_home.user_dir(UserDir::Desktop), desktop.path());
-  EXPECT_FALSE(without_home.user_dir(UserDir::Download));
+  for (const Vars& vars : {Vars{{"HOME", "/home/u"}}, Vars{}}) {
+    const LinuxFolders folders(env_of(vars), lookup);
+    EXPECT_EQ(folders.user_dir(UserDir::Desktop), desktop.path());
+    EXPECT_EQ(folders.user_dir(UserDir::Documents), fs::path("/nonexistent/Documents"));
+    EXPECT_FALSE(folders.user_dir(UserDir::Download));
+  }
 }
 
 TEST(LinuxFoldersTemp, MakesFreshPrivateFoldersUnderTmpdir) {

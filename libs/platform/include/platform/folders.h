@@ -27,7 +27,8 @@ class Folders {
   // neither variable holds an absolute path. Nothing is created.
   virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
 
-  // The user's XDG folder of that kind, else the home folder.
+  // The user's folder of that kind as the desktop names it (XDG user-dirs, which name $HOME/Desktop when
+  // nothing is configured for the Desktop), whether or not it exists yet; an error when none is named.
   virtual std::expected<std::filesystem::path, std::string> user_dir(UserDir which) const = 0;
 
   // $XDG_CONFIG_HOME, else $HOME/.config (browsers keep their NativeMessagingHosts there).
