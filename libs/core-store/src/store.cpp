@@ -12,6 +12,7 @@
 
 #include "core-crypto/signing.h"
 #include "core-text/utf8.h"
+#include "private_file.h"
 #include "sqlite_stmt.h"
 
 namespace vtn {
@@ -271,6 +272,7 @@ std::expected<Store, StoreError> Store::open_store(std::string_view path, const 
         StoreError::db("unable to open database file (path contains a NUL byte)", SQLITE_CANTOPEN));
   }
   std::string c_path(path);
+  sql::create_private_if_missing(c_path);
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(c_path.c_str(), &raw, kOpenFlags, nullptr);
   std::unique_ptr<sqlite3, Closer> db(raw);

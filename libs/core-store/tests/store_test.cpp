@@ -63,6 +63,26 @@ TEST(OpenStore, CreatesTheSevenTablesAndNoOtherIndex) {
   EXPECT_THAT(raw.rows("PRAGMA journal_mode"), ElementsAre("'delete'"));
 }
 
+// The vault and its journal are the user's alone, whatever the process's umask lets through.
+TEST(OpenStore, TheVaultAndItsJournalAreMadeOwnerOnly) {
+  TempDir dir;
+  const std::string path = dir.file("vault.db");
+  const mode_t old_mask = ::umask(022);
+  Store s = open_ok(path);
+  ASSERT_TRUE(s.upsert_profile({"p", "Ann"}));
+  auto tx = s.begin_transaction();
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(s.upsert_data_point("p", {"k", "v"}));
+  struct stat journal {};
+  ASSERT_EQ(::stat((path + "-journal").c_str(), &journal), 0) << "a write transaction keeps a journal";
+  ASSERT_TRUE(tx->commit());
+  ::umask(old_mask);
+  struct stat db {};
+  ASSERT_EQ(::stat(path.c_str(), &db), 0);
+  EXPECT_EQ(db.st_mode & 0777, 0600u);
+  EXPECT_EQ(journal.st_mode & 0777, 0600u);
+}
+
 TEST(OpenStore, OpeningAgainChangesNothing) {
   TempDir dir;
   std::string path = dir.file("vault.db");
