@@ -36,6 +36,29 @@ describe('flat pages, Word and Excel', () => {
     world?.remove();
   });
 
+  test('the demo’s flat page is drawn in the preview, with the sign button beside it while nothing is under review', async () => {
+    await app.click('#forms-tools');
+    await app.click('#tool-demo');
+    await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields).');
+    const drawn = await eventually(
+      () =>
+        app.execute(() => {
+          const canvas = document.querySelector('#forms-preview');
+          if (canvas.offsetParent === null || canvas.width === 0) return null;
+          const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          let dark = 0;
+          for (let i = 0; i < data.length; i += 4) if (data[i] < 100 && data[i + 3] > 0) dark += 1;
+          return dark > 500 ? { width: canvas.width, dark } : null;
+        }),
+      'the demo page in the preview',
+      30000,
+    );
+    assert.ok(drawn.width > 600, 'page 1 at preview scale');
+    assert.match(await textOf(app, '#sign-open'), /^Sign \/ annotate ✍︎ — draw, type, or place your signature & photo/);
+    await shot(app, 'forms-demo-preview');
+    await app.click('#forms-tools');
+  });
+
   test('a scanned page: fields found by text recognition, created, filled and stored', async () => {
     const scan = textImage(path.join(fixtures, 'scan.png'), ['APPLICATION', 'Full name:', 'Date of birth:', 'Nationality:'], { pointsize: 28 });
     await bring(app, scan);

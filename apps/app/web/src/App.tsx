@@ -166,6 +166,7 @@ function Screen() {
             dataPoints={state.dataPoints}
             fillLanguage={state.fillLang}
             fillLanguageName={languageName(state.fillLang)}
+            onError={shell.showError}
           />
           <CompanionSection
             t={t}

@@ -306,6 +306,7 @@ WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
     "many-fields": many_fields,
+    "hundred-fields": lambda path: many_fields(path, 100),
     "many-fields-heavy": lambda path: many_fields(path, bulk=8_000_000),
     "long-form": long_form,
     "flat": flat,

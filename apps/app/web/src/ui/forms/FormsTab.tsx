@@ -4,6 +4,7 @@ import type { UiStringFn } from '../i18n';
 import { Section } from '../parts';
 import { button, colors, input, note, primaryButton, row, statusGreen } from '../style';
 import { Chooser } from './Chooser';
+import { Preview } from './Preview';
 import { Review } from './Review';
 import { formPresent } from './state';
 import type { FormsScreen } from './useForms';
@@ -15,11 +16,12 @@ export interface FormsTabProps {
   dataPoints: DataPoint[];
   fillLanguage: string;
   fillLanguageName: string;
+  onError: (text: string) => void;
 }
 
 const textButton = { ...button, border: 'none', background: 'none', padding: '4px 0', color: colors.accentDark } as const;
 
-export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName }: FormsTabProps) {
+export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName, onError }: FormsTabProps) {
   const { state, set, flows } = forms;
   const present = formPresent(state);
   const reviewing = state.reviewFields.length > 0;
@@ -93,19 +95,7 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName 
           </div>
         )}
       </div>
-      <div
-        style={{
-          // The canvas stays mounted so a fill can draw into it; it shows only while there is something to see.
-          display: reviewing || state.doc === null ? 'none' : 'block',
-          maxHeight: 440,
-          overflow: 'auto',
-          marginTop: 12,
-          border: state.doc !== null ? `1px solid ${colors.border}` : 'none',
-          borderRadius: 8,
-        }}
-      >
-        <canvas id="forms-preview" ref={forms.previewRef} style={{ maxWidth: '100%', display: 'block' }} />
-      </div>
+      <Preview doc={state.doc} visible={!reviewing} onError={onError} />
       <SubmitField forms={forms} />
     </Section>
   );

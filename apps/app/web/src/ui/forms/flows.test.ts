@@ -11,7 +11,7 @@ type Answer = (args: Record<string, unknown>) => unknown;
 function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines> = {}, shellOverrides = {}) {
   let state: FormsState = initialForms;
   const calls: Array<[string, Record<string, unknown>]> = [];
-  const log = { errors: [] as string[], saved: [] as string[], past: [] as string[], downloads: [] as string[], refreshed: 0, drawn: 0 };
+  const log = { errors: [] as string[], saved: [] as string[], past: [] as string[], downloads: [] as string[], refreshed: 0 };
   const call = (async (name: string, args: Record<string, unknown> = {}) => {
     calls.push([name, args]);
     const answer = answers[name];
@@ -59,10 +59,6 @@ function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines
       state = formsReducer(state, action);
     },
     shell: () => shell,
-    drawPreview: async () => {
-      log.drawn += 1;
-    },
-    clearPreview: () => {},
     download: (_bytes, name) => log.downloads.push(name),
   });
   return { flows, calls, log, state: () => state, dispatch: (a: FormsAction) => (state = formsReducer(state, a)) };

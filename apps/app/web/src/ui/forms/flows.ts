@@ -50,9 +50,6 @@ export interface FormsEnv {
   state: () => FormsState;
   dispatch: Dispatch<FormsAction>;
   shell: () => ShellLink;
-  /** Draws page 1 into the preview canvas (nothing when the canvas is not on screen). */
-  drawPreview: (bytes: Uint8Array) => Promise<void>;
-  clearPreview: () => void;
   download: (bytes: Uint8Array, name: string, type: string) => void;
 }
 
@@ -68,15 +65,9 @@ export function makeFlows(env: FormsEnv) {
   const fail = (err: unknown) => env.shell().showError(errorText(err));
   const values = () => new Map(env.shell().dataPoints.map((p) => [p.key, p.value] as const));
 
-  // The preview is a view of the document; failing to draw it must not stop the document being saved.
-  const showDocument = async (bytes: Uint8Array) => {
-    set({ doc: bytes });
-    try {
-      await env.drawPreview(bytes);
-    } catch (err) {
-      fail(err);
-    }
-  };
+  // The preview follows the current document on its own whenever it is on screen, so no step waits for a
+  // drawing that the review would hide at once, and a page that cannot be drawn never stops a fill.
+  const showDocument = (bytes: Uint8Array) => set({ doc: bytes });
 
   const saveToDesktopOrDownload = async (bytes: Uint8Array, name: string): Promise<string | undefined> => {
     try {
@@ -110,26 +101,33 @@ export function makeFlows(env: FormsEnv) {
   };
 
   const openReview = async (bytes: Uint8Array, name: string) => {
-    let fields: FormFieldInfo[] = [];
+    let fields: FormFieldInfo[];
     try {
       fields = await engines.listFormFields(bytes);
     } catch {
-      // an unreadable field list leaves the review empty
+      // Unreadable fields empty the review and leave the rest as it was.
+      dispatch({ type: 'reviewUnreadable' });
+      return;
     }
     dispatch({ type: 'review', fields, name });
   };
 
   const fillBroughtForm = async (pdf: Uint8Array, isImage: boolean, name: string) => {
+    // The brought form becomes current where it is what the person looks at (while text recognition reads it,
+    // or when it cannot be filled); a form with fields goes straight to its filled copy.
     try {
       const result = await engines.fillPdfForm(pdf, values());
       if (result.total > 0) {
-        await showDocument(result.data);
-        await saveToDesktopOrDownload(result.data, name || 'filled');
-        status(say.filledExisting(result.total, result.filled));
+        showDocument(result.data);
+        // The backend writes the file while the fields are listed for the review.
+        const saved = saveToDesktopOrDownload(result.data, name || 'filled');
         await openReview(result.data, name);
+        await saved;
+        status(say.filledExisting(result.total, result.filled));
         await saveToPastForms(name, result.filled, result.total, result.data);
         return;
       }
+      showDocument(pdf);
       status(isImage ? say.text.imageNoFields : say.text.pdfNoFields);
       const { fields } = await engines.detectFieldsByOcr(pdf, status, env.shell().fillLanguage);
       if (fields.length === 0) {
@@ -137,12 +135,13 @@ export function makeFlows(env: FormsEnv) {
         return;
       }
       const made = await engines.makeFillable(pdf, fields, values());
-      await showDocument(made.data);
+      showDocument(made.data);
       await saveToDesktopOrDownload(made.data, name || 'filled');
       status(say.createdByOcr(made.created, made.filled));
       await openReview(made.data, name);
       await saveToPastForms(name, made.filled, made.created, made.data);
     } catch (err) {
+      showDocument(pdf);
       fail(err);
     }
   };
@@ -161,7 +160,6 @@ export function makeFlows(env: FormsEnv) {
         return;
       }
       set({ doc: null });
-      env.clearPreview();
       env.download(result.data, `filled.${kind}`, OFFICE_TYPES[kind]);
       set({ office: { data: result.data, kind } });
       status(say.officeFilled(result.filled, result.created, kind, say.officeSummary(result.fields)));
@@ -186,7 +184,6 @@ export function makeFlows(env: FormsEnv) {
       fail(err);
       return;
     }
-    await showDocument(pdf);
     await fillBroughtForm(pdf, isImage, file.name);
   };
 
@@ -206,8 +203,6 @@ export function makeFlows(env: FormsEnv) {
         return;
       }
       const pdf = kind === 'pdf' ? bytes : await engines.imageToPdf(bytes, kind === 'png' ? 'image/png' : 'image/jpeg');
-      set({ doc: pdf });
-      await env.drawPreview(pdf);
       await fillBroughtForm(pdf, kind !== 'pdf', nameFromAddress(address));
     } catch (err) {
       fail(err);
@@ -235,7 +230,7 @@ export function makeFlows(env: FormsEnv) {
     if (office === null) return;
     try {
       const bytes = await engines.officeToPdf(office.data, office.kind);
-      await showDocument(bytes);
+      showDocument(bytes);
       await saveToDesktopOrDownload(bytes, 'filled');
       status(say.officeExported(office.kind));
     } catch (err) {
@@ -265,7 +260,7 @@ export function makeFlows(env: FormsEnv) {
       status(say.text.detecting);
       const { fields, note } = await engines.detectFieldsByOcr(doc, status, env.shell().fillLanguage);
       const made = await engines.makeFillable(doc, fields, values());
-      await showDocument(made.data);
+      showDocument(made.data);
       await saveToDesktopOrDownload(made.data, 'detected-filled');
       status(say.detectedAndFilled(note, made.created, made.filled));
       await openReview(made.data, 'detected-filled');
@@ -278,9 +273,8 @@ export function makeFlows(env: FormsEnv) {
     set({ office: null });
     try {
       const bytes = await engines.makeDemoFlatPdf();
-      set({ doc: bytes });
+      showDocument(bytes);
       status(say.text.demoLoaded);
-      await env.drawPreview(bytes);
     } catch (err) {
       fail(err);
     }
@@ -291,7 +285,7 @@ export function makeFlows(env: FormsEnv) {
     if (doc === null || edits.size === 0) return;
     try {
       const bytes = await engines.applyFieldEdits(doc, edits);
-      await showDocument(bytes);
+      showDocument(bytes);
       await saveToDesktopOrDownload(bytes, formName || 'filled');
       const before = reviewFields.length;
       await openReview(bytes, formName);
@@ -365,12 +359,7 @@ export function makeFlows(env: FormsEnv) {
   const exportSigned = async (bytes: Uint8Array) => {
     try {
       await saveToDesktopOrDownload(bytes, signedName(env.state().formName));
-      set({ doc: bytes });
-      try {
-        await env.drawPreview(bytes);
-      } catch {
-        // the signed file is saved; a preview that cannot be drawn changes nothing
-      }
+      showDocument(bytes);
       status(say.text.signed);
       set({ signPadOpen: false });
     } catch (err) {

@@ -40,3 +40,12 @@ test('learn skips: unticking adds, ticking removes, "Not now" adds all, a save c
   expect(s.learnSkips.size).toBe(0);
   expect(s.learnStatus).toBe('saved');
 });
+
+test('a document whose fields cannot be listed empties the review and keeps the edits and the name', () => {
+  let s = formsReducer(initialForms, { type: 'review', fields: [field], name: 'w4.pdf' });
+  s = formsReducer(s, { type: 'edit', name: 'a', value: 'y' });
+  s = formsReducer(s, { type: 'reviewUnreadable' });
+  expect(s.reviewFields).toEqual([]);
+  expect(s.formName).toBe('w4.pdf');
+  expect([...s.edits]).toEqual([['a', 'y']]);
+});

@@ -67,6 +67,7 @@ type Settable = Pick<
 export type FormsAction =
   | { type: 'set'; patch: Partial<Settable> }
   | { type: 'review'; fields: FormFieldInfo[]; name: string }
+  | { type: 'reviewUnreadable' }
   | { type: 'edit'; name: string; value: string }
   | { type: 'translation'; side: 'label' | 'value'; name: string; text: string }
   | { type: 'clearTranslation' }
@@ -91,6 +92,8 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
         translatedValues: {},
         translationStatus: '',
       };
+    case 'reviewUnreadable':
+      return { ...state, reviewFields: [] };
     case 'edit':
       return { ...state, edits: new Map(state.edits).set(action.name, action.value) };
     case 'translation':

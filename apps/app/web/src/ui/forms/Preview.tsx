@@ -1,0 +1,49 @@
+// Page 1 of the current document, drawn whenever it changes while the preview is on screen.
+import { useEffect, useRef } from 'react';
+import { errorText } from '../commands';
+import { colors } from '../style';
+import { drawPreview } from './engines';
+
+export function Preview({ doc, visible, onError }: { doc: Uint8Array | null; visible: boolean; onError: (text: string) => void }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  // One drawing at a time on the canvas; a drawing that a newer document overtook is skipped.
+  const queue = useRef<Promise<void>>(Promise.resolve());
+  const generation = useRef(0);
+  const report = useRef(onError);
+  report.current = onError;
+
+  useEffect(() => {
+    const element = canvas.current;
+    const mine = ++generation.current;
+    if (element === null) return;
+    if (doc === null) {
+      element.width = 0;
+      element.height = 0;
+      return;
+    }
+    if (!visible) return;
+    queue.current = queue.current.then(async () => {
+      if (mine !== generation.current) return;
+      try {
+        await drawPreview(doc, element);
+      } catch (err) {
+        if (mine === generation.current) report.current(errorText(err));
+      }
+    });
+  }, [doc, visible]);
+
+  return (
+    <div
+      style={{
+        display: visible && doc !== null ? 'block' : 'none',
+        maxHeight: 440,
+        overflow: 'auto',
+        marginTop: 12,
+        border: doc !== null ? `1px solid ${colors.border}` : 'none',
+        borderRadius: 8,
+      }}
+    >
+      <canvas id="forms-preview" ref={canvas} style={{ maxWidth: '100%', display: 'block' }} />
+    </div>
+  );
+}
