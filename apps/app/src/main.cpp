@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
   config.assets = [](std::string_view path) { return vtn::serve_embedded_asset(vtn::EMBEDDED_ASSETS, path); };
   config.open_external = [](std::string_view uri) { (void)vtn::platform::GioUriOpener().open_uri(uri); };
   config.automation = vtn::frame::automation_requested({argv, static_cast<std::size_t>(argc)});
+  // The dispatcher answers malformed bodies itself, with its invalid-args texts.
+  config.check_json_bodies = false;
   config.camera = true;  // the vault screen reads identity documents from the rear camera
 
   vtn::frame::Frame frame{std::move(config)};

@@ -249,6 +249,7 @@ TEST_F(DispatcherTest, CallsAreBuiltFromRequestBodies) {
   EXPECT_EQ(from_body("echo_text", R"({"s":"x")", false),
             rejected(invalid("s", "echo_text") + "the call's body is not valid JSON"));
   EXPECT_EQ(from_body("nothing", "{not json", false), CommandReply::null());
+
   EXPECT_EQ(from_body("echo_text", R"({"s":"x"})", true),
             rejected(invalid("s", "echo_text") +
                      "command echo_text expected a value for key s but the IPC call used a bytes payload"));

@@ -89,7 +89,7 @@ std::expected<std::string, std::string> command_name_of(std::string_view uri) {
   return name;
 }
 
-std::expected<CommandCall, Reply> parse_call(const CallRequest& request) {
+std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool check_json_body) {
   auto name = command_name_of(request.uri);
   if (!name) return std::unexpected(refuse(400, name.error()));
   if (!iequals(request.method, "POST")) {
@@ -100,7 +100,7 @@ std::expected<CommandCall, Reply> parse_call(const CallRequest& request) {
   call.name = std::move(*name);
   call.is_raw = request.content_type && is_raw_content_type(*request.content_type);
   call.body.assign(request.body.begin(), request.body.end());
-  if (!call.is_raw) {
+  if (!call.is_raw && check_json_body) {
     if (auto ok = check_json_object(call.body_text()); !ok) {
       return std::unexpected(refuse(400, cat("the call to `", call.name, "` ", ok.error())));
     }

@@ -20,7 +20,8 @@ struct CallRequest {
 };
 
 // The command call, or the reply that refuses a malformed request (always a 4xx with a JSON string text).
-std::expected<CommandCall, Reply> parse_call(const CallRequest& request);
+// With check_json_body false, a body that is not one JSON object is handed on as it came.
+std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool check_json_body = true);
 
 // The command named by "ipc://localhost/<name>[?query]", percent-decoded.
 std::expected<std::string, std::string> command_name_of(std::string_view uri);

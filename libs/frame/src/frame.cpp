@@ -426,7 +426,8 @@ void Frame::Impl::serve_call(WebKitURISchemeRequest* request) {
     return;
   }
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto call = parse_call({method_text, uri ? uri : "", find_header(headers, "Content-Type"), *body});
+  auto call = parse_call({method_text, uri ? uri : "", find_header(headers, "Content-Type"), *body},
+                         config.check_json_bodies);
   body->clear();
   if (!call) {
     pending->finish(call_response(std::move(call.error())));

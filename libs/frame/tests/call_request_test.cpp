@@ -43,6 +43,20 @@ TEST(ParseCall, TakesJsonObjectsAndRawBytes) {
   EXPECT_TRUE(empty_raw->body.empty());
 }
 
+// A program whose dispatcher answers malformed bodies itself gets them as they came.
+TEST(ParseCall, UncheckedBodiesReachTheHandlerAsTheyCame) {
+  for (const std::string_view body : {"", "  \n", "{\"name\":", "{} {}", "[1,2]", "\"Ada\""}) {
+    const auto call = parse_call({"POST", "ipc://localhost/greet", "application/json", bytes_of(body)}, false);
+    ASSERT_TRUE(call) << body;
+    EXPECT_EQ(call->name, "greet");
+    EXPECT_FALSE(call->is_raw);
+    EXPECT_EQ(call->body_text(), body);
+  }
+  // Everything that is not about the body is still refused.
+  EXPECT_EQ(parse_call({"GET", "ipc://localhost/greet", std::nullopt, {}}, false).error().status, 405);
+  EXPECT_EQ(parse_call({"POST", "ipc://localhost/", "application/json", bytes_of("{}")}, false).error().status, 400);
+}
+
 TEST(ParseCall, RefusesMalformedRequestsWithAClearText) {
   struct Case {
     const char* method;

@@ -64,6 +64,26 @@ describe('the app window', () => {
     }
   });
 
+  // Bodies that are no JSON object are answered by the command dispatcher, in its own words.
+  test('malformed call bodies get the dispatcher\'s invalid-args texts', async () => {
+    const invalid = (key, command, reason) => `invalid args \`${key}\` for command \`${command}\`: ${reason}`;
+    const cases = [
+      { name: 'script_font', body: '{"name":', error: invalid('name', 'script_font', "the call's body is not valid JSON") },
+      { name: 'script_font', body: '[1,2]', error: invalid('name', 'script_font', 'command script_font missing required key name') },
+      { name: 'greet', body: '', error: invalid('name', 'greet', 'command greet missing required key name') },
+      { name: 'greet', body: '{} {}', error: invalid('name', 'greet', "the call's body is not valid JSON") },
+    ];
+    for (const c of cases) {
+      const got = await app.callCommand(c.name, {}, { body: c.body });
+      assert.equal(got.thrown, undefined, `${c.name} ${c.body}: ${got.thrown}`);
+      assert.equal(got.status, 400, `${c.name} ${c.body}`);
+      assert.equal(got.error, c.error, `${c.name} ${c.body}`);
+    }
+    // A command without keyed arguments does not look at the body.
+    const status = await app.callCommand('lock_status', {}, { body: 'not json' });
+    assert.equal(status.ok, true, JSON.stringify(status));
+  });
+
   test('a fetch from the page to a host outside the policy is refused before it leaves', async () => {
     await app.execute(() => {
       window.violations = [];

@@ -80,6 +80,10 @@ struct Config {
   // Writes the page's console messages to standard output (a debugging aid).
   bool console_to_stdout = false;
 
+  // A call whose body is not one JSON object (and not raw bytes) is refused with the frame's own texts
+  // before any handler sees it. Off: such a body reaches the handler, whose dispatcher answers it.
+  bool check_json_bodies = true;
+
   // A command call whose body is larger is refused before any handler sees it.
   std::size_t max_call_body_bytes = std::size_t{512} * 1024 * 1024;
 };
