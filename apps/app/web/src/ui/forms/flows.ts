@@ -100,17 +100,16 @@ export function makeFlows(env: FormsEnv) {
     }
   };
 
-  const openReview = async (bytes: Uint8Array, name: string) => {
-    let fields: FormFieldInfo[];
+  // Unreadable fields empty the review and leave the rest as it was.
+  const reviewOf = async (bytes: Uint8Array, name: string): Promise<FormsAction> => {
     try {
-      fields = await engines.listFormFields(bytes);
+      return { type: 'review', fields: await engines.listFormFields(bytes), name };
     } catch {
-      // Unreadable fields empty the review and leave the rest as it was.
-      dispatch({ type: 'reviewUnreadable' });
-      return;
+      return { type: 'reviewUnreadable' };
     }
-    dispatch({ type: 'review', fields, name });
   };
+
+  const openReview = async (bytes: Uint8Array, name: string) => dispatch(await reviewOf(bytes, name));
 
   const fillBroughtForm = async (pdf: Uint8Array, isImage: boolean, name: string) => {
     // The brought form becomes current where it is what the person looks at (while text recognition reads it,
@@ -118,10 +117,12 @@ export function makeFlows(env: FormsEnv) {
     try {
       const result = await engines.fillPdfForm(pdf, values());
       if (result.total > 0) {
-        showDocument(result.data);
-        // The backend writes the file while the fields are listed for the review.
+        // The backend writes the file while the fields are listed; the filled form and its review then show
+        // together, so the live view draws the page once.
         const saved = saveToDesktopOrDownload(result.data, name || 'filled');
-        await openReview(result.data, name);
+        const review = await reviewOf(result.data, name);
+        showDocument(result.data);
+        dispatch(review);
         await saved;
         status(say.filledExisting(result.total, result.filled));
         await saveToPastForms(name, result.filled, result.total, result.data);
