@@ -10,6 +10,10 @@ namespace {
 
 using Json = nlohmann::json;
 
+std::string not_json_text(std::size_t position) {
+  return "the backup's content is not valid JSON (parse error at byte " + std::to_string(position) + ")";
+}
+
 // One streaming pass that keeps only the string members of the top-level "data" object, so a
 // backup never has to be built as a whole tree and duplicate keys resolve to the last one.
 class EnvelopeReader : public nlohmann::json_sax<Json> {
@@ -57,8 +61,9 @@ class EnvelopeReader : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    error_ = e.what();
+  // Only where: the reader's own text quotes the bytes it last read, which are the backup's values.
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    error_ = not_json_text(position);
     return false;
   }
 
@@ -106,8 +111,9 @@ std::expected<std::string, std::string> write_backup_envelope(const BackupEnvelo
   root["v"] = kBackupEnvelopeVersion;
   try {
     return root.dump();
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  } catch (const nlohmann::json::exception&) {
+    // The reader's text would quote the offending byte of a value.
+    return std::unexpected(std::string("a value of the profile is not valid UTF-8 text"));
   }
 }
 
@@ -116,8 +122,8 @@ std::expected<BackupEnvelope, std::string> read_backup_envelope(std::string_view
   bool ok = false;
   try {
     ok = Json::sax_parse(plaintext, &reader);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  } catch (const nlohmann::json::exception&) {
+    return std::unexpected(not_json_text(0));
   }
   if (!ok) return std::unexpected(reader.error());
   if (!reader.has_data()) return std::unexpected(std::string("no data in backup"));

@@ -66,5 +66,23 @@ TEST(BackupEnvelope, TextThatIsNotJsonGivesTheReadersText) {
   }
 }
 
+// The reader's own texts quote what it read last; a damaged backup's values must never show in an error.
+TEST(BackupEnvelope, AnErrorTextHoldsNoValue) {
+  const std::string secret = "Mara-Quill-123-45-6789";
+  for (const std::string& text : {"{\"data\":{\"ssn\":\"" + secret + "\u0001\"}}", "{\"data\":{\"ssn\":\"" + secret + "\"} x",
+                                  "{\"data\":{\"ssn\":" + secret + "}}", "{\"data\":{\"ssn\":\"" + secret + "\xff\"}}",
+                                  "{\"data\":{\"" + secret + "\"}}"}) {
+    SCOPED_TRACE(text);
+    auto read = read_backup_envelope(text);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().find("6789"), std::string::npos) << read.error();
+    EXPECT_EQ(read.error().find("Quill"), std::string::npos) << read.error();
+    EXPECT_EQ(read.error().rfind("the backup's content is not valid JSON (parse error at byte ", 0), 0u) << read.error();
+  }
+  auto written = write_backup_envelope(BackupEnvelope{{{"ssn", secret + "\xff"}}});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "a value of the profile is not valid UTF-8 text");
+}
+
 }  // namespace
 }  // namespace vtn
