@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { textImage } from './ocr-fixtures.mjs';
 import { ENTER, shot, textOf, waitFor, waitForText } from './ui.mjs';
 import { call, eventually, makeWorld } from './veltrane.mjs';
 
@@ -54,6 +55,8 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
       '/forms/w4.pdf': ['application/pdf', fs.readFileSync(forms.acroform)],
       '/downloads/w9': ['application/octet-stream', fs.readFileSync(forms.w9)],
       '/notes.txt': ['text/plain', Buffer.from('Opening hours: 9 to 5\n')],
+      // Served as text: only the first bytes say what a download is.
+      '/scans/visa': ['text/plain', fs.readFileSync(textImage(world.dataDir('fixtures', 'visa.png'), ['VISA APPLICATION', 'Full name:', 'Nationality:'], { pointsize: 28 }))],
     };
     server = http.createServer((request, response) => {
       seen.push(`${request.headers.host} ${request.url}`);
@@ -117,6 +120,18 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
     await app.click('#error-line');
   });
 
+  test('a downloaded image is read by text recognition, and fields are created on it and filled', async () => {
+    await app.clear('#forms-url');
+    await app.type('#forms-url', 'http://forms.example.test/scans/visa');
+    await app.click('#forms-fetch');
+    const status = await waitForText(app, '#forms-status', 'No form fields found — created', 120000);
+    assert.match(status, /^No form fields found — created 2 by OCR and filled 2 from your vault;/);
+    await waitForFile(path.join(desktop, 'visa.pdf'));
+    assert.deepEqual(Object.values(readPdf(path.join(desktop, 'visa.pdf')).fields).sort(), ['Ada Lovelace', 'British']);
+    const names = (await call(app, 'list_saved_forms', { profileId })).map((s) => s.name).sort();
+    assert.deepEqual(names, ['visa', 'w4.pdf']);
+  });
+
   test('a web search lists its results, and "Fill this" fills the chosen one', async () => {
     await app.type('#forms-query', 'nothing at all' + ENTER);
     await waitForText(app, '#forms-status', 'No web results found. Try different terms, or paste a URL above.', 30000);
@@ -131,7 +146,7 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
     const read = readPdf(path.join(desktop, 'w9.pdf'));
     assert.equal(read.fields['topmostSubform[0].Page1[0].f1_01[0]'], 'Ada Lovelace');
     const names = (await call(app, 'list_saved_forms', { profileId })).map((s) => s.name).sort();
-    assert.deepEqual(names, ['w4.pdf', 'w9']);
+    assert.deepEqual(names, ['visa', 'w4.pdf', 'w9']);
   });
 
   test('Submit online opens the page in the browser and says how safe it is; an address that is not http is refused', async () => {
