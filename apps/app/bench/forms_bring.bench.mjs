@@ -7,7 +7,7 @@ import path from 'node:path';
 import { bring, openFormsTab, pdfFixtures } from '../tests/e2e/forms.mjs';
 import { call, eventually, makeWorld } from '../tests/e2e/veltrane.mjs';
 
-const ROUNDS = 6;
+const ROUNDS = 11;
 const FIELDS = 100;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
