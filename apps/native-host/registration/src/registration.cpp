@@ -48,14 +48,12 @@ std::expected<void, std::string> write_native_host_key(platform::Files& files, c
 }
 
 std::vector<fs::path> host_program_candidates(const std::optional<fs::path>& running_program,
-                                              const std::optional<fs::path>& install_dir,
-                                              const std::optional<fs::path>& build_dir) {
+                                              const std::optional<fs::path>& install_dir) {
   std::vector<fs::path> out;
   if (running_program && running_program->has_parent_path()) {
     out.push_back(running_program->parent_path() / kHostProgramName);
   }
   if (install_dir) out.push_back(*install_dir / kHostProgramName);
-  if (build_dir) out.push_back(*build_dir / kHostProgramName);
   return out;
 }
 
@@ -64,7 +62,7 @@ std::vector<fs::path> default_host_program_candidates() {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   std::optional<fs::path> running;
   if (!ec) running = self;
-  return host_program_candidates(running, fs::path(VTN_HOST_INSTALL_DIR), fs::path(VTN_HOST_BUILD_DIR));
+  return host_program_candidates(running, fs::path(VTN_HOST_INSTALL_DIR));
 }
 
 std::expected<fs::path, std::string> find_host_program(const std::vector<fs::path>& candidates) {
@@ -75,8 +73,8 @@ std::expected<fs::path, std::string> find_host_program(const std::vector<fs::pat
     if (!ec) return canonical;
   }
   return std::unexpected(
-      "the companion host program orvanta-host was not found next to the app, in its install folder or in the "
-      "build folder \u2014 build it with: cmake --build build --target orvanta-host");
+      "the companion host program orvanta-host was not found next to the app or in its install folder \u2014 "
+      "build it with: cmake --build build --target orvanta-host");
 }
 
 std::expected<std::string, std::string> register_companion_host(platform::Files& files, std::string_view extension_id,

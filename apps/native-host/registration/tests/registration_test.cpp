@@ -35,10 +35,10 @@ class Registration : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(templ.data()));
     root = templ;
     app_dir = root / "bin";
-    build_dir = root / "build";
+    install_dir = root / "lib";
     touch(app_dir / "orvanta-host");
     places = RegistrationPlaces{root / "data" / "com.orvanta.app", root / "config",
-                                host_program_candidates(app_dir / "app", std::nullopt, build_dir)};
+                                host_program_candidates(app_dir / "app", install_dir)};
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -46,7 +46,7 @@ class Registration : public ::testing::Test {
     return root / "config" / browser / "NativeMessagingHosts" / "com.orvanta.host.json";
   }
 
-  fs::path root, app_dir, build_dir;
+  fs::path root, app_dir, install_dir;
   RegistrationPlaces places;
   platform::LinuxFiles files;
 };
@@ -88,27 +88,39 @@ TEST_F(Registration, EmptyIdAndMissingHostWriteNothing) {
   const auto r = register_companion_host(files, "id", places);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
-            "the companion host program orvanta-host was not found next to the app, in its install folder or in the "
-            "build folder \u2014 build it with: cmake --build build --target orvanta-host");
+            "the companion host program orvanta-host was not found next to the app or in its install folder \u2014 "
+            "build it with: cmake --build build --target orvanta-host");
   EXPECT_FALSE(fs::exists(root / "data"));
   EXPECT_FALSE(fs::exists(root / "config"));
 }
 
 TEST_F(Registration, HostPathIsTheFirstCandidateMadeAbsoluteAndCanonical) {
-  touch(build_dir / "orvanta-host");
+  touch(install_dir / "orvanta-host");
   EXPECT_EQ(find_host_program(places.host_candidates), fs::canonical(app_dir / "orvanta-host"));
   fs::remove(app_dir / "orvanta-host");
-  EXPECT_EQ(find_host_program(places.host_candidates), fs::canonical(build_dir / "orvanta-host"));
+  EXPECT_EQ(find_host_program(places.host_candidates), fs::canonical(install_dir / "orvanta-host"));
   // Relative and symlinked candidates come back resolved.
-  fs::create_directory_symlink(build_dir, root / "link");
+  fs::create_directory_symlink(install_dir, root / "link");
   const fs::path relative = fs::relative(root / "link" / "sub" / ".." / "orvanta-host", fs::current_path());
   fs::create_directories(root / "link" / "sub");
   const auto found = find_host_program({relative});
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->is_absolute());
-  EXPECT_EQ(*found, fs::canonical(build_dir / "orvanta-host"));
+  EXPECT_EQ(*found, fs::canonical(install_dir / "orvanta-host"));
   // A folder of that name is not the program.
   EXPECT_FALSE(find_host_program({root}));
+}
+
+// The program looks beside itself and in its install folder, and nowhere it was built.
+TEST(HostCandidates, AreBesideTheProgramAndInTheInstallFolderOnly) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  ASSERT_FALSE(ec);
+  const auto candidates = default_host_program_candidates();
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0], self.parent_path() / "orvanta-host");
+  EXPECT_EQ(candidates[1].filename(), "orvanta-host");
+  EXPECT_EQ(candidates[1].parent_path().filename(), "veltrane");
 }
 
 TEST_F(Registration, OnlyTheChromeFolderCanFailARegistration) {

@@ -33,12 +33,11 @@ std::expected<void, std::string> write_native_host_key(platform::Files& files,
                                                        const std::filesystem::path& browser_folder,
                                                        std::string_view manifest);
 
-// Where the host program may be, in order: next to the running program, in the install's lib folder,
-// in the build folder. Missing inputs are left out.
+// Where the host program may be, in order: next to the running program, in the install's lib folder.
+// Missing inputs are left out. No build folder: a program must not take a host from wherever it was built.
 std::vector<std::filesystem::path> host_program_candidates(const std::optional<std::filesystem::path>& running_program,
-                                                           const std::optional<std::filesystem::path>& install_dir,
-                                                           const std::optional<std::filesystem::path>& build_dir);
-// The same with this process's program (/proc/self/exe) and the install and build folders of this build.
+                                                           const std::optional<std::filesystem::path>& install_dir);
+// The same with this process's program (/proc/self/exe) and the install folder of this build.
 std::vector<std::filesystem::path> default_host_program_candidates();
 
 // The first candidate that is a regular file, as an absolute canonical path; otherwise the text that says
