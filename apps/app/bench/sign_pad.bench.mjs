@@ -69,7 +69,10 @@ try {
     async (bytes, rounds, pages) => {
       const { pdf } = await window.veltraneEngine();
       const ink = document.querySelector('.sign-pad-ink');
+      const { overlayPng } = await window.veltraneScreens();
+      const encoder = overlayPng.createOverlayEncoder();
       const overlays = {};
+      const canvases = [];
       const encodeStart = performance.now();
       for (let p = 0; p < pages; ++p) {
         const c = document.createElement('canvas');
@@ -85,10 +88,17 @@ try {
         g.lineTo(600, 150);
         g.stroke();
         overlays[String(p)] = c.toDataURL('image/png');
+        canvases.push(c);
       }
       const encodeMs = performance.now() - encodeStart;
+      const workerMade = canvases.map((c) =>
+        encoder.encode({ width: c.width, height: c.height, ink: c.getContext('2d').getImageData(0, 0, c.width, c.height), images: [] }),
+      );
+      // The same pages as the pad's encoding workers write them: pdf-lib's decoding must not be slower on them.
+      const workerOverlays = Object.fromEntries((await Promise.all(workerMade)).map((e, p) => [String(p), e.url]));
+      encoder.close();
       const done = [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Done — flatten & save');
-      const out = { done: [], stamp: [], encodeMs };
+      const out = { done: [], stamp: [], stampWorkerMade: [], encodeMs };
       for (let i = 0; i < rounds; ++i) {
         const before = window.signPadExports.length;
         let t = performance.now();
@@ -98,6 +108,9 @@ try {
         t = performance.now();
         await pdf.stampPages(new Uint8Array(bytes), overlays);
         out.stamp.push(performance.now() - t);
+        t = performance.now();
+        await pdf.stampPages(new Uint8Array(bytes), workerOverlays);
+        out.stampWorkerMade.push(performance.now() - t);
       }
       return out;
     },
@@ -110,6 +123,7 @@ try {
   console.log(`sign pad, ${PAGES} pages with ink on each, median of ${ROUNDS} interleaved rounds`);
   console.log(`  "Done — flatten & save": ${done.toFixed(1)} ms`);
   console.log(`  stampPages alone, ready PNGs: ${stamp.toFixed(1)} ms`);
+  console.log(`  stampPages alone, the same PNGs as the pad's workers encode them: ${median(timings.stampWorkerMade).toFixed(1)} ms`);
   console.log(`  (drawing and encoding the ten ready PNGs took ${timings.encodeMs.toFixed(1)} ms)`);
   console.log(`  ratio: ${(done / stamp).toFixed(2)}× (goal ≤ 1.5×)`);
 } finally {

@@ -222,6 +222,59 @@ describe('sign pad and live form view', () => {
     assert.ok(near(p3, ...toPoppler(160, 80), isInk), 'page 3: the stroke, placed over the crop box');
   });
 
+  test('the workers encode a page overlay pixel for pixel as the window does, and the window takes over when they cannot', async () => {
+    const made = await app.evaluate(async () => {
+      const { overlayPng } = await window.veltraneScreens();
+      const ink = document.createElement('canvas');
+      ink.width = 200;
+      ink.height = 120;
+      const g = ink.getContext('2d');
+      g.strokeStyle = 'rgba(11, 31, 102, 0.6)';
+      g.lineWidth = 6;
+      g.beginPath();
+      g.moveTo(10, 10);
+      g.lineTo(110, 60);
+      g.stroke();
+      const red = document.createElement('canvas');
+      red.width = 30;
+      red.height = 20;
+      red.getContext('2d').fillStyle = '#e01010';
+      red.getContext('2d').fillRect(0, 0, 30, 20);
+      const stamp = new Image();
+      stamp.src = red.toDataURL('image/png');
+      await stamp.decode();
+      const page = { width: 200, height: 120, ink: g.getImageData(0, 0, 200, 120), images: [{ image: stamp, x: 120, y: 70, w: 60, h: 40 }] };
+
+      const workers = overlayPng.createOverlayEncoder();
+      const viaWorkers = await workers.encode(page);
+      workers.close();
+      // Workers that cannot draw (as where a worker has no offscreen canvas).
+      const unable = `self.onmessage = (e) => self.postMessage({ id: e.data.id, error: 'OffscreenCanvas is not defined' });`;
+      const broken = overlayPng.createOverlayEncoder(() => new Worker(URL.createObjectURL(new Blob([unable], { type: 'text/javascript' }))));
+      const viaFallback = await broken.encode(page);
+      broken.close();
+      return { viaWorkers, viaFallback, here: overlayPng.encodeHere(page) };
+    });
+    assert.equal(made.viaWorkers.offThread, true, 'encoded by a worker');
+    assert.equal(made.viaFallback.offThread, false, 'encoded by the window');
+
+    // Read back by ImageMagick, which wrote none of them.
+    const pixels = (url) => {
+      assert.match(url, /^data:image\/png;base64,/);
+      const png = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+      assert.equal(execFileSync('identify', ['-format', '%m %wx%h %[channels]', 'png:-'], { input: png }).toString(), 'PNG 200x120 srgba');
+      return execFileSync('convert', ['png:-', 'rgba:-'], { input: png });
+    };
+    const here = pixels(made.here);
+    const at = (data, x, y) => [...data.subarray((y * 200 + x) * 4, (y * 200 + x) * 4 + 4)];
+    assert.deepEqual(at(here, 150, 90).slice(0, 3), [224, 16, 16], 'the placed image');
+    assert.equal(at(here, 150, 90)[3], 255);
+    assert.ok(at(here, 60, 35)[3] > 100 && at(here, 60, 35)[3] < 200, 'the half-transparent stroke keeps its alpha');
+    assert.deepEqual(at(here, 190, 10), [0, 0, 0, 0], 'transparent where nothing was drawn');
+    assert.ok(pixels(made.viaWorkers.url).equals(here), 'the worker’s PNG has the window’s pixels');
+    assert.ok(pixels(made.viaFallback.url).equals(here), 'the fallback’s PNG has the window’s pixels');
+  });
+
   test('the live view lays an input over every widget and reports each change', async () => {
     const pdf = fixture(dir, 'acroform');
     // An image value in a text field, written by pypdf.

@@ -7,6 +7,8 @@ import { FormCanvas } from './form-canvas/FormCanvas';
 import { SignPad } from './sign-pad/SignPad';
 import type { Stamp } from './sign-pad/SignPad';
 
+export * as overlayPng from './sign-pad/overlay-png';
+
 let root: Root | null = null;
 let host: HTMLElement | null = null;
 

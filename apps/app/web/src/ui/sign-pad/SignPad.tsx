@@ -5,6 +5,8 @@ import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 
 import { renderPage, stampPages } from '../../engine/pdf';
 import { errorText } from '../error-text';
+import type { OverlayPage } from './overlay-draw';
+import { OverlayEncoder, createOverlayEncoder, spawnOverlayWorker } from './overlay-png';
 import {
   clampPenSize,
   movePlacement,
@@ -126,6 +128,17 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
   useEffect(() => {
     void showPage(page);
   }, [page, showPage]);
+
+  // Started with the pad so that "Done" finds the encoding workers ready.
+  const overlayEncoder = useRef<OverlayEncoder | null>(null);
+  useEffect(() => {
+    const encoder = createOverlayEncoder();
+    overlayEncoder.current = encoder;
+    return () => {
+      encoder.close();
+      if (overlayEncoder.current === encoder) overlayEncoder.current = null;
+    };
+  }, []);
 
   const goToPage = (index: number) => {
     if (index < 0 || index >= pageCount || index === page) return;
@@ -289,20 +302,17 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
     setStatus('Flattening your annotations into the PDF…');
     keepInk();
     try {
-      const overlays: Record<string, string> = {};
+      const pages: [number, OverlayPage<HTMLImageElement>][] = [];
       for (const index of pagesToFlatten(inks.current.keys(), placements, pageCount)) {
-        const ink = inks.current.get(index);
-        const canvas = document.createElement('canvas');
-        canvas.width = ink?.width ?? pageSize.width;
-        canvas.height = ink?.height ?? pageSize.height;
-        const context = canvas.getContext('2d');
-        if (context === null) throw new Error('this window cannot draw');
-        if (ink !== undefined) context.putImageData(ink, 0, 0);
-        for (const p of placementsOn(placements, index)) {
-          context.drawImage(await loadImage(p.src), p.x, p.y, p.w, p.h);
-        }
-        overlays[String(index)] = canvas.toDataURL('image/png');
+        const ink = inks.current.get(index) ?? null;
+        const images = [];
+        for (const p of placementsOn(placements, index)) images.push({ image: await loadImage(p.src), x: p.x, y: p.y, w: p.w, h: p.h });
+        pages.push([index, { width: ink?.width ?? pageSize.width, height: ink?.height ?? pageSize.height, ink, images }]);
       }
+      // The pages are encoded side by side (each takes tens of milliseconds).
+      const encoder = overlayEncoder.current ?? new OverlayEncoder(spawnOverlayWorker, 0);
+      const encoded = await Promise.all(pages.map(async ([index, page]) => [String(index), (await encoder.encode(page)).url]));
+      const overlays = Object.fromEntries(encoded);
       const copy = new Uint8Array(pdfBytes instanceof Uint8Array ? pdfBytes : new Uint8Array(pdfBytes)).slice();
       const stamped = await stampPages(copy, overlays);
       setStatus('');
