@@ -5,19 +5,19 @@
 namespace vtn::host {
 namespace {
 
-// Builds the value through nlohmann's own DOM builder and stops the parse once it goes too deep,
-// before any deeper value is built.
-class DepthLimitedSax {
+// Builds the value through nlohmann's own DOM builder and stops the parse once it goes too deep or holds
+// too many values, before any further value is built.
+class LimitedSax {
  public:
-  explicit DepthLimitedSax(Json& out) : dom_(out, false) {}
+  explicit LimitedSax(Json& out) : dom_(out, false) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
-  bool string(Json::string_t& v) { return dom_.string(v); }
-  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool null() { return counted() && dom_.null(); }
+  bool boolean(bool v) { return counted() && dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return counted() && dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return counted() && dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return counted() && dom_.number_float(v, s); }
+  bool string(Json::string_t& v) { return counted() && dom_.string(v); }
+  bool binary(Json::binary_t& v) { return counted() && dom_.binary(v); }
   bool key(Json::string_t& k) { return dom_.key(k); }
   bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
   bool end_object() {
@@ -32,10 +32,12 @@ class DepthLimitedSax {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  bool enter() { return ++depth_ <= kMaxRequestDepth; }
+  bool counted() { return ++values_ <= kMaxRequestValues; }
+  bool enter() { return counted() && ++depth_ <= kMaxRequestDepth; }
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::size_t depth_ = 0;
+  std::size_t values_ = 0;
 };
 
 const Json* find_key(const Json& request, std::string_view key) {
@@ -52,7 +54,7 @@ Json parse_request(std::string_view body) noexcept {
   if (body.find('\0') != std::string_view::npos || body.starts_with("\xEF\xBB\xBF")) return Json::object();
   try {
     Json value;
-    DepthLimitedSax sax(value);
+    LimitedSax sax(value);
     if (Json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json, true)) {
       return value;
     }

@@ -106,6 +106,23 @@ TEST(Request, AnythingButOneJsonValueIsTheEmptyObject) {
   }
 }
 
+// A body of many small values would build far more than its own size; past the cap it reads as {}.
+TEST(Request, MoreValuesThanTheCapReadAsTheEmptyObject) {
+  // kMaxRequestValues values in all: the outer array and its elements.
+  auto arrays = [](std::size_t inner, const char* element) {
+    std::string body = "[";
+    for (std::size_t i = 0; i < inner; ++i) body.append(i ? "," : "").append(element);
+    return body + "]";
+  };
+  EXPECT_EQ(parse_request(arrays(kMaxRequestValues - 1, "[]")).size(), kMaxRequestValues - 1);
+  EXPECT_EQ(parsed(arrays(kMaxRequestValues, "[]")), "{}");
+  EXPECT_EQ(parse_request(arrays(kMaxRequestValues - 1, "0")).size(), kMaxRequestValues - 1);
+  EXPECT_EQ(parsed(arrays(kMaxRequestValues, "0")), "{}");
+  EXPECT_EQ(parsed("{\"type\":\"ping\",\"pad\":" + arrays(kMaxRequestValues, "{}") + "}"), "{}");
+  // A frame's worth of empty arrays.
+  EXPECT_EQ(parsed(arrays((std::size_t{64} << 20) / 3, "[]")), "{}");
+}
+
 TEST(Request, KeysAreReadByTheirKind) {
   const Json req = parse_request(
       R"({"s":"x","n":5,"zero":0,"neg":-1,"frac":10.5,"exp":1e2,"txt":"12","big":18446744073709551615,)"

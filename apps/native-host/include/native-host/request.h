@@ -14,9 +14,13 @@ namespace vtn::host {
 using Json = nlohmann::json;
 
 inline constexpr std::size_t kMaxRequestDepth = 128;
+// No message needs more than a handful of values; the cap keeps what a frame builds within a small
+// multiple of its own size (a frame of empty arrays would otherwise take some 20 times its size).
+inline constexpr std::size_t kMaxRequestValues = 100000;
 
 // Exactly one JSON value, or {} for anything else: ill-formed UTF-8, a syntax error, bytes after the value,
-// nesting deeper than kMaxRequestDepth, an empty body. A repeated key keeps its last value. Never throws.
+// nesting deeper than kMaxRequestDepth, more than kMaxRequestValues values (arrays, objects and scalars
+// alike), an empty body. A repeated key keeps its last value. Never throws.
 Json parse_request(std::string_view body) noexcept;
 
 // Keys are looked up only in objects; in any other value every key is absent.
