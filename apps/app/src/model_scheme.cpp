@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "command.h"
-#include "core-fetch/percent.h"
+#include "core-text/ascii.h"
 #include "core-text/utf8.h"
 #include "path_parts.h"
 
@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> contained(std::string_view decoded) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) { return utf8_lossy(fetch::percent_decode(text)); }
+std::string percent_decode(std::string_view text) { return utf8_lossy(percent_decode_bytes(text)); }
 
 ModelFileAnswer serve_model_file(const AppHandle& app, std::string_view request_path) {
   while (!request_path.empty() && request_path.front() == '/') request_path.remove_prefix(1);

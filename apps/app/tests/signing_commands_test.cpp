@@ -12,6 +12,7 @@
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
 #include "core-store/store.h"
+#include "core-text/ascii.h"
 #include "forms_fixture.h"
 #include "saved_forms.h"
 
@@ -23,13 +24,7 @@ using testing::TestVault;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-Bytes unhex(const std::string& text) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
+Bytes unhex(const std::string& text) { return hex_decode(text).value(); }
 
 // The signed statement rebuilt by hand: digest text, 0x00, public key, time big-endian, "Individual", 0x00.
 Bytes statement_bytes(const std::string& doc_hash, const Bytes& public_key, std::uint64_t signed_at) {

@@ -1,4 +1,5 @@
 #include "core-crypto/seal.h"
+#include "core-text/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,7 @@ TEST(RandomKey, ThirtyTwoFreshBytesEachCall) {
 namespace vtn {
 namespace {
 
-Bytes from_hex(std::string_view h) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+Bytes from_hex(std::string_view h) { return hex_decode(h).value(); }
 
 // The layout against an outside definition, not only a round trip through our own code: the
 // AES-256-GCM test cases 13 and 14 of McGrew and Viega's GCM paper (zero key, zero nonce,

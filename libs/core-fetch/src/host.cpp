@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core-fetch/percent.h"
+#include "core-text/ascii.h"
 #include "core-text/utf8.h"
 
 namespace vtn::fetch {
@@ -24,8 +25,7 @@ bool has_forbidden_domain_char(std::string_view s) {
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_digit(char c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+bool is_ascii_hex(char c) { return hex_digit_value(c) >= 0; }
 
 std::vector<std::string_view> split_dots(std::string_view s) {
   std::vector<std::string_view> parts;
@@ -58,7 +58,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (const char c : input) {
     unsigned digit = 0;
     if (radix == 16 && is_ascii_hex(c)) {
-      digit = static_cast<unsigned>(hex_digit(c));
+      digit = static_cast<unsigned>(hex_digit_value(c));
     } else if (is_ascii_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
     } else {
@@ -188,7 +188,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && at(p) != -1 && is_ascii_hex(static_cast<char>(at(p)))) {
-      value = value * 16 + static_cast<unsigned>(hex_digit(static_cast<char>(at(p))));
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(p))));
       ++p;
       ++length;
     }
@@ -329,7 +329,7 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
     return host;
   }
   if (input.empty()) return std::nullopt;
-  auto ascii = domain_to_ascii(utf8_lossy(percent_decode(input)));
+  auto ascii = domain_to_ascii(utf8_lossy(percent_decode_bytes(input)));
   if (!ascii) return std::nullopt;
   if (ends_in_number(*ascii)) {
     const auto v4 = parse_ipv4(*ascii);

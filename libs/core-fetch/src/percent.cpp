@@ -1,18 +1,12 @@
 #include "core-fetch/percent.h"
 
+#include "core-text/ascii.h"
 #include "core-text/utf8.h"
 
 namespace vtn::fetch {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_one_of(unsigned char c, std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; }
 
@@ -58,20 +52,6 @@ std::string percent_encode(std::string_view bytes, EncodeSet set) {
   return out;
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 std::string form_urlencode(std::string_view text) {
   const std::string utf8 = utf8_lossy(text);
   std::string out;
@@ -93,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> form_urlencoded_parse(std::stri
     for (char& c : plus_as_space) {
       if (c == '+') c = ' ';
     }
-    return utf8_lossy(percent_decode(plus_as_space));
+    return utf8_lossy(percent_decode_bytes(plus_as_space));
   };
   std::size_t start = 0;
   while (start <= query.size()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core-fetch/guard.h"
+#include "core-text/ascii.h"
 #include "core-text/utf8.h"
 
 namespace vtn::detail {
@@ -43,13 +44,6 @@ bool curl_ready() {
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 std::string_view trim_http_space(std::string_view s) {
@@ -168,9 +162,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (colon != std::string_view::npos) {
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = trim_http_space(line.substr(colon + 1));
-    if (equals_ignore_case(name, "location")) {
+    if (equals_ignore_ascii_case(name, "location")) {
       hop.location = utf8_lossy(value);
-    } else if (equals_ignore_case(name, "content-length")) {
+    } else if (equals_ignore_ascii_case(name, "content-length")) {
       hop.content_length = parse_content_length(value);
     }
   }

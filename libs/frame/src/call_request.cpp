@@ -1,31 +1,18 @@
 #include "call_request.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
+#include "core-text/ascii.h"
 #include "frame/config.h"
 #include "text.h"
 
 namespace vtn::frame {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 Reply refuse(int status, std::string_view text) {
@@ -45,24 +32,6 @@ std::expected<void, std::string> check_json_object(std::string_view text) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 std::string uri_path(std::string_view uri) {
   const auto authority = uri.find("://");
   if (authority == std::string_view::npos) return {};
@@ -73,17 +42,17 @@ std::string uri_path(std::string_view uri) {
 }
 
 bool is_raw_content_type(std::string_view content_type) {
-  return iequals(trim(content_type.substr(0, content_type.find(';'))), "application/octet-stream");
+  return equals_ignore_ascii_case(trim(content_type.substr(0, content_type.find(';'))), "application/octet-stream");
 }
 
 std::expected<std::string, std::string> command_name_of(std::string_view uri) {
   const std::string prefix = std::string(kIpcOrigin) + "/";
-  if (uri.size() < prefix.size() || !iequals(uri.substr(0, prefix.size()), prefix)) {
+  if (uri.size() < prefix.size() || !equals_ignore_ascii_case(uri.substr(0, prefix.size()), prefix)) {
     return std::unexpected(cat("command calls go to ", kIpcOrigin, "/<command>"));
   }
   std::string_view path = uri.substr(prefix.size());
   path = path.substr(0, path.find_first_of("?#"));
-  std::string name = percent_decode(path);
+  std::string name = percent_decode_bytes(path);
   if (name.empty()) return std::unexpected("the call names no command");
   if (name.find('\0') != std::string::npos) return std::unexpected("the command name holds a NUL byte");
   return name;
@@ -92,7 +61,7 @@ std::expected<std::string, std::string> command_name_of(std::string_view uri) {
 std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool check_json_body) {
   auto name = command_name_of(request.uri);
   if (!name) return std::unexpected(refuse(400, name.error()));
-  if (!iequals(request.method, "POST")) {
+  if (!equals_ignore_ascii_case(request.method, "POST")) {
     return std::unexpected(refuse(405, cat("command `", *name, "` must be called with POST")));
   }
 

@@ -32,7 +32,4 @@ std::string uri_path(std::string_view uri);
 // True for "application/octet-stream" with any parameters and in any letter case.
 bool is_raw_content_type(std::string_view content_type);
 
-// "%41" becomes "A"; a "%" not followed by two hex digits stays as it is; "+" stays "+".
-std::string percent_decode(std::string_view text);
-
 }  // namespace vtn::frame

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core-text/ascii.h"
 #include "frame/config.h"
 
 namespace vtn::frame {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool is_scheme_char(char c, bool first) {
   const auto u = static_cast<unsigned char>(c);
@@ -28,7 +23,7 @@ std::string scheme_of(std::string_view uri) {
   for (std::size_t i = 0; i < colon; ++i) {
     if (!is_scheme_char(uri[i], i == 0)) return {};
   }
-  return lower(uri.substr(0, colon));
+  return ascii_lower(uri.substr(0, colon));
 }
 
 std::optional<std::string> origin_of(std::string_view uri) {
@@ -54,7 +49,7 @@ std::optional<std::string> origin_of(std::string_view uri) {
   if (!std::ranges::all_of(port, [](unsigned char c) { return std::isdigit(c) != 0; })) return std::nullopt;
   if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
 
-  std::string out = scheme + "://" + lower(host);
+  std::string out = scheme + "://" + ascii_lower(host);
   if (!port.empty()) out += ":" + std::string(port);
   return out;
 }
@@ -64,7 +59,7 @@ Navigation judge_navigation(std::string_view uri, bool clicked) {
   if (scheme == "about") {
     std::string_view what = uri.substr(6);
     what = what.substr(0, what.find_first_of("?#"));
-    const std::string page = lower(what);
+    const std::string page = ascii_lower(what);
     return (page == "blank" || page == "srcdoc") ? Navigation::allow : Navigation::refuse;
   }
   const auto origin = origin_of(uri);
@@ -78,7 +73,7 @@ std::expected<void, std::string> check_caller(const Caller& caller) {
   if (const auto page = origin_of(caller.page_uri); !page || *page != kAppOrigin) {
     return std::unexpected("command calls are answered only for pages of " + std::string(kAppOrigin));
   }
-  if (caller.origin_header && lower(*caller.origin_header) != kAppOrigin) {
+  if (caller.origin_header && ascii_lower(*caller.origin_header) != kAppOrigin) {
     return std::unexpected("command calls are answered only for pages of " + std::string(kAppOrigin));
   }
   return {};

@@ -1,8 +1,8 @@
 // The public value types of command.h, scheme.h and config.h.
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "core-text/ascii.h"
 #include "frame/command.h"
 #include "frame/config.h"
 #include "frame/scheme.h"
@@ -52,11 +52,8 @@ void Responder::resolve_bytes(std::vector<std::uint8_t> bytes) { send(Reply::byt
 void Responder::reject(std::string_view text) { send(Reply::rejection(text)); }
 
 std::optional<std::string_view> SchemeRequest::header(std::string_view name) const {
-  const auto same = [](std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-  };
   for (const auto& [key, value] : headers) {
-    if (same(key, name)) return value;
+    if (equals_ignore_ascii_case(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -1,11 +1,11 @@
 #include "responses.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
 #include "call_request.h"
+#include "core-text/ascii.h"
 
 namespace vtn::frame {
 namespace {
@@ -19,7 +19,7 @@ std::string json_string(std::string_view text) {
 }
 
 std::optional<std::string> asset_path(std::string_view request_path, std::string_view start_page) {
-  std::string path = percent_decode(request_path);
+  std::string path = percent_decode_bytes(request_path);
   if (path.find('\0') != std::string::npos) return std::nullopt;
   if (path.empty() || path == "/") path = "/" + std::string(start_page);
   if (!path.starts_with('/')) path.insert(path.begin(), '/');
@@ -66,8 +66,7 @@ HttpResponse preflight_response() {
 
 Headers scheme_headers(Headers headers) {
   const bool has_cors = std::ranges::any_of(headers, [](const auto& header) {
-    return std::ranges::equal(header.first, std::string_view("access-control-allow-origin"),
-                              [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
+    return equals_ignore_ascii_case(header.first, "access-control-allow-origin");
   });
   if (!has_cors) headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
   return headers;

@@ -102,18 +102,6 @@ TEST(CommandName, KeepsTheNameExactlyAsSent) {
   EXPECT_EQ(command_name_of("ipc://localhost/plugin%3Aupdater%7Ccheck").value(), "plugin:updater|check");
 }
 
-TEST(PercentDecode, DecodesOnlyCompleteEscapes) {
-  struct Case {
-    const char* in;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"a%20b", "a b"}, {"%2F%2e%2E", "/.."}, {"%zz", "%zz"}, {"%4", "%4"},    {"x%", "x%"},
-      {"%+4", "%+4"},   {"a+b", "a+b"},       {"%E2%80%94", "\xE2\x80\x94"}, {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
-}
-
 TEST(UriPath, CutsAuthorityAndQuery) {
   EXPECT_EQ(uri_path("files://localhost/a%20b/c.bin?x=1#y"), "/a%20b/c.bin");
   EXPECT_EQ(uri_path("files://localhost"), "");

@@ -26,9 +26,6 @@ bool in_encode_set(unsigned char c, EncodeSet set);
 void percent_encode_byte(std::string& out, unsigned char c, EncodeSet set);
 std::string percent_encode(std::string_view bytes, EncodeSet set);
 
-// "%" and two hex digits become that byte; every other byte, a lone "%" included, stays.
-std::string percent_decode(std::string_view text);
-
 // The form serializer for one name or value: the text's UTF-8 bytes with A-Z a-z 0-9 * - . _ kept,
 // space as "+", everything else "%XX". Invalid UTF-8 is first replaced with U+FFFD.
 std::string form_urlencode(std::string_view text);
