@@ -17,27 +17,11 @@
 #include "command.h"
 #include "core-crypto/seal.h"
 #include "core-store/store.h"
+#include "platform/scoped_temp_dir.h"
 
 namespace vtn::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vtn-app-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = platform::ScopedTempDir;
 
 // An AppState whose vault is data_dir/vault.db under `vault_key` (a fresh key when none is given).
 inline std::unique_ptr<AppState> make_state(const std::filesystem::path& data_dir,

@@ -13,29 +13,18 @@
 #include <vector>
 
 #include "core-crypto/bytes.h"
+#include "platform/scoped_temp_dir.h"
 
 namespace vtn::test {
 
+// The store takes paths as text.
 class TempDir {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vtn-store-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string path() const { return dir_.path().string(); }
+  std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
 
  private:
-  std::string path_;
+  platform::ScopedTempDir dir_;
 };
 
 // A plain connection (foreign keys left at the build's default) for inspecting and tampering.

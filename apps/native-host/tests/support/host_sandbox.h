@@ -13,20 +13,18 @@
 
 #include "core-crypto/bytes.h"
 #include "core-store/store.h"
+#include "platform/scoped_temp_dir.h"
 
 namespace vtn::host::testing {
 
 // A fresh folder removed with everything in it when the object goes away.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  platform::ScopedTempDir dir_;
+  std::string path_ = dir_.path().string();
 };
 
 void write_file(const std::string& path, std::string_view bytes);
