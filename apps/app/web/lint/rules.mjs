@@ -60,7 +60,7 @@ export function webLint(web) {
       // A command's rejection reaches the page as the backend's own text, a plain string; the tests' stand-ins for
       // the command call reject the same way.
       basePath: web,
-      files: ['src/ipc.ts', 'src/engine/appearance.test.ts'],
+      files: ['src/ipc.ts', 'src/**/*.test.ts', 'src/**/*.test.tsx'],
       rules: { 'no-throw-literal': 'off' },
     },
   );

@@ -22,6 +22,7 @@ const files = {
   'src/engine/cycle-a.ts': "import { b } from './cycle-b';\nexport const a = (): number => b() + 1;\n",
   'src/engine/cycle-b.ts': "import { a } from './cycle-a';\nexport const b = (): number => a();\n",
   'src/engine/throws.ts': "export function f(): never {\n  throw 'text';\n}\n",
+  'src/engine/stand-in.test.ts': "export const call = async (name: string): Promise<never> => {\n  throw `no ${name}`;\n};\n",
   'src/engine/floating.ts': "export function g(p: Promise<void>): void {\n  p;\n  void p.then(() => {});\n  p.then(() => {});\n}\n",
   'src/engine/any.ts': 'export function h(x: any): string {\n  return `${x}`;\n}\n',
 };
@@ -53,6 +54,8 @@ const cases = [
   ['src/engine/cycle-a.ts', ['import-x/no-cycle']],
   ['src/engine/cycle-b.ts', ['import-x/no-cycle']],
   ['src/engine/throws.ts', ['no-throw-literal']],
+  // A test's stand-in for the command call rejects as the real one does.
+  ['src/engine/stand-in.test.ts', []],
   ['src/engine/floating.ts', ['@typescript-eslint/no-floating-promises', '@typescript-eslint/no-floating-promises']],
   ['src/engine/any.ts', ['@typescript-eslint/no-explicit-any']],
 ];
