@@ -1,5 +1,5 @@
 // The one screen of the program: the lock screen, or the main view with its four tabs.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { type ReactNode, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { BackupSection } from './ui/backup/BackupSection';
 import { useBackup } from './ui/backup/useBackup';
 import { call } from './ui/commands';
@@ -19,7 +19,7 @@ import { ProfilesSection } from './ui/profiles/ProfilesSection';
 import { ErrorLine, LanguageRow, SavedFileBanner, TabBar, TitleRow } from './ui/shell/Frame';
 import { LockScreen } from './ui/shell/LockScreen';
 import { applyLanguage, startLanguage } from './ui/shell/start';
-import { removalOpen, tabEnabled } from './ui/shell/state';
+import { removalOpen, type Tab, tabEnabled } from './ui/shell/state';
 import { useShell } from './ui/shell/useShell';
 import { colors, sans } from './ui/style';
 import { UpdateBanner } from './ui/update/UpdateBanner';
@@ -43,6 +43,14 @@ export function App() {
 }
 
 const START_LANGUAGE = startLanguage();
+
+function TabPanel({ tab, current, children }: { tab: Tab; current: Tab; children: ReactNode }) {
+  return tab === current ? (
+    <div role="tabpanel" id={`panel-${tab}`}>
+      {children}
+    </div>
+  ) : null;
+}
 
 function Screen() {
   // Locking stops the camera; the vault holds the stream, the shell does the locking.
@@ -125,8 +133,7 @@ function Screen() {
       <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
       <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
 
-      {state.tab === 'setup' && (
-        <>
+      <TabPanel tab="setup" current={state.tab}>
           <ProfilesSection
             t={t}
             profiles={state.profiles}
@@ -156,9 +163,9 @@ function Screen() {
               />
             </>
           )}
-        </>
-      )}
-      {state.tab === 'forms' && state.chosen !== null && (
+      </TabPanel>
+      <TabPanel tab="forms" current={state.tab}>
+        {state.chosen !== null && (
         <>
           <FormsTab
             t={t}
@@ -176,8 +183,9 @@ function Screen() {
             onRegister={() => void companion.registerCompanion()}
           />
         </>
-      )}
-      {state.tab === 'history' && (
+        )}
+      </TabPanel>
+      <TabPanel tab="history" current={state.tab}>
         <PastFormsSection
           t={t}
           forms={state.savedForms}
@@ -185,8 +193,10 @@ function Screen() {
           onRedownload={(form) => void past.redownloadPastForm(form)}
           onSign={(form) => void past.signPastForm(form)}
         />
-      )}
-      {state.tab === 'docs' && <GuideSection videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />}
+      </TabPanel>
+      <TabPanel tab="docs" current={state.tab}>
+        <GuideSection videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />
+      </TabPanel>
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import { useEffect } from 'react';
 import type { UiStringFn } from '../i18n';
 import { UiLanguageSelect } from '../parts';
 import { colors, input, primaryButton, row } from '../style';
@@ -14,6 +15,10 @@ export interface LockScreenProps {
 }
 
 export function LockScreen({ t, uiLang, onUiLang, hasPassphrase, lockInput, onLockInput, lockError, onSubmit }: LockScreenProps) {
+  // After the first paint with the input focused: when a person can start typing (the start-up benchmark reads it).
+  useEffect(() => {
+    performance.mark('vtn-lock-ready');
+  }, []);
   return (
     <main id="lock-screen" style={{ maxWidth: 420, margin: '80px auto 0', padding: '0 24px', textAlign: 'center' }}>
       <div style={{ ...row, justifyContent: 'center', fontSize: 14, color: colors.grey }}>

@@ -1,5 +1,5 @@
 // The chosen profile's data points as an editable table, the add and image rows, and the document import.
-import { type CSSProperties, memo, useEffect, useRef } from 'react';
+import { type CSSProperties, memo, startTransition, useEffect, useRef, useState } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
 import { Section } from '../parts';
@@ -25,6 +25,24 @@ interface RowProps {
 }
 
 // A row redraws only when its own data point or edit state changes, so a long vault stays quick to update.
+const sameRow = (a: RowProps, b: RowProps): boolean =>
+  a.point.key === b.point.key &&
+  a.point.value === b.point.value &&
+  a.index % 2 === b.index % 2 &&
+  a.editing === b.editing &&
+  a.editValue === b.editValue &&
+  a.t === b.t &&
+  a.onEditValue === b.onEditValue &&
+  a.onStartEdit === b.onStartEdit &&
+  a.onSave === b.onSave &&
+  a.onEndEdit === b.onEndEdit &&
+  a.onRemove === b.onRemove;
+
+const tableStyle: CSSProperties = { width: '100%', borderCollapse: 'collapse', tableLayout: 'fixed' };
+// The first rows fill the window; the rest follow a frame at a time, so opening the tab never blocks for long.
+const FIRST_ROWS = 30;
+const MORE_ROWS = 30;
+
 const VaultRow = memo(function VaultRow(p: RowProps) {
   const { t, point } = p;
   return (
@@ -72,7 +90,7 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
       </td>
     </tr>
   );
-});
+}, sameRow);
 
 export function VaultSection({
   t,
@@ -86,9 +104,15 @@ export function VaultSection({
   vault: VaultOps;
 }) {
   const imageInput = useRef<HTMLInputElement>(null);
+  const [shown, setShown] = useState(FIRST_ROWS);
+  useEffect(() => {
+    if (shown >= dataPoints.length) return;
+    const next = requestAnimationFrame(() => startTransition(() => setShown((n) => n + MORE_ROWS)));
+    return () => cancelAnimationFrame(next);
+  }, [shown, dataPoints.length]);
   return (
     <Section heading={<>2 · Vault — {profileName} (encrypted at rest)</>} id="vault">
-      <table id="vault-table" style={{ width: '100%', maxWidth: 760, borderCollapse: 'collapse', tableLayout: 'fixed', fontSize: 14 }}>
+      <table id="vault-table" style={{ ...tableStyle, maxWidth: 760, fontSize: 14 }}>
         <tbody>
           {dataPoints.length === 0 ? (
             <tr>
@@ -97,7 +121,7 @@ export function VaultSection({
               </td>
             </tr>
           ) : (
-            dataPoints.map((point, index) => (
+            dataPoints.slice(0, shown).map((point, index) => (
               <VaultRow
                 key={point.key}
                 t={t}

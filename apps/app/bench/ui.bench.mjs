@@ -1,0 +1,145 @@
+// The interface's own speed, in the real window:
+// 1. start to the lock screen ready for typing (its input focused, after the first paint), against start to the
+//    page's `load` event, in the same starts (median of 10 over one data directory). Goal: at most 1.3×.
+// 2. switching tabs with a 1,000-value profile chosen, its vault table drawn: the main thread's work from the
+//    click to the new tab laid out (React's render and commit, then style and layout), against one frame (16.7 ms).
+//   APP_BINARY=build/apps/app/app node apps/app/bench/ui.bench.mjs
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { startApp } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { binary, call, makeWorld } from '../tests/e2e/veltrane.mjs';
+
+const STARTS = Number(process.env.UI_BENCH_STARTS ?? 10);
+const VALUES = 1000;
+const SWITCHES = 30;
+const FRAME_MS = 1000 / 60;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const world = await makeWorld();
+try {
+  const dataDir = world.dataDir('data');
+  const stampFile = world.dataDir('process-start');
+  const wrapper = world.dataDir('timed-app');
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%N > '${stampFile}'\nexec '${path.resolve(binary)}' "$@"\n`, { mode: 0o755 });
+
+  const startOnce = async () => {
+    fs.rmSync(stampFile, { force: true });
+    const app = await startApp({ binary: wrapper, env: world.env(dataDir) });
+    try {
+      const at = await app.waitFor(
+        () => {
+          const nav = performance.getEntriesByType('navigation')[0];
+          const ready = performance.getEntriesByName('vtn-lock-ready')[0];
+          if (!nav || nav.loadEventStart <= 0 || !ready || document.activeElement?.id !== 'lock-input') return null;
+          return { load: performance.timeOrigin + nav.loadEventStart, ready: performance.timeOrigin + ready.startTime };
+        },
+        { what: 'the lock screen', timeoutMs: 30000 },
+      );
+      const startedAt = Number(BigInt(fs.readFileSync(stampFile, 'utf8').trim()) / 1000n) / 1000;
+      return { load: at.load - startedAt, ready: at.ready - startedAt };
+    } finally {
+      await app.stop();
+    }
+  };
+
+  await startOnce();
+  const starts = [];
+  for (let i = 0; i < STARTS; ++i) starts.push(await startOnce());
+  const load = median(starts.map((s) => s.load));
+  const ready = median(starts.map((s) => s.ready));
+  console.log(`start-up, process start to the lock screen ready for typing, ${STARTS} starts`);
+  console.log(`  page load event   median ${load.toFixed(0)} ms`);
+  console.log(`  lock screen ready median ${ready.toFixed(0)} ms`);
+  console.log(`  ratio lock screen / load: ${(ready / load).toFixed(2)} (goal at most 1.30: ${ready / load <= 1.3 ? 'met' : 'MISSED'})`);
+
+  let app = await startApp({ binary, env: world.env(world.dataDir('tabs')), scriptTimeoutMs: 600000 });
+  try {
+    await app.waitFor(() => document.querySelector('#lock-input') !== null, { what: 'the lock screen', timeoutMs: 30000 });
+    await call(app, 'set_passphrase', { passphrase: 'bench passphrase' });
+    await call(app, 'create_profile', { id: 'bench', name: 'Bench' });
+    // in page script, a hundred calls at a time, so that no single script call runs for minutes
+    for (let first = 0; first < VALUES; first += 100) {
+      await app.evaluate(async (from) => {
+        const calls = [];
+        for (let i = from; i < from + 100; ++i) {
+          const args = { profileId: 'bench', key: `key_${String(i).padStart(4, '0')}`, value: `value number ${i}` };
+          calls.push(fetch('ipc://localhost/upsert_data_point', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args) })
+            .then((response) => { if (!response.ok) throw new Error(`upsert_data_point failed: ${response.status}`); }));
+        }
+        await Promise.all(calls);
+      }, first);
+    }
+    // a fresh start, which learns that a passphrase is set
+    await app.stop();
+    app = await startApp({ binary, env: world.env(world.dataDir('tabs')), scriptTimeoutMs: 600000 });
+    await app.waitFor(() => document.querySelector('#lock-submit')?.innerText === 'Unlock', { what: 'the unlock screen', timeoutMs: 30000 });
+    const result = await app.evaluate(
+      async ({ values, switches }) => {
+        const until = async (check) => {
+          const limit = Date.now() + 60000;
+          while (!check()) {
+            if (Date.now() > limit) throw new Error(`timed out waiting for ${check}`);
+            await new Promise((resolve) => setTimeout(resolve, 20));
+          }
+        };
+        const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        // the page unlocks the way a person does
+        const input = document.querySelector('#lock-input');
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'bench passphrase');
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        document.querySelector('#lock-submit').click();
+        await until(() => document.querySelector('.profile-pill') !== null);
+        document.querySelector('.profile-pill').click();
+        await until(() => document.querySelectorAll('#vault-table tr').length === values);
+
+        const timings = { toVault: [], toPast: [], longestFrame: [], whole: [] };
+        for (let i = 0; i < switches * 2; ++i) {
+          const target = i % 2 === 0 ? '#tab-history' : '#tab-setup';
+          await frame();
+          const start = performance.now();
+          document.querySelector(target).click();
+          await new Promise((resolve) => setTimeout(resolve, 0)); // React's commit for a click is done by now
+          void document.body.offsetHeight; // style and layout of the new tab
+          const took = performance.now() - start;
+          if (target === '#tab-history') {
+            timings.toPast.push(took);
+            continue;
+          }
+          timings.toVault.push(took);
+          // the rest of the table follows frame by frame: the longest gap between frames until it is whole
+          let last = performance.now();
+          let longest = 0;
+          while (document.querySelectorAll('#vault-table tr').length < values) {
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            const now = performance.now();
+            longest = Math.max(longest, now - last);
+            last = now;
+            if (now - start > 30000) throw new Error('the vault table was not drawn');
+          }
+          timings.longestFrame.push(longest);
+          timings.whole.push(performance.now() - start);
+        }
+        return timings;
+      },
+      { values: VALUES, switches: SWITCHES },
+    );
+    const show = (label, list) =>
+      console.log(`  ${label} median ${median(list).toFixed(1)} ms, slowest ${Math.max(...list).toFixed(1)} ms (${(median(list) / FRAME_MS).toFixed(2)} of a frame)`);
+    console.log(`tab switch with a ${VALUES}-value profile chosen, ${SWITCHES} switches each way`);
+    show('to Profile & Vault (table drawn)', result.toVault);
+    show('to Past forms                    ', result.toPast);
+    show('longest frame while the table fills', result.longestFrame);
+    console.log(`  all ${VALUES} rows drawn after median ${median(result.whole).toFixed(0)} ms`);
+    console.log(`  goal under one frame (${FRAME_MS.toFixed(1)} ms): ${median(result.toVault) < FRAME_MS ? 'met' : 'MISSED'}`);
+  } finally {
+    await app.stop();
+  }
+} finally {
+  world.remove();
+}
