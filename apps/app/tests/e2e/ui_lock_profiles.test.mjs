@@ -7,7 +7,7 @@ import {
   addProfile, erase, choose, chooseProfile, chosenPill, ENTER, exists, pillNames, shot, startOnLockScreen, textOf, unlockWith,
   waitFor, waitForText, waitGone,
 } from './ui.mjs';
-import { eventually, makeWorld } from './veltrane.mjs';
+import { call, eventually, makeWorld } from './veltrane.mjs';
 
 const PASSPHRASE = 'copper kettle 42';
 const WRONG = 'Incorrect passphrase — nothing was deleted.';
@@ -61,6 +61,24 @@ describe('lock screen, profiles and languages', () => {
     assert.equal(await app.execute(() => document.querySelector('#tab-forms').disabled), false);
     await waitForText(app, '#vault', '2 · VAULT — GRACE (ENCRYPTED AT REST)');
     await shot(app, 'ui-profiles');
+  });
+
+  test('the fill language is stored with the chosen profile and comes back with it', async () => {
+    const nativeOf = async (name) => {
+      const profile = (await call(app, 'list_profiles')).find((p) => p.name === name);
+      return (await call(app, 'list_data_points', { profileId: profile.id })).find((p) => p.key === 'native_language')?.value;
+    };
+    const fillLang = () => app.execute(() => document.querySelector('#baselang').value);
+    await choose(app, '#baselang', 'hi');
+    await eventually(async () => (await nativeOf('Grace')) === 'hi', 'Grace to keep Hindi');
+    await chooseProfile(app, 'Ada');
+    assert.equal(await fillLang(), 'hi', 'a profile without one leaves the choice as it is');
+    assert.equal(await nativeOf('Ada'), undefined);
+    await choose(app, '#baselang', 'fr');
+    await eventually(async () => (await nativeOf('Ada')) === 'fr', 'Ada to keep French');
+    await chooseProfile(app, 'Grace');
+    await eventually(async () => (await fillLang()) === 'hi', 'Hindi with Grace');
+    assert.equal(await textOf(app, '#baselang option:checked'), 'Hindi');
   });
 
   test('Arabic turns the page right-to-left, and it still is after a restart', async () => {

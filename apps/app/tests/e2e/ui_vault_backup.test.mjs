@@ -92,6 +92,21 @@ describe('vault and backup', () => {
     await shot(app, 'ui-vault');
   });
 
+  test('a photo of several megabytes is stored whole and shown', async () => {
+    const photo = path.join(world.dataDir('fixtures'), 'photo.png');
+    // noise does not compress: about 6 MB as a PNG
+    execFileSync('convert', ['-size', '1400x1400', 'xc:', '+noise', 'Random', photo]);
+    assert.ok(fs.statSync(photo).size > 5_000_000);
+    await app.type('#image-key', 'profile_photo');
+    await app.type('#image-file', photo);
+    await waitFor(app, `${row('profile_photo')} img`, 60000);
+    const value = (await stored()).profile_photo;
+    assert.deepEqual(Buffer.from(value.slice(value.indexOf(',') + 1), 'base64'), fs.readFileSync(photo));
+    assert.equal(await app.execute((s) => document.querySelector(s).naturalWidth, `${row('profile_photo')} img`), 1400);
+    await app.click(`${row('profile_photo')} .remove`);
+    await waitGone(app, row('profile_photo'));
+  });
+
   test('keys with any characters and a large value are shown as typed and kept', async () => {
     const key = '名前 <b>&"x\'';
     const big = 'x'.repeat(300000);
