@@ -55,6 +55,8 @@ export async function shot(app, name) {
   const folder = process.env.APP_E2E_ARTIFACTS;
   if (!folder) return;
   fs.mkdirSync(folder, { recursive: true });
+  // after the page has painted what it last drew
+  await app.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await app.screenshot(path.join(folder, `${name}.png`));
 }
 
