@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include "app-shared/clock.h"
 #include "core-crypto/bytes.h"
 #include "core-store/store.h"
 
@@ -30,6 +33,8 @@ struct AppState {
   Key32 sign_key;
   // Shared with the heartbeat thread.
   std::shared_ptr<UnlockedFlag> unlocked;
+  // Unix seconds for what the commands store; tests stop it at a time of their own.
+  std::function<std::int64_t()> clock = now_unix_secs;
 };
 
 // The store's lock for a command body. A body that fails by an exception while it holds the lock

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "app_lock.h"
-#include "app-shared/clock.h"
 
 namespace vtn {
 
@@ -49,7 +48,7 @@ std::expected<std::vector<DataPoint>, std::string> list_data_points(AppState& st
 std::expected<void, std::string> upsert_data_point(AppState& state, const std::string& profile_id,
                                                    const std::string& key, const std::string& value) {
   StoreLock store(state);
-  const std::int64_t now = now_unix_secs();  // read once the store is ours
+  const std::int64_t now = state.clock();  // read once the store is ours
   return done_or_text(state.store.upsert_data_point_at(profile_id, DataPoint{key, value}, now));
 }
 

@@ -8,7 +8,6 @@
 #include "app_lock.h"
 #include "app_state.h"
 #include "core-catalog/catalog.h"
-#include "app-shared/clock.h"
 #include "core-text/utf8.h"
 
 namespace vtn {
@@ -115,8 +114,9 @@ std::int64_t read_field_count(std::string_view text) {
   return value;
 }
 
-std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, const std::string& profile_id,
-                                                           const std::string& entry_id, std::int64_t now) {
+std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
+                                                        const std::string& entry_id) {
+  const std::int64_t now = state.clock();
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
@@ -134,15 +134,10 @@ std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, cons
   return store_version(state.store, instance_id, profile_id, entry_id, values, std::nullopt, now);
 }
 
-std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
-                                                        const std::string& entry_id) {
-  return save_filled_form_at(state, profile_id, entry_id, now_unix_secs());
-}
-
-std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, const std::string& profile_id,
-                                                            const std::string& name, std::int64_t fields_filled,
-                                                            std::int64_t fields_total, const Bytes& pdf,
-                                                            std::int64_t now) {
+std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
+                                                         const std::string& name, std::int64_t fields_filled,
+                                                         std::int64_t fields_total, const Bytes& pdf) {
+  const std::int64_t now = state.clock();
   if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
@@ -155,12 +150,6 @@ std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, con
       {"fields_total", std::to_string(fields_total)},
   };
   return store_version(state.store, instance_id, profile_id, form_name, values, ByteView(pdf), now);
-}
-
-std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
-                                                         const std::string& name, std::int64_t fields_filled,
-                                                         std::int64_t fields_total, const Bytes& pdf) {
-  return save_brought_form_at(state, profile_id, name, fields_filled, fields_total, pdf, now_unix_secs());
 }
 
 std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppState& state,

@@ -57,17 +57,10 @@ std::string brought_form_slug(std::string_view name);
 // An optional "+" or "-" then ASCII digits only, within the signed 64-bit range; anything else is 0.
 std::int64_t read_field_count(std::string_view text);
 
-// `now` is the time of the instance, the version and the history event. The variants without
-// `_at` read the clock.
-std::expected<SaveResult, std::string> save_filled_form_at(AppState& state, const std::string& profile_id,
-                                                           const std::string& entry_id, std::int64_t now);
+// The state's clock gives the time of the instance, the version and the history event.
 std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
                                                         const std::string& entry_id);
 // The document bytes are stored as they are, whatever they hold.
-std::expected<SaveResult, std::string> save_brought_form_at(AppState& state, const std::string& profile_id,
-                                                            const std::string& name, std::int64_t fields_filled,
-                                                            std::int64_t fields_total, const Bytes& pdf,
-                                                            std::int64_t now);
 std::expected<SaveResult, std::string> save_brought_form(AppState& state, const std::string& profile_id,
                                                          const std::string& name, std::int64_t fields_filled,
                                                          std::int64_t fields_total, const Bytes& pdf);

@@ -7,7 +7,6 @@
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
-#include "app-shared/clock.h"
 #include "saved_forms.h"
 
 namespace vtn {
@@ -56,24 +55,14 @@ nlohmann::ordered_json to_json(const SignResult& r) {
   return j;
 }
 
-std::expected<SignResult, std::string> sign_saved_form_at(AppState& state, const std::string& instance_id,
-                                                          std::int64_t now) {
-  return sign_latest(state, instance_id, "no saved version to sign", now);
-}
-
 std::expected<SignResult, std::string> sign_saved_form(AppState& state, const std::string& instance_id) {
-  return sign_saved_form_at(state, instance_id, now_unix_secs());
-}
-
-std::expected<SignResult, std::string> sign_form_at(AppState& state, const std::string& profile_id,
-                                                    const std::string& entry_id, std::int64_t now) {
-  return sign_latest(state, catalog_form_instance_id(profile_id, entry_id),
-                     "no saved version to sign \u2014 save the form first", now);
+  return sign_latest(state, instance_id, "no saved version to sign", state.clock());
 }
 
 std::expected<SignResult, std::string> sign_form(AppState& state, const std::string& profile_id,
                                                  const std::string& entry_id) {
-  return sign_form_at(state, profile_id, entry_id, now_unix_secs());
+  return sign_latest(state, catalog_form_instance_id(profile_id, entry_id),
+                     "no saved version to sign \u2014 save the form first", state.clock());
 }
 
 std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppState& state,

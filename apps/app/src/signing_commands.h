@@ -26,14 +26,10 @@ struct SignResult {
 // {"version_no","signer_public","doc_hash"}
 nlohmann::ordered_json to_json(const SignResult& r);
 
-// `now` is both the signed time and the stored signature's created_at, so the record tells the
-// time that the signature actually covers. The variants without `_at` read the clock.
-std::expected<SignResult, std::string> sign_saved_form_at(AppState& state, const std::string& instance_id,
-                                                          std::int64_t now);
+// The state's clock gives both the signed time and the stored signature's created_at, so the record
+// tells the time that the signature actually covers.
 std::expected<SignResult, std::string> sign_saved_form(AppState& state, const std::string& instance_id);
 // The instance "{profile}:{entry}" that save_filled_form writes; the entry id is not looked up.
-std::expected<SignResult, std::string> sign_form_at(AppState& state, const std::string& profile_id,
-                                                    const std::string& entry_id, std::int64_t now);
 std::expected<SignResult, std::string> sign_form(AppState& state, const std::string& profile_id,
                                                  const std::string& entry_id);
 // Signatures of "{profile}:{entry}", highest version first; none for an unknown instance.

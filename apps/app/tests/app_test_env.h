@@ -23,6 +23,12 @@ namespace vtn::testing {
 
 using TempDir = platform::ScopedTempDir;
 
+// `state` with its clock stopped at `now`.
+inline AppState& at(AppState& state, std::int64_t now) {
+  state.clock = [now] { return now; };
+  return state;
+}
+
 // An AppState whose vault is data_dir/vault.db under `vault_key` (a fresh key when none is given).
 inline std::unique_ptr<AppState> make_state(const std::filesystem::path& data_dir,
                                             std::optional<Key32> vault_key = std::nullopt) {

@@ -11,6 +11,7 @@
 namespace vtn {
 namespace {
 
+using testing::at;
 using testing::kLockedMessage;
 using testing::TestVault;
 
@@ -73,12 +74,12 @@ class SavedForms : public ::testing::Test {
 };
 
 TEST_F(SavedForms, BroughtFormVersionsShareOneInstance) {
-  auto first = save_brought_form_at(vault.state(), "p1", "  Tax Form ", 3, 10, bytes_of("%PDF-one"), 100);
+  auto first = save_brought_form(at(vault.state(), 100), "p1", "  Tax Form ", 3, 10, bytes_of("%PDF-one"));
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, (SaveResult{"p1:brought:tax-form", 1, 1}));
   EXPECT_EQ(to_json(*first).dump(), R"({"instance_id":"p1:brought:tax-form","version_no":1,"saves":1})");
 
-  auto second = save_brought_form_at(vault.state(), "p1", "tax-form", -3, 12, bytes_of("%PDF-two"), 200);
+  auto second = save_brought_form(at(vault.state(), 200), "p1", "tax-form", -3, 12, bytes_of("%PDF-two"));
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, (SaveResult{"p1:brought:tax-form", 2, 2}));
 
@@ -105,14 +106,14 @@ TEST_F(SavedForms, BroughtFormVersionsShareOneInstance) {
 TEST_F(SavedForms, DocumentBytesComeBackUnchanged) {
   Bytes all(256);
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(255 - i);
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Bytes", 0, 0, all, 1));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Bytes", 0, 0, all));
   EXPECT_EQ(pdf_of("p1:brought:bytes", 1), to_string(all));
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Empty", 0, 0, {}, 1));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Empty", 0, 0, {}));
   EXPECT_EQ(pdf_of("p1:brought:empty", 1), "");
 }
 
 TEST_F(SavedForms, CatalogFormStoresOnlyTheValuesItHas) {
-  auto saved = save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 50);
+  auto saved = save_filled_form(at(vault.state(), 50), "p1", "sample.passport.v1");
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, (SaveResult{"p1:sample.passport.v1", 1, 1}));
   auto values = vault.store().load_version_values("p1:sample.passport.v1", 1);
@@ -131,14 +132,14 @@ TEST_F(SavedForms, CatalogFormStoresOnlyTheValuesItHas) {
 
 TEST_F(SavedForms, ProfileWithoutDataSavesAnEmptyVersion) {
   vault.add_profile("empty");
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "empty", "sample.bank-kyc.v1", 5));
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 5), "empty", "sample.bank-kyc.v1"));
   auto values = vault.store().load_version_values("empty:sample.bank-kyc.v1", 1);
   ASSERT_TRUE(values);
   EXPECT_TRUE(values->empty());
 }
 
 TEST_F(SavedForms, UnknownCatalogFormWritesNothing) {
-  EXPECT_EQ(save_filled_form_at(vault.state(), "p1", "Sample.Passport.V1", 5),
+  EXPECT_EQ(save_filled_form(at(vault.state(), 5), "p1", "Sample.Passport.V1"),
             std::unexpected(std::string("unknown form: Sample.Passport.V1")));
   auto rows = vault.store().list_instances("p1");
   ASSERT_TRUE(rows);
@@ -146,9 +147,9 @@ TEST_F(SavedForms, UnknownCatalogFormWritesNothing) {
 }
 
 TEST_F(SavedForms, ListOrderTimesAndSignedFlag) {
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Old", 1, 2, bytes_of("a"), 10));
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.bank-kyc.v1", 20));
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Old", 2, 2, bytes_of("b"), 30));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 10), "p1", "Old", 1, 2, bytes_of("a")));
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 20), "p1", "sample.bank-kyc.v1"));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 30), "p1", "Old", 2, 2, bytes_of("b")));
   // An instance without any version is not listed.
   ASSERT_TRUE(vault.store().create_instance("p1:brought:bare", "p1", "Bare", 40));
   // Signing version 1 marks the instance as signed even after version 2.
@@ -168,8 +169,8 @@ TEST_F(SavedForms, ListOrderTimesAndSignedFlag) {
 }
 
 TEST_F(SavedForms, ListFailsWholeWhenAVersionDoesNotOpen) {
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "One", 1, 1, bytes_of("x"), 1));
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Two", 1, 1, bytes_of("y"), 2));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "One", 1, 1, bytes_of("x")));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 2), "p1", "Two", 1, 1, bytes_of("y")));
   AppState other(vault.state().data_dir, vault.reopen_with_key(testing::key_of(0x99)), testing::key_of(0x22));
   {
     std::scoped_lock lock(other.unlocked->mutex);
@@ -183,11 +184,11 @@ TEST_F(SavedForms, ListFailsWholeWhenAVersionDoesNotOpen) {
 }
 
 TEST_F(SavedForms, LockedCommandsTouchNothing) {
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Kept", 1, 1, bytes_of("x"), 1));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Kept", 1, 1, bytes_of("x")));
   vault.set_unlocked(false);
   const auto locked = std::unexpected(std::string(kLockedMessage));
-  EXPECT_EQ(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 2), locked);
-  EXPECT_EQ(save_brought_form_at(vault.state(), "p1", "Kept", 1, 1, bytes_of("y"), 2), locked);
+  EXPECT_EQ(save_filled_form(at(vault.state(), 2), "p1", "sample.passport.v1"), locked);
+  EXPECT_EQ(save_brought_form(at(vault.state(), 2), "p1", "Kept", 1, 1, bytes_of("y")), locked);
   EXPECT_EQ(list_saved_forms(vault.state(), "p1"), locked);
   EXPECT_EQ(pdf_of("p1:brought:kept", 1), std::string("error: ") + kLockedMessage);
 
@@ -202,7 +203,7 @@ TEST_F(SavedForms, LockedCommandsTouchNothing) {
 // A failure at any step of a save (injected by a trigger another connection put into the file) writes
 // nothing: no instance, version, document or history event of it is left behind.
 TEST_F(SavedForms, ASaveThatFailsPartWayWritesNothing) {
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Kept", 1, 1, bytes_of("x"), 1));
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Kept", 1, 1, bytes_of("x")));
   struct Case {
     const char* step;
     const char* trigger;
@@ -217,19 +218,19 @@ TEST_F(SavedForms, ASaveThatFailsPartWayWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     vault.exec_sql(std::string("CREATE TRIGGER boom ") + c.trigger);
-    EXPECT_EQ(save_brought_form_at(vault.state(), "p1", "New Form", 1, 2, bytes_of("%PDF-new"), 5),
+    EXPECT_EQ(save_brought_form(at(vault.state(), 5), "p1", "New Form", 1, 2, bytes_of("%PDF-new")),
               std::unexpected(std::string("db: injected")));
-    EXPECT_EQ(save_brought_form_at(vault.state(), "p1", "Kept", 2, 2, bytes_of("%PDF-two"), 5),
+    EXPECT_EQ(save_brought_form(at(vault.state(), 5), "p1", "Kept", 2, 2, bytes_of("%PDF-two")),
               std::unexpected(std::string("db: injected")));
     if (std::string(c.step) != "document") {
-      EXPECT_EQ(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 5),
+      EXPECT_EQ(save_filled_form(at(vault.state(), 5), "p1", "sample.passport.v1"),
                 std::unexpected(std::string("db: injected")));
     }
     EXPECT_EQ(vault.rows(), before);
     vault.exec_sql("DROP TRIGGER boom");
   }
   // And the store goes on: the next save is version 2 of the kept form.
-  auto saved = save_brought_form_at(vault.state(), "p1", "Kept", 2, 2, bytes_of("%PDF-two"), 6);
+  auto saved = save_brought_form(at(vault.state(), 6), "p1", "Kept", 2, 2, bytes_of("%PDF-two"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, (SaveResult{"p1:brought:kept", 2, 2}));
 }

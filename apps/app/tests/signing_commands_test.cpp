@@ -19,6 +19,7 @@
 namespace vtn {
 namespace {
 
+using testing::at;
 using testing::kLockedMessage;
 using testing::TestVault;
 
@@ -70,9 +71,9 @@ class Signing : public ::testing::Test {
 };
 
 TEST_F(Signing, SignsTheLatestVersionVerifiably) {
-  for (std::int64_t t : {10, 20, 30}) ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", t));
+  for (std::int64_t t : {10, 20, 30}) ASSERT_TRUE(save_filled_form(at(vault.state(), t), "p1", "sample.passport.v1"));
   const std::int64_t now = 1'700'000'123;
-  auto signed_form = sign_form_at(vault.state(), "p1", "sample.passport.v1", now);
+  auto signed_form = sign_form(at(vault.state(), now), "p1", "sample.passport.v1");
   ASSERT_TRUE(signed_form) << signed_form.error();
 
   const std::string public_hex = hex_encode_32(signing_key_from_seed(testing::key_of(0x22)).public_key());
@@ -96,9 +97,9 @@ TEST_F(Signing, SignsTheLatestVersionVerifiably) {
 }
 
 TEST_F(Signing, ResigningReplacesTheRowAndNewVersionsAddRows) {
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 1));
-  auto a = sign_form_at(vault.state(), "p1", "sample.passport.v1", 100);
-  auto b = sign_form_at(vault.state(), "p1", "sample.passport.v1", 200);
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 1), "p1", "sample.passport.v1"));
+  auto a = sign_form(at(vault.state(), 100), "p1", "sample.passport.v1");
+  auto b = sign_form(at(vault.state(), 200), "p1", "sample.passport.v1");
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
   auto once = rows("p1", "sample.passport.v1");
@@ -106,8 +107,8 @@ TEST_F(Signing, ResigningReplacesTheRowAndNewVersionsAddRows) {
   EXPECT_EQ(once.front().created_at, 200);
 
   ASSERT_TRUE(vault.store().upsert_data_point("p1", DataPoint{"nationality", "Iceland"}));
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 300));
-  auto c = sign_saved_form_at(vault.state(), "p1:sample.passport.v1", 400);
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 300), "p1", "sample.passport.v1"));
+  auto c = sign_saved_form(at(vault.state(), 400), "p1:sample.passport.v1");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->version_no, 2);
   EXPECT_NE(c->doc_hash, a->doc_hash);
@@ -120,10 +121,10 @@ TEST_F(Signing, ResigningReplacesTheRowAndNewVersionsAddRows) {
 }
 
 TEST_F(Signing, BroughtFormHashCoversValuesNotTheDocument) {
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Lease", 4, 9, bytes_of("%PDF-first"), 1));
-  auto first = sign_saved_form_at(vault.state(), "p1:brought:lease", 2);
-  ASSERT_TRUE(save_brought_form_at(vault.state(), "p1", "Lease", 4, 9, bytes_of("%PDF-changed"), 3));
-  auto second = sign_saved_form_at(vault.state(), "p1:brought:lease", 4);
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Lease", 4, 9, bytes_of("%PDF-first")));
+  auto first = sign_saved_form(at(vault.state(), 2), "p1:brought:lease");
+  ASSERT_TRUE(save_brought_form(at(vault.state(), 3), "p1", "Lease", 4, 9, bytes_of("%PDF-changed")));
+  auto second = sign_saved_form(at(vault.state(), 4), "p1:brought:lease");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(second->version_no, 2);
   EXPECT_EQ(first->doc_hash, second->doc_hash);
@@ -131,12 +132,12 @@ TEST_F(Signing, BroughtFormHashCoversValuesNotTheDocument) {
 }
 
 TEST_F(Signing, NothingToSign) {
-  EXPECT_EQ(sign_form_at(vault.state(), "p1", "sample.passport.v1", 1),
+  EXPECT_EQ(sign_form(at(vault.state(), 1), "p1", "sample.passport.v1"),
             std::unexpected(std::string("no saved version to sign \u2014 save the form first")));
-  EXPECT_EQ(sign_saved_form_at(vault.state(), "p1:nothing", 1), std::unexpected(std::string("no saved version to sign")));
+  EXPECT_EQ(sign_saved_form(at(vault.state(), 1), "p1:nothing"), std::unexpected(std::string("no saved version to sign")));
   // An instance row without a version is just as unsigned.
   ASSERT_TRUE(vault.store().create_instance("p1:brought:bare", "p1", "Bare", 1));
-  EXPECT_EQ(sign_saved_form_at(vault.state(), "p1:brought:bare", 1), std::unexpected(std::string("no saved version to sign")));
+  EXPECT_EQ(sign_saved_form(at(vault.state(), 1), "p1:brought:bare"), std::unexpected(std::string("no saved version to sign")));
   auto none = vault.store().list_signatures("p1:brought:bare");
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
@@ -144,23 +145,23 @@ TEST_F(Signing, NothingToSign) {
 }
 
 TEST_F(Signing, UnreadableVersionIsNotSigned) {
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 1));
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 1), "p1", "sample.passport.v1"));
   AppState other(vault.state().data_dir, vault.reopen_with_key(testing::key_of(0x99)), testing::key_of(0x22));
   {
     std::scoped_lock lock(other.unlocked->mutex);
     other.unlocked->value = true;
   }
-  EXPECT_EQ(sign_form_at(other, "p1", "sample.passport.v1", 2),
+  EXPECT_EQ(sign_form(at(other, 2), "p1", "sample.passport.v1"),
             std::unexpected(std::string("crypto: decryption failed (wrong key or tampered data)")));
   EXPECT_TRUE(rows("p1", "sample.passport.v1").empty());
 }
 
 TEST_F(Signing, LockedCommandsTouchNothing) {
-  ASSERT_TRUE(save_filled_form_at(vault.state(), "p1", "sample.passport.v1", 1));
+  ASSERT_TRUE(save_filled_form(at(vault.state(), 1), "p1", "sample.passport.v1"));
   vault.set_unlocked(false);
   const auto locked = std::unexpected(std::string(kLockedMessage));
-  EXPECT_EQ(sign_form_at(vault.state(), "p1", "sample.passport.v1", 2), locked);
-  EXPECT_EQ(sign_saved_form_at(vault.state(), "p1:sample.passport.v1", 2), locked);
+  EXPECT_EQ(sign_form(at(vault.state(), 2), "p1", "sample.passport.v1"), locked);
+  EXPECT_EQ(sign_saved_form(at(vault.state(), 2), "p1:sample.passport.v1"), locked);
   EXPECT_EQ(form_signatures(vault.state(), "p1", "sample.passport.v1"), locked);
   auto none = vault.store().list_signatures("p1:sample.passport.v1");
   ASSERT_TRUE(none);
