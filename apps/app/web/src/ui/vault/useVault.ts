@@ -3,7 +3,8 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { type Call, errorText } from '../commands';
 import { readAsDataUrl } from '../files';
 import type { ShellOps } from '../shell/useShell';
-import { type IdentityReader, type ImageClass, type ImportedField, UNREADABLE_IMAGE } from './identity-reader';
+import type { IdentityReader, ImageClass, ImportedField } from './identity-reader';
+import { readDocument } from './read-document';
 
 export interface ImportedImage extends ImageClass {
   url: string;
@@ -129,20 +130,13 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
         } catch {
           url = '';
         }
-        const reader = await identity();
-        let fields = await reader.readBarcode(file);
-        const fromBarcode = fields.length > 0;
-        let text = '';
-        if (!fromBarcode) {
-          ({ fields, text } = await reader.ocrImage(file, setProgress, current.current.fillLang));
-        }
-        setImportedFields(fields);
-        if (url !== '') {
-          const kind = reader.classifyIdImage(fields, { isBarcodeBack: fromBarcode, text });
-          setImportedImage({ url, key: kind.key, label: kind.label });
+        const read = await readDocument(file, url, await identity(), current.current.fillLang, setProgress);
+        setImportedFields(read.fields);
+        if (read.image !== null) {
+          setImportedImage(read.image);
           setSaveImage(true);
         }
-        if (fields.length === 0 && url === '') showError(UNREADABLE_IMAGE);
+        if (read.failure !== null) showError(read.failure);
       } catch (err) {
         showError(errorText(err));
       } finally {
