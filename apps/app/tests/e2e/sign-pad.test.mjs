@@ -89,11 +89,18 @@ describe('sign pad and live form view', () => {
       { type: 'pointerUp', button: 0 },
     ]);
   }
+  // A page drawn by pdf.js can take long on a machine running many windows at once; a failure shows as status.
   async function showPage(n, count) {
-    await eventually(async () => (await pageLabel()) === `Page ${n} / ${count}`, `page ${n} to show`);
+    const status = () => app.execute(() => document.querySelector('.sign-pad-status')?.textContent ?? '');
+    await eventually(async () => (await pageLabel()) === `Page ${n} / ${count}`, `page ${n} to show`, 60000);
     await eventually(
-      () => app.execute((index) => document.querySelector(`.sign-pad-page[data-page="${index}"]`)?.width > 0, n - 1),
+      async () => {
+        const failed = await status();
+        if (failed !== '') throw new Error(`page ${n}: ${failed}`);
+        return app.execute((index) => document.querySelector(`.sign-pad-page[data-page="${index}"]`)?.width > 0, n - 1);
+      },
       `page ${n} to render`,
+      60000,
     );
   }
   const inkAt = (x, y) =>
@@ -141,6 +148,7 @@ describe('sign pad and live form view', () => {
         return p && [p.offsetLeft, p.offsetTop, p.offsetWidth, p.offsetHeight];
       }),
       'the stamp to be placed',
+      30000,
     );
     // Centred on the pointer (within the pixel the pointer could land on).
     assert.ok(Math.abs(placed[0] - 210) <= 1 && Math.abs(placed[1] - 370) <= 1, `placed at ${placed}`);
@@ -301,7 +309,7 @@ w.write(sys.argv[2])
         return /field\(s\) on this page/.test(n) && n;
       }),
       'the form to render',
-      30000,
+      60000,
     );
     assert.match(note, /^\d+ field\(s\) on this page — type straight onto the form$/);
     const kinds = await app.execute(() =>
@@ -323,6 +331,7 @@ w.write(sys.argv[2])
     const calls = await eventually(
       () => app.execute(() => window.formCanvasCalls.length >= 6 && window.formCanvasCalls),
       'the edits to be reported',
+      30000,
     );
     assert.deepEqual(calls.find(([n]) => n === 'agree'), ['agree', 'Yes']);
     assert.deepEqual(calls.find(([n]) => n === 'gender'), ['gender', 'Female']);
