@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "app_lock.h"
 #include "app_state.h"
 #include "backup_envelope.h"
 #include "core-crypto/backup.h"
@@ -18,7 +17,6 @@ constexpr std::size_t kMinBackupPassphraseBytes = 8;
 
 std::expected<Bytes, std::string> export_vault(AppState& state, const std::string& profile_id,
                                                const std::string& passphrase) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   if (passphrase.size() < kMinBackupPassphraseBytes)
     return std::unexpected(std::string("choose a backup passphrase (8+ characters)"));
 
@@ -37,7 +35,6 @@ std::expected<Bytes, std::string> export_vault(AppState& state, const std::strin
 
 std::expected<std::int64_t, std::string> import_vault(AppState& state, const std::string& profile_id,
                                                       const std::string& passphrase, const Bytes& file) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
 
   auto plaintext = open_with_passphrase(as_bytes(passphrase), file);
   if (!plaintext) return std::unexpected(std::string("wrong passphrase or the file was tampered with"));

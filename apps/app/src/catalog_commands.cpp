@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "app_lock.h"
 #include "app_state.h"
 #include "core-crypto/seal.h"
 #include "core-store/store.h"
@@ -59,7 +58,6 @@ std::expected<CatalogEntry, std::string> catalog_get(const std::string& entry_id
 
 std::expected<AutofillResult, std::string> autofill_for(AppState& state, const std::string& profile_id,
                                                         const std::string& entry_id) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
   auto values = state.store.profile_values(profile_id);
   if (!values) return std::unexpected(store_err_to_string(values.error()));

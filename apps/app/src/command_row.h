@@ -60,6 +60,7 @@ struct CommandRow {
   std::array<std::string_view, kMaxCommandKeys> keys{};
   std::array<ArgKind, kMaxCommandKeys> kinds{};  // of keys[i], from the body's parameter types
   std::size_t key_count = 0;
+  bool takes_state = false;  // the body takes AppState&, the way to the vault
   // Takes the arguments, checks the lock, runs the body and renders its answer.
   CommandReply (*invoke)(const CommandEnv&, const CommandCall&, const CommandRow&) = nullptr;
 };
@@ -284,7 +285,7 @@ consteval CommandRow make_row(std::string_view name, Lock lock, Run run, std::in
   if (keys.size() > kMaxCommandKeys) invalid_command_row("too many keys for one command");
   if (lock == Lock::Yes && !takes_state<Params>(all))
     invalid_command_row("a command behind the lock must take AppState&");
-  CommandRow row{name, lock, run, {}, keyed_kinds<Params>(all), keys.size(), &invoke<Body>};
+  CommandRow row{name, lock, run, {}, keyed_kinds<Params>(all), keys.size(), takes_state<Params>(all), &invoke<Body>};
   std::size_t i = 0;
   for (auto k : keys) row.keys[i++] = k;
   return row;

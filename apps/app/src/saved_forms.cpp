@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 
-#include "app_lock.h"
 #include "app_state.h"
 #include "core-catalog/catalog.h"
 #include "core-text/utf8.h"
@@ -117,7 +116,6 @@ std::int64_t read_field_count(std::string_view text) {
 std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
                                                         const std::string& entry_id) {
   const std::int64_t now = state.clock();
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
   auto profile = state.store.profile_values(profile_id);
@@ -138,7 +136,6 @@ std::expected<SaveResult, std::string> save_brought_form(AppState& state, const 
                                                          const std::string& name, std::int64_t fields_filled,
                                                          std::int64_t fields_total, const Bytes& pdf) {
   const std::int64_t now = state.clock();
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
   const std::string form_name = brought_form_name(name);
@@ -154,7 +151,6 @@ std::expected<SaveResult, std::string> save_brought_form(AppState& state, const 
 
 std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppState& state,
                                                                           const std::string& profile_id) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
   auto instances = state.store.list_instances(profile_id);
@@ -189,7 +185,6 @@ std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppSt
 
 std::expected<RawBytes, std::string> saved_form_pdf(AppState& state, const std::string& instance_id,
                                                     std::int64_t version_no) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
   auto document = state.store.load_blob(instance_id, version_no);
   if (!document) return std::unexpected(store_err_to_string(document.error()));

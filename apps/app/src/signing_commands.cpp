@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "app_lock.h"
 #include "app_state.h"
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
@@ -16,7 +15,6 @@ namespace {
 // so no save can slip in between and the version signed is the one reported.
 std::expected<SignResult, std::string> sign_latest(AppState& state, const std::string& instance_id,
                                                    std::string_view no_version_text, std::int64_t now) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
 
   auto versions = state.store.list_versions(instance_id);
@@ -68,7 +66,6 @@ std::expected<SignResult, std::string> sign_form(AppState& state, const std::str
 std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppState& state,
                                                                         const std::string& profile_id,
                                                                         const std::string& entry_id) {
-  if (auto unlocked = require_unlocked(state); !unlocked) return std::unexpected(unlocked.error());
   StoreLock lock(state);
   auto signatures = state.store.list_signatures(catalog_form_instance_id(profile_id, entry_id));
   if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));

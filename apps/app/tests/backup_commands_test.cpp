@@ -13,7 +13,6 @@ namespace vtn {
 namespace {
 
 using testing::key_of;
-using testing::kLockedMessage;
 using testing::TestVault;
 
 using Values = std::map<std::string, std::string>;
@@ -184,18 +183,6 @@ TEST(Backup, ExportFailsOnAValueThatDoesNotOpen) {
   }
   EXPECT_EQ(export_vault(other, "p", kPass),
             std::unexpected(std::string("crypto: decryption failed (wrong key or tampered data)")));
-}
-
-TEST(Backup, LockedCommandsTouchNothing) {
-  TestVault vault;
-  vault.add_profile("p", {{"k", "before"}});
-  vault.set_unlocked(false);
-  EXPECT_EQ(export_vault(vault.state(), "p", kPass), std::unexpected(std::string(kLockedMessage)));
-  // The lock comes before the passphrase rule.
-  EXPECT_EQ(export_vault(vault.state(), "p", "short"), std::unexpected(std::string(kLockedMessage)));
-  EXPECT_EQ(import_vault(vault.state(), "p", kPass, backup_of(R"({"data":{"k":"after"}})")),
-            std::unexpected(std::string(kLockedMessage)));
-  EXPECT_EQ(values_of(vault, "p"), (Values{{"k", "before"}}));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace vtn {
 namespace {
 
 using testing::key_of;
-using testing::kLockedMessage;
 using testing::TestVault;
 
 std::string filled_json(const std::vector<AutofillItem>& items) {
@@ -101,8 +100,6 @@ TEST_F(AutofillFor, Errors) {
   }
   EXPECT_EQ(autofill_for(other, "p", "no.such.form"),
             std::unexpected(std::string("crypto: decryption failed (wrong key or tampered data)")));
-  vault.set_unlocked(false);
-  EXPECT_EQ(autofill_for(vault.state(), "p", "sample.passport.v1"), std::unexpected(std::string(kLockedMessage)));
 }
 
 TEST(DemoAutofill, FillsThePassportFromItsOwnVault) {

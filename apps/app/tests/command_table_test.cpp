@@ -110,6 +110,20 @@ std::map<std::string, std::string> snapshot(const std::vector<std::filesystem::p
   return files;
 }
 
+// The lock rule lives in the table alone: every command that takes the state is behind it, except the ones
+// that manage the lock itself and the downloads that take it only for the cache in its data folder.
+TEST(CommandTable, EveryVaultCommandIsBehindTheLock) {
+  const std::set<std::string_view> open = {"lock_status", "set_passphrase", "unlock", "lock_app", "guide_video",
+                                           "script_font"};
+  for (const CommandRow& row : command_table()) {
+    if (open.contains(row.name)) {
+      EXPECT_EQ(row.lock, Lock::No) << row.name;
+    } else if (row.takes_state) {
+      EXPECT_EQ(row.lock, Lock::Yes) << row.name;
+    }
+  }
+}
+
 TEST(CommandTable, EveryGuardedCommandIsRefusedWhileLockedAndChangesNothing) {
   testing::TempDir data, desktop, app_data;
   auto state = testing::make_state(data.path());

@@ -165,6 +165,8 @@ TEST_F(FormCommands, LockedVaultCommandsChangeNothing) {
       {"sign_saved_form", {{"instanceId", "p:sample.passport.v1"}}},
       {"form_signatures", {{"profileId", "p"}, {"entryId", "sample.passport.v1"}}},
       {"export_vault", {{"profileId", "p"}, {"passphrase", "long enough"}}},
+      // The lock comes before the passphrase rule.
+      {"export_vault", {{"profileId", "p"}, {"passphrase", "short"}}},
       {"import_vault", {{"profileId", "p"}, {"passphrase", "long enough"}, {"bytes", some_bytes}}},
       {"autofill_for", {{"profileId", "p"}, {"entryId", "sample.passport.v1"}}},
   };

@@ -12,7 +12,6 @@ namespace vtn {
 namespace {
 
 using testing::at;
-using testing::kLockedMessage;
 using testing::TestVault;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -181,23 +180,6 @@ TEST_F(SavedForms, ListFailsWholeWhenAVersionDoesNotOpen) {
   auto pdf = saved_form_pdf(other, "p1:brought:one", 1);
   ASSERT_FALSE(pdf);
   EXPECT_EQ(pdf.error(), "crypto: decryption failed (wrong key or tampered data)");
-}
-
-TEST_F(SavedForms, LockedCommandsTouchNothing) {
-  ASSERT_TRUE(save_brought_form(at(vault.state(), 1), "p1", "Kept", 1, 1, bytes_of("x")));
-  vault.set_unlocked(false);
-  const auto locked = std::unexpected(std::string(kLockedMessage));
-  EXPECT_EQ(save_filled_form(at(vault.state(), 2), "p1", "sample.passport.v1"), locked);
-  EXPECT_EQ(save_brought_form(at(vault.state(), 2), "p1", "Kept", 1, 1, bytes_of("y")), locked);
-  EXPECT_EQ(list_saved_forms(vault.state(), "p1"), locked);
-  EXPECT_EQ(pdf_of("p1:brought:kept", 1), std::string("error: ") + kLockedMessage);
-
-  auto rows = vault.store().list_instances("p1");
-  ASSERT_TRUE(rows);
-  EXPECT_EQ(rows->size(), 1u);
-  auto versions = vault.store().list_versions("p1:brought:kept");
-  ASSERT_TRUE(versions);
-  EXPECT_EQ(versions->size(), 1u);
 }
 
 // A failure at any step of a save (injected by a trigger another connection put into the file) writes

@@ -20,7 +20,6 @@ namespace vtn {
 namespace {
 
 using testing::at;
-using testing::kLockedMessage;
 using testing::TestVault;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -154,18 +153,6 @@ TEST_F(Signing, UnreadableVersionIsNotSigned) {
   EXPECT_EQ(sign_form(at(other, 2), "p1", "sample.passport.v1"),
             std::unexpected(std::string("crypto: decryption failed (wrong key or tampered data)")));
   EXPECT_TRUE(rows("p1", "sample.passport.v1").empty());
-}
-
-TEST_F(Signing, LockedCommandsTouchNothing) {
-  ASSERT_TRUE(save_filled_form(at(vault.state(), 1), "p1", "sample.passport.v1"));
-  vault.set_unlocked(false);
-  const auto locked = std::unexpected(std::string(kLockedMessage));
-  EXPECT_EQ(sign_form(at(vault.state(), 2), "p1", "sample.passport.v1"), locked);
-  EXPECT_EQ(sign_saved_form(at(vault.state(), 2), "p1:sample.passport.v1"), locked);
-  EXPECT_EQ(form_signatures(vault.state(), "p1", "sample.passport.v1"), locked);
-  auto none = vault.store().list_signatures("p1:sample.passport.v1");
-  ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
 }
 
 }  // namespace
