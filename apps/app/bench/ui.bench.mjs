@@ -79,56 +79,49 @@ try {
     await app.stop();
     app = await startApp({ binary, env: world.env(world.dataDir('tabs')), scriptTimeoutMs: 600000 });
     await app.waitFor(() => document.querySelector('#lock-submit')?.innerText === 'Unlock', { what: 'the unlock screen', timeoutMs: 30000 });
-    const result = await app.evaluate(
-      async ({ values, switches }) => {
-        const until = async (check) => {
-          const limit = Date.now() + 60000;
-          while (!check()) {
-            if (Date.now() > limit) throw new Error(`timed out waiting for ${check}`);
-            await new Promise((resolve) => setTimeout(resolve, 20));
-          }
-        };
-        const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        // the page unlocks the way a person does
-        const input = document.querySelector('#lock-input');
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'bench passphrase');
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        document.querySelector('#lock-submit').click();
-        await until(() => document.querySelector('.profile-pill') !== null);
-        document.querySelector('.profile-pill').click();
-        await until(() => document.querySelectorAll('#vault-table tr').length === values);
+    const until = async (check, what) => {
+      await app.waitFor(check, { what, timeoutMs: 60000 });
+    };
+    // the page unlocks and the profile is chosen the way a person does it
+    await app.type('#lock-input', 'bench passphrase\uE007');
+    await until(() => document.querySelector('.profile-pill') !== null, 'the profiles');
+    await app.click('.profile-pill');
+    await until(() => document.querySelectorAll('#vault-table tr').length === 1000, 'the whole vault table');
 
-        const timings = { toVault: [], toPast: [], longestFrame: [], whole: [] };
-        for (let i = 0; i < switches * 2; ++i) {
-          const target = i % 2 === 0 ? '#tab-history' : '#tab-setup';
-          await frame();
+    // one switch per script call, each measured inside the page
+    const switchTo = (target, values) =>
+      app.evaluate(
+        async (selector, count) => {
+          await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
           const start = performance.now();
-          document.querySelector(target).click();
+          document.querySelector(selector).click();
           await new Promise((resolve) => setTimeout(resolve, 0)); // React's commit for a click is done by now
           void document.body.offsetHeight; // style and layout of the new tab
           const took = performance.now() - start;
-          if (target === '#tab-history') {
-            timings.toPast.push(took);
-            continue;
-          }
-          timings.toVault.push(took);
+          if (selector !== '#tab-setup') return { took };
           // the rest of the table follows frame by frame: the longest gap between frames until it is whole
           let last = performance.now();
           let longest = 0;
-          while (document.querySelectorAll('#vault-table tr').length < values) {
+          while (document.querySelectorAll('#vault-table tr').length < count) {
             await new Promise((resolve) => requestAnimationFrame(resolve));
             const now = performance.now();
             longest = Math.max(longest, now - last);
             last = now;
             if (now - start > 30000) throw new Error('the vault table was not drawn');
           }
-          timings.longestFrame.push(longest);
-          timings.whole.push(performance.now() - start);
-        }
-        return timings;
-      },
-      { values: VALUES, switches: SWITCHES },
-    );
+          return { took, longest, whole: performance.now() - start };
+        },
+        target,
+        values,
+      );
+    const result = { toVault: [], toPast: [], longestFrame: [], whole: [] };
+    for (let i = 0; i < SWITCHES; ++i) {
+      result.toPast.push((await switchTo('#tab-history', VALUES)).took);
+      const back = await switchTo('#tab-setup', VALUES);
+      result.toVault.push(back.took);
+      result.longestFrame.push(back.longest);
+      result.whole.push(back.whole);
+    }
     const show = (label, list) =>
       console.log(`  ${label} median ${median(list).toFixed(1)} ms, slowest ${Math.max(...list).toFixed(1)} ms (${(median(list) / FRAME_MS).toFixed(2)} of a frame)`);
     console.log(`tab switch with a ${VALUES}-value profile chosen, ${SWITCHES} switches each way`);
