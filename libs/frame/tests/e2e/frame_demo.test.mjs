@@ -258,3 +258,36 @@ describe('frame_demo in a real window', () => {
     }
   });
 });
+
+// Every process that ran with a HOME (the program and its WebKit processes), by pid.
+function processesWithHome(home) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(`HOME=${home}`)) found.push(Number(entry));
+    } catch {
+      // Ended while we looked, or not ours to read.
+    }
+  }
+  return found;
+}
+
+describe('stopping the program', () => {
+  test('leaves no process of it behind and its HOME removable at once', async () => {
+    const display = await startDisplay();
+    const sandbox = makeSandbox('frame-e2e-stop-');
+    try {
+      const app = await startApp({ binary, env: { ...sandbox.env, DISPLAY: display.name } });
+      await app.waitFor(() => window.demoReady === true, { what: 'the demo page to call echo' });
+      assert.ok(processesWithHome(sandbox.home).length >= 2, 'the program and its web process run with the sandbox HOME');
+      await app.stop();
+      assert.deepEqual(processesWithHome(sandbox.home), []);
+      fs.rmSync(sandbox.root, { recursive: true });
+      assert.equal(fs.existsSync(sandbox.root), false);
+    } finally {
+      sandbox.remove();
+      await display.stop();
+    }
+  });
+});

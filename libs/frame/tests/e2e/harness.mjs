@@ -48,7 +48,15 @@ export async function startDisplay({ width = 1280, height = 900 } = {}) {
     server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
     server.on('error', reject);
   });
-  return { name: `:${number}`, stop: () => server.kill() };
+  // Resolves once the server has gone (callers that do not wait lose nothing: it ends on its own).
+  const ended = new Promise((resolve) => server.once('exit', resolve));
+  return {
+    name: `:${number}`,
+    stop: () => {
+      if (server.exitCode === null && server.signalCode === null) server.kill();
+      return ended;
+    },
+  };
 }
 
 // A temporary HOME with its own XDG folders, and a Download folder named through user-dirs.dirs the way a
@@ -82,6 +90,62 @@ export function makeSandbox(prefix = 'frame-e2e-') {
     }
   };
   return { root, home, dirs, env, remove };
+}
+
+// Every process below `pid` now (the program and its WebKit processes), by pid.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // pid (comm) state ppid ...: comm may hold spaces and parentheses, so read after the last ')'.
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const found = [];
+  const walk = (p) => {
+    for (const child of children.get(p) ?? []) {
+      found.push(child);
+      walk(child);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Waits until none of `pids` runs; after `graceMs` the ones left get SIGKILL.
+async function waitForEnd(pids, graceMs) {
+  const until = Date.now() + graceMs;
+  let killed = false;
+  for (;;) {
+    const left = pids.filter(alive);
+    if (left.length === 0) return;
+    if (!killed && Date.now() > until) {
+      for (const pid of left) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // Already gone.
+        }
+      }
+      killed = true;
+    }
+    await sleep(25);
+  }
 }
 
 async function request(base, method, route, body) {
@@ -242,13 +306,22 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
       if (file) fs.writeFileSync(file, png);
       return png;
     },
+    // Returns once the program and every process it started have ended, so nothing still writes into
+    // its HOME when the test removes it, and nothing outlives the test to load the machine.
     stop: async () => {
+      const started = descendants(driverProcess.pid);
       try {
         await wd('DELETE', '');
       } catch {
         // The program may already be gone.
       }
+      await waitForEnd(started, 10000);
+      const driverEnded = new Promise((resolve) => {
+        if (driverProcess.exitCode !== null || driverProcess.signalCode !== null) resolve();
+        else driverProcess.once('exit', resolve);
+      });
       driverProcess.kill();
+      await driverEnded;
     },
   };
   return app;
