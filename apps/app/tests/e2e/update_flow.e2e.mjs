@@ -41,6 +41,14 @@ function minisignKeys(folder, name) {
   };
 }
 
+// The page's update banner checks once at start; a test's own check must not overlap it (the updater runs
+// one operation at a time), however slowly the machine answers.
+const pagesOwnCheckEnded = (app) =>
+  eventually(async () => {
+    const got = await app.callCommand('check');
+    return !(got.ok === false && got.error === 'an update is already in progress');
+  }, "the page's own update check to end", 120000);
+
 // The update server: latest.json as the test last set it, and the new program's file.
 async function startUpdateServer() {
   const server = {
@@ -143,6 +151,8 @@ describe('updates of the program', () => {
       programLog += chunk;
     });
     app = await attach();
+    await pagesOwnCheckEnded(app);
+    server.hits.length = 0;
   });
 
   after(async () => {
@@ -287,6 +297,7 @@ describe('the shipped program', () => {
         VTN_UPDATE_TEST_PUBLIC_KEY: 'unused',
       }),
     });
+    await pagesOwnCheckEnded(app);
   });
 
   after(async () => {
