@@ -41,8 +41,8 @@ function minisignKeys(folder, name) {
   };
 }
 
-// The page's update banner checks once at start; a test's own check must not overlap it (the updater runs
-// one operation at a time), however slowly the machine answers.
+// The page's update banner checks once at start, whenever its script gets to it; a test's own check must
+// not overlap it (the updater runs one operation at a time), however slowly the machine answers.
 const pagesOwnCheckEnded = (app) =>
   eventually(async () => {
     const got = await app.callCommand('check');
@@ -151,6 +151,7 @@ describe('updates of the program', () => {
       programLog += chunk;
     });
     app = await attach();
+    await eventually(() => server.hits.length > 0, "the page's own update check to reach the server", 60000);
     await pagesOwnCheckEnded(app);
     server.hits.length = 0;
   });
@@ -297,7 +298,6 @@ describe('the shipped program', () => {
         VTN_UPDATE_TEST_PUBLIC_KEY: 'unused',
       }),
     });
-    await pagesOwnCheckEnded(app);
   });
 
   after(async () => {
@@ -307,7 +307,12 @@ describe('the shipped program', () => {
   });
 
   test('checks only its compiled-in https endpoint, and cannot be made to exit', async () => {
-    const refused = await rejection(app, 'check');
+    // The page's own check goes where ours does, so it cannot be seen ending: ours waits its turn.
+    let refused;
+    await eventually(async () => {
+      refused = await rejection(app, 'check');
+      return refused !== 'an update is already in progress';
+    }, 'a check of our own', 120000);
     assert.match(refused, /^could not download the update manifest: /);
     assert.deepEqual(server.hits, []);
     assert.equal(await rejection(app, 'exit'), 'Command exit not found');

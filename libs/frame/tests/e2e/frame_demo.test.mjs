@@ -197,8 +197,12 @@ describe('frame_demo in a real window', () => {
     await eventually(
       () =>
         want.every((name) => {
-          const file = path.join(folder, name);
-          return fs.existsSync(file) && fs.readFileSync(file, 'utf8') === 'quarterly numbers\n';
+          // A download may still move its file into place between a look and a read.
+          try {
+            return fs.readFileSync(path.join(folder, name), 'utf8') === 'quarterly numbers\n';
+          } catch {
+            return false;
+          }
         }),
       `${want.join(' and ')} in ${folder}`,
     );
