@@ -88,6 +88,14 @@ export const chosenPill = (app) =>
   app.execute(() => document.querySelector('.profile-pill[aria-pressed="true"]')?.innerText ?? null);
 
 export async function chooseProfile(app, name) {
-  await app.execute((n) => [...document.querySelectorAll('.profile-pill')].find((b) => b.innerText === n).click(), name);
+  // The pills come back a moment after an unlock; click once the one asked for is there.
+  await eventually(
+    () => app.execute((n) => {
+      const pill = [...document.querySelectorAll('.profile-pill')].find((b) => b.innerText === n);
+      pill?.click();
+      return pill !== undefined;
+    }, name),
+    `the ${name} pill`,
+  );
   await eventually(async () => (await chosenPill(app)) === name, `${name} to be chosen`);
 }
