@@ -7,6 +7,7 @@
 #include "backup_envelope.h"
 #include "core-crypto/backup.h"
 #include "saved_forms.h"
+#include "store_text.h"
 
 namespace vtn {
 namespace {
@@ -24,7 +25,7 @@ std::expected<Bytes, std::string> export_vault(AppState& state, const std::strin
   {
     StoreLock lock(state);
     auto read = state.store.profile_values(profile_id);
-    if (!read) return std::unexpected(store_err_to_string(read.error()));
+    if (!read) return std::unexpected(to_text(read.error()));
     values = std::move(*read);
   }
 
@@ -44,14 +45,14 @@ std::expected<std::int64_t, std::string> import_vault(AppState& state, const std
   // All values or none: a failure part-way leaves the profile as it was.
   StoreLock lock(state);
   auto tx = state.store.begin_transaction();
-  if (!tx) return std::unexpected(store_err_to_string(tx.error()));
+  if (!tx) return std::unexpected(to_text(tx.error()));
   std::int64_t imported = 0;
   for (const auto& [key, value] : envelope->data) {
     if (auto written = state.store.upsert_data_point(profile_id, DataPoint{key, value}); !written)
-      return std::unexpected(store_err_to_string(written.error()));
+      return std::unexpected(to_text(written.error()));
     ++imported;
   }
-  if (auto committed = tx->commit(); !committed) return std::unexpected(store_err_to_string(committed.error()));
+  if (auto committed = tx->commit(); !committed) return std::unexpected(to_text(committed.error()));
   return imported;
 }
 

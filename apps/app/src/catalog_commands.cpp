@@ -6,6 +6,7 @@
 #include "core-crypto/seal.h"
 #include "core-store/store.h"
 #include "saved_forms.h"
+#include "store_text.h"
 
 namespace vtn {
 namespace {
@@ -60,7 +61,7 @@ std::expected<AutofillResult, std::string> autofill_for(AppState& state, const s
                                                         const std::string& entry_id) {
   StoreLock lock(state);
   auto values = state.store.profile_values(profile_id);
-  if (!values) return std::unexpected(store_err_to_string(values.error()));
+  if (!values) return std::unexpected(to_text(values.error()));
   auto entry = find_entry(catalog_entries(), entry_id);
   if (!entry) return std::unexpected(unknown_form(entry_id));
   auto filled = autofill_fields(*entry, *values);
@@ -71,7 +72,7 @@ CoreModules core_modules() { return CoreModules{{"core-store", "core-crypto", "c
 
 std::expected<AutofillResult, std::string> demo_autofill() {
   auto values = demo_profile_values();
-  if (!values) return std::unexpected(store_err_to_string(values.error()));
+  if (!values) return std::unexpected(to_text(values.error()));
   CatalogEntry entry = demo_entry();
   auto filled = autofill_fields(entry, *values);
   return AutofillResult{std::move(entry), std::move(filled)};

@@ -136,12 +136,13 @@ int main(int argc, char** argv) {
 
   // Model files: decided and streamed from a worker, so neither a slow disk nor a file of hundreds
   // of megabytes holds the window thread.
-  (void)frame.add_scheme("vtnmodel", [&frame, &program](const vtn::frame::SchemeRequest& request,
-                                                         vtn::frame::SchemeResponder responder) {
+  auto models_added = frame.add_scheme("vtnmodel", [&frame, &program](const vtn::frame::SchemeRequest& request,
+                                                                      vtn::frame::SchemeResponder responder) {
     frame.spawn([&program, path = request.path, responder = std::move(responder)]() mutable {
       responder.respond(to_scheme_response(vtn::serve_model_file(program.app, path)));
     });
   });
+  if (!models_added) die(models_added.error().message);
 
   frame.set_setup_hook([&program](vtn::frame::Frame&) -> std::expected<void, std::string> {
     auto state = vtn::open_app_state(vtn::platform::env_var(vtn::kDataDirVariable), program.folders, program.files,

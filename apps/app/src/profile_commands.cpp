@@ -3,24 +3,9 @@
 #include <mutex>
 
 #include "app_lock.h"
+#include "store_text.h"
 
 namespace vtn {
-
-namespace {
-
-// The store's answer with its error turned into the text the web interface shows.
-template <class T>
-std::expected<T, std::string> as_text_error(std::expected<T, StoreError> r) {
-  if (!r) return std::unexpected(r.error().message());
-  return std::move(*r);
-}
-
-std::expected<void, std::string> done_or_text(const std::expected<std::int64_t, StoreError>& r) {
-  if (!r) return std::unexpected(r.error().message());
-  return {};
-}
-
-}  // namespace
 
 std::expected<void, std::string> create_profile(AppState& state, const std::string& id, const std::string& name) {
   StoreLock store(state);

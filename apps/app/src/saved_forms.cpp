@@ -8,6 +8,7 @@
 #include "app_state.h"
 #include "core-catalog/catalog.h"
 #include "core-text/utf8.h"
+#include "store_text.h"
 
 namespace vtn {
 namespace {
@@ -21,20 +22,20 @@ std::expected<SaveResult, std::string> store_version(Store& store, const std::st
                                                      const std::map<std::string, std::string>& values,
                                                      std::optional<ByteView> document, std::int64_t now) {
   auto tx = store.begin_transaction();
-  if (!tx) return std::unexpected(store_err_to_string(tx.error()));
+  if (!tx) return std::unexpected(to_text(tx.error()));
   if (auto created = store.create_instance(instance_id, profile_id, entry_id, now); !created)
-    return std::unexpected(store_err_to_string(created.error()));
+    return std::unexpected(to_text(created.error()));
   auto version = store.save_version(instance_id, values, now);
-  if (!version) return std::unexpected(store_err_to_string(version.error()));
+  if (!version) return std::unexpected(to_text(version.error()));
   if (document) {
     if (auto saved = store.save_blob(instance_id, *version, *document); !saved)
-      return std::unexpected(store_err_to_string(saved.error()));
+      return std::unexpected(to_text(saved.error()));
   }
   if (auto added = store.add_event(instance_id, kSaveEvent, now); !added)
-    return std::unexpected(store_err_to_string(added.error()));
+    return std::unexpected(to_text(added.error()));
   auto saves = store.count_events(instance_id, kSaveEvent);
-  if (!saves) return std::unexpected(store_err_to_string(saves.error()));
-  if (auto committed = tx->commit(); !committed) return std::unexpected(store_err_to_string(committed.error()));
+  if (!saves) return std::unexpected(to_text(saves.error()));
+  if (auto committed = tx->commit(); !committed) return std::unexpected(to_text(committed.error()));
   return SaveResult{instance_id, *version, *saves};
 }
 
@@ -65,8 +66,6 @@ nlohmann::ordered_json to_json(const SavedFormSummary& s) {
   j["signed"] = s.is_signed;
   return j;
 }
-
-std::string store_err_to_string(const StoreError& e) { return e.message(); }
 
 std::string catalog_form_instance_id(std::string_view profile_id, std::string_view entry_id) {
   return std::string(profile_id).append(":").append(entry_id);
@@ -119,7 +118,7 @@ std::expected<SaveResult, std::string> save_filled_form(AppState& state, const s
   StoreLock lock(state);
 
   auto profile = state.store.profile_values(profile_id);
-  if (!profile) return std::unexpected(store_err_to_string(profile.error()));
+  if (!profile) return std::unexpected(to_text(profile.error()));
   const auto entry = find_entry(catalog_entries(), entry_id);
   if (!entry) return std::unexpected("unknown form: " + entry_id);
 
@@ -154,19 +153,19 @@ std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppSt
   StoreLock lock(state);
 
   auto instances = state.store.list_instances(profile_id);
-  if (!instances) return std::unexpected(store_err_to_string(instances.error()));
+  if (!instances) return std::unexpected(to_text(instances.error()));
   std::vector<SavedFormSummary> summaries;
   for (const InstanceRow& instance : *instances) {
     auto versions = state.store.list_versions(instance.id);
-    if (!versions) return std::unexpected(store_err_to_string(versions.error()));
+    if (!versions) return std::unexpected(to_text(versions.error()));
     if (versions->empty()) continue;
     const FormVersion& latest = versions->back();
     auto values = state.store.load_version_values(instance.id, latest.version_no);
-    if (!values) return std::unexpected(store_err_to_string(values.error()));
+    if (!values) return std::unexpected(to_text(values.error()));
     auto saves = state.store.count_events(instance.id, kSaveEvent);
-    if (!saves) return std::unexpected(store_err_to_string(saves.error()));
+    if (!saves) return std::unexpected(to_text(saves.error()));
     auto signatures = state.store.list_signatures(instance.id);
-    if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));
+    if (!signatures) return std::unexpected(to_text(signatures.error()));
 
     auto name = values->find("name");
     summaries.push_back(SavedFormSummary{
@@ -187,7 +186,7 @@ std::expected<RawBytes, std::string> saved_form_pdf(AppState& state, const std::
                                                     std::int64_t version_no) {
   StoreLock lock(state);
   auto document = state.store.load_blob(instance_id, version_no);
-  if (!document) return std::unexpected(store_err_to_string(document.error()));
+  if (!document) return std::unexpected(to_text(document.error()));
   return RawBytes{std::move(*document)};
 }
 

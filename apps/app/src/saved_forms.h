@@ -43,9 +43,6 @@ nlohmann::ordered_json to_json(const SaveResult& r);
 // {"instance_id","name","version_no","saves","created_at","fields_filled","fields_total","signed"}
 nlohmann::ordered_json to_json(const SavedFormSummary& s);
 
-// A store failure as the web interface shows it.
-std::string store_err_to_string(const StoreError& e);
-
 // "{profile}:{entry}": the instance that save_filled_form writes and sign_form / form_signatures read.
 std::string catalog_form_instance_id(std::string_view profile_id, std::string_view entry_id);
 

@@ -7,6 +7,7 @@
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
 #include "saved_forms.h"
+#include "store_text.h"
 
 namespace vtn {
 namespace {
@@ -18,12 +19,12 @@ std::expected<SignResult, std::string> sign_latest(AppState& state, const std::s
   StoreLock lock(state);
 
   auto versions = state.store.list_versions(instance_id);
-  if (!versions) return std::unexpected(store_err_to_string(versions.error()));
+  if (!versions) return std::unexpected(to_text(versions.error()));
   if (versions->empty()) return std::unexpected(std::string(no_version_text));
   const std::int64_t version_no = versions->back().version_no;
 
   auto values = state.store.load_version_values(instance_id, version_no);
-  if (!values) return std::unexpected(store_err_to_string(values.error()));
+  if (!values) return std::unexpected(to_text(values.error()));
   std::string doc_hash = sha256_hex(as_bytes(values_json(*values)));
 
   const SignerKey key = signing_key_from_seed(state.sign_key);
@@ -39,7 +40,7 @@ std::expected<SignResult, std::string> sign_latest(AppState& state, const std::s
       version_no, hex_encode_32(key.public_key()), hex_encode_bytes(signature), "ed25519", now,
   };
   if (auto saved = state.store.save_signature(instance_id, record); !saved)
-    return std::unexpected(store_err_to_string(saved.error()));
+    return std::unexpected(to_text(saved.error()));
   return SignResult{version_no, record.signer_public, std::move(doc_hash)};
 }
 
@@ -68,7 +69,7 @@ std::expected<std::vector<SignatureRecord>, std::string> form_signatures(AppStat
                                                                         const std::string& entry_id) {
   StoreLock lock(state);
   auto signatures = state.store.list_signatures(catalog_form_instance_id(profile_id, entry_id));
-  if (!signatures) return std::unexpected(store_err_to_string(signatures.error()));
+  if (!signatures) return std::unexpected(to_text(signatures.error()));
   return std::move(*signatures);
 }
 
