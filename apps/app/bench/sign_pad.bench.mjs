@@ -98,7 +98,7 @@ try {
       const workerOverlays = Object.fromEntries((await Promise.all(workerMade)).map((e, p) => [String(p), e.url]));
       encoder.close();
       const done = [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Done — flatten & save');
-      const out = { done: [], stamp: [], stampWorkerMade: [], encodeMs };
+      const out = { done: [], stamp: [], stampBrowserMade: [], stampWorkerMade: [], encodeMs };
       for (let i = 0; i < rounds; ++i) {
         const before = window.signPadExports.length;
         let t = performance.now();
@@ -108,6 +108,12 @@ try {
         t = performance.now();
         await pdf.stampPages(new Uint8Array(bytes), overlays);
         out.stamp.push(performance.now() - t);
+      }
+      // Apart from the rounds above, so that they stay as they were: the window's PNGs against the workers'.
+      for (let i = 0; i < rounds; ++i) {
+        let t = performance.now();
+        await pdf.stampPages(new Uint8Array(bytes), overlays);
+        out.stampBrowserMade.push(performance.now() - t);
         t = performance.now();
         await pdf.stampPages(new Uint8Array(bytes), workerOverlays);
         out.stampWorkerMade.push(performance.now() - t);
@@ -123,9 +129,10 @@ try {
   console.log(`sign pad, ${PAGES} pages with ink on each, median of ${ROUNDS} interleaved rounds`);
   console.log(`  "Done — flatten & save": ${done.toFixed(1)} ms`);
   console.log(`  stampPages alone, ready PNGs: ${stamp.toFixed(1)} ms`);
-  console.log(`  stampPages alone, the same PNGs as the pad's workers encode them: ${median(timings.stampWorkerMade).toFixed(1)} ms`);
   console.log(`  (drawing and encoding the ten ready PNGs took ${timings.encodeMs.toFixed(1)} ms)`);
   console.log(`  ratio: ${(done / stamp).toFixed(2)}× (goal ≤ 1.5×)`);
+  console.log(`stampPages on the window's PNGs against the same pages as the pad's workers encode them, ${ROUNDS} rounds`);
+  console.log(`  window's: ${median(timings.stampBrowserMade).toFixed(1)} ms, workers': ${median(timings.stampWorkerMade).toFixed(1)} ms`);
 } finally {
   await app?.stop();
   sandbox.remove();

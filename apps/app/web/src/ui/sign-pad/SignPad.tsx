@@ -129,7 +129,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
     void showPage(page);
   }, [page, showPage]);
 
-  // Started with the pad so that "Done" finds the encoding workers ready.
+  // Started with the pad, one worker per page, so that "Done" finds the encoding workers ready.
   const overlayEncoder = useRef<OverlayEncoder | null>(null);
   useEffect(() => {
     const encoder = createOverlayEncoder();
@@ -139,6 +139,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       if (overlayEncoder.current === encoder) overlayEncoder.current = null;
     };
   }, []);
+  useEffect(() => overlayEncoder.current?.grow(pageCount), [pageCount]);
 
   const goToPage = (index: number) => {
     if (index < 0 || index >= pageCount || index === page) return;

@@ -19,7 +19,8 @@ export interface EncodedOverlay {
   offThread: boolean;
 }
 
-const MAX_WORKERS = 8;
+// One worker per page encodes a document in the time of one page; threads beyond the processors share them.
+const MAX_WORKERS = 12;
 
 /** Encodes on the window's thread. */
 export function encodeHere(page: OverlayPage<CanvasImageSource>): string {
@@ -48,11 +49,18 @@ export class OverlayEncoder {
   private turn = 0;
   private usable = true;
 
-  /** Starts `count` workers and has each draw a pixel, so that the first real page finds them ready. */
-  constructor(spawn: () => Worker, count: number) {
+  constructor(
+    private readonly spawn: () => Worker,
+    count: number,
+  ) {
+    this.grow(count);
+  }
+
+  /** Starts workers up to `count`, each drawing a pixel at once so that the first real page finds it ready. */
+  grow(count: number): void {
     try {
-      for (let i = 0; i < count; i++) {
-        const worker = spawn();
+      while (this.usable && this.workers.length < Math.min(count, MAX_WORKERS)) {
+        const worker = this.spawn();
         worker.onmessage = (event: MessageEvent<OverlayReply>) => this.settle(event.data);
         worker.onerror = () => this.fail(new Error('the encoding worker stopped'));
         this.workers.push(worker);
@@ -116,8 +124,7 @@ export class OverlayEncoder {
   }
 }
 
-/** An encoder with one worker per processor (at most eight); without workers, one that uses the window. */
-export function createOverlayEncoder(spawn: () => Worker = spawnOverlayWorker): OverlayEncoder {
-  const count = typeof Worker === 'undefined' ? 0 : Math.min(MAX_WORKERS, Math.max(1, navigator.hardwareConcurrency || 1));
-  return new OverlayEncoder(spawn, count);
+/** An encoder with `count` workers to begin with; where there are no workers, the window encodes. */
+export function createOverlayEncoder(spawn: () => Worker = spawnOverlayWorker, count = 1): OverlayEncoder {
+  return new OverlayEncoder(spawn, typeof Worker === 'undefined' ? 0 : count);
 }
