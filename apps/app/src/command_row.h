@@ -35,6 +35,7 @@
 #include "command.h"
 #include "command_args.h"
 #include "core-crypto/bytes.h"
+#include "raw_bytes.h"
 
 namespace vtn {
 
@@ -43,11 +44,6 @@ namespace vtn {
 enum class Lock : bool { No, Yes };
 // Task: runs through CommandEnv::spawn_task (network commands); Sync: on the caller's thread.
 enum class Run : std::uint8_t { Sync, Task };
-
-// A result answered as the raw response body instead of JSON.
-struct RawBytes {
-  Bytes bytes;
-};
 
 inline constexpr std::size_t kMaxCommandKeys = 8;
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command_row.h"
 #include "core-crypto/bytes.h"
 #include "core-fetch/fetch_error.h"
 #include "core-fetch/search_results.h"
+#include "raw_bytes.h"
 
 namespace vtn {
 

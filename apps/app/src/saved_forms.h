@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_row.h"
 #include "core-crypto/bytes.h"
 #include "core-store/store_error.h"
+#include "raw_bytes.h"
 
 namespace vtn {
 

@@ -6,6 +6,11 @@
 //   200 application/json            the JSON text given to resolve_json
 //   200 application/octet-stream    the bytes given to resolve_bytes (the page receives an ArrayBuffer)
 //   400 application/json            the rejection text, as a JSON string
+//
+// The desktop program has call types of its own (CommandCall and CommandReply in its command.h): these carry
+// bytes between page and program, while the program's take its arguments apart and render its results, and
+// its command layer is built and tested without the frame, its window and WebKit. The program entry converts
+// one into the other.
 #pragma once
 
 #include <cstdint>
