@@ -14,6 +14,7 @@
 #include "core-crypto/bytes.h"
 #include "core-store/store_error.h"
 #include "raw_bytes.h"
+#include "saved_form_names.h"
 
 namespace vtn {
 
@@ -42,17 +43,6 @@ struct SavedFormSummary {
 nlohmann::ordered_json to_json(const SaveResult& r);
 // {"instance_id","name","version_no","saves","created_at","fields_filled","fields_total","signed"}
 nlohmann::ordered_json to_json(const SavedFormSummary& s);
-
-// "{profile}:{entry}": the instance that save_filled_form writes and sign_form / form_signatures read.
-std::string catalog_form_instance_id(std::string_view profile_id, std::string_view entry_id);
-
-// The name a brought form is saved under: trimmed of Unicode white space, "form" when nothing is left.
-std::string brought_form_name(std::string_view name);
-// ASCII digits stay, ASCII letters go lower case, every other character becomes one "-";
-// "-" is then trimmed at both ends (inner runs stay); "form" when nothing is left.
-std::string brought_form_slug(std::string_view name);
-// An optional "+" or "-" then ASCII digits only, within the signed 64-bit range; anything else is 0.
-std::int64_t read_field_count(std::string_view text);
 
 // The state's clock gives the time of the instance, the version and the history event.
 std::expected<SaveResult, std::string> save_filled_form(AppState& state, const std::string& profile_id,
