@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core-result/pass_on.h"
 #include "updater/page_json.h"
 #include "updater/restart.h"
 
@@ -52,25 +53,25 @@ frame::FrameCommand updater_command(std::string name, ProgramUpdater updater, Pe
 
 Answer check(updater::Updater& u, const updater::ProgressFn&) {
   auto found = u.check();
-  if (!found) return std::unexpected(std::move(found.error()));
+  if (!found) return pass_on(found);
   return updater::check_json(*found);
 }
 
 Answer download(updater::Updater& u, const updater::ProgressFn& progress) {
   auto downloaded = u.download(progress);
-  if (!downloaded) return std::unexpected(std::move(downloaded.error()));
+  if (!downloaded) return pass_on(downloaded);
   return updater::download_json(*downloaded);
 }
 
 Answer install(updater::Updater& u, const updater::ProgressFn&) {
   auto installed = u.install();
-  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (!installed) return pass_on(installed);
   return "null";
 }
 
 Answer download_and_install(updater::Updater& u, const updater::ProgressFn& progress) {
   auto installed = u.download_and_install(progress);
-  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (!installed) return pass_on(installed);
   return "null";
 }
 
@@ -91,7 +92,7 @@ std::expected<updater::UpdaterSettings, std::string> running_program_settings(st
 }
 
 ProgramUpdater start_updater(std::expected<updater::UpdaterSettings, std::string> settings) {
-  if (!settings) return std::unexpected(std::move(settings.error()));
+  if (!settings) return pass_on(settings);
   auto made = updater::Updater::create(std::move(*settings));
   if (!made) return std::unexpected(std::move(made.error().message));
   return std::make_shared<updater::Updater>(std::move(*made));

@@ -8,6 +8,7 @@
 #include "core-crypto/bytes.h"
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
+#include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 #include "platform/files.h"
 
@@ -67,7 +68,7 @@ std::expected<void, std::string> verify_passphrase(const std::filesystem::path& 
   const auto bytes = platform::LinuxFiles().read_file(lock_path(data_dir));
   if (!bytes) return std::unexpected("No passphrase set.");
   auto record = parse_lock_file(to_string(*bytes));
-  if (!record) return std::unexpected(std::move(record.error()));
+  if (!record) return pass_on(record);
   const std::string computed = hash_passphrase(record->salt, trim_white_space(passphrase), record->iters);
   if (!hashes_equal(computed, record->hash)) return std::unexpected("Incorrect passphrase.");
   return {};

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "backup_envelope.h"
 #include "core-crypto/backup.h"
+#include "core-result/pass_on.h"
 #include "saved_forms.h"
 #include "store_text.h"
 
@@ -30,7 +31,7 @@ std::expected<Bytes, std::string> export_vault(AppState& state, const std::strin
   }
 
   auto envelope = write_backup_envelope(BackupEnvelope{std::move(values)});
-  if (!envelope) return std::unexpected(envelope.error());
+  if (!envelope) return pass_on(envelope);
   return seal_with_passphrase(as_bytes(passphrase), as_bytes(*envelope));
 }
 
@@ -40,7 +41,7 @@ std::expected<std::int64_t, std::string> import_vault(AppState& state, const std
   auto plaintext = open_with_passphrase(as_bytes(passphrase), file);
   if (!plaintext) return std::unexpected(std::string("wrong passphrase or the file was tampered with"));
   auto envelope = read_backup_envelope(to_string(*plaintext));
-  if (!envelope) return std::unexpected(envelope.error());
+  if (!envelope) return pass_on(envelope);
 
   // All values or none: a failure part-way leaves the profile as it was.
   StoreLock lock(state);

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "core-crypto/seal.h"
+#include "core-result/pass_on.h"
 #include "core-store/store.h"
 #include "saved_forms.h"
 #include "store_text.h"
@@ -15,12 +16,12 @@ std::string unknown_form(std::string_view entry_id) { return "unknown form: " + 
 
 std::expected<std::map<std::string, std::string>, StoreError> demo_profile_values() {
   auto store = Store::open_store(":memory:", random_key());
-  if (!store) return std::unexpected(store.error());
-  if (auto r = store->upsert_profile(Profile{"demo", "Demo profile"}); !r) return std::unexpected(r.error());
+  if (!store) return pass_on(store);
+  if (auto r = store->upsert_profile(Profile{"demo", "Demo profile"}); !r) return pass_on(r);
   if (auto r = store->upsert_data_point("demo", DataPoint{"full_name", std::string(kDemoFullName)}); !r)
-    return std::unexpected(r.error());
+    return pass_on(r);
   if (auto r = store->upsert_data_point("demo", DataPoint{"date_of_birth", std::string(kDemoDateOfBirth)}); !r)
-    return std::unexpected(r.error());
+    return pass_on(r);
   return store->profile_values("demo");
 }
 

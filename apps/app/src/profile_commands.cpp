@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app_lock.h"
+#include "core-result/pass_on.h"
 #include "store_text.h"
 
 namespace vtn {
@@ -20,7 +21,7 @@ std::expected<std::vector<Profile>, std::string> list_profiles(AppState& state) 
 std::expected<std::int64_t, std::string> delete_profile(AppState& state, const std::string& id,
                                                         const std::string& passphrase) {
   // The rounds of hashing run before the store is taken, so other commands are not held up.
-  if (auto ok = verify_passphrase(state.data_dir, passphrase); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = verify_passphrase(state.data_dir, passphrase); !ok) return pass_on(ok);
   StoreLock store(state);
   return as_text_error(state.store.delete_profile(id));
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "command.h"
+#include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 #include "path_parts.h"
 #include "platform/exclusive_create.h"
@@ -94,7 +95,7 @@ std::expected<std::string, std::string> open_submit_url(AppHandle& app, const st
     return std::unexpected(std::string(kNotHttpText));
   }
   if (!app.open_url) return std::unexpected(std::string("no browser opener"));
-  if (auto opened = app.open_url(trimmed); !opened) return std::unexpected(std::move(opened.error()));
+  if (auto opened = app.open_url(trimmed); !opened) return pass_on(opened);
   return std::string(notice);
 }
 
@@ -126,7 +127,7 @@ std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const By
   // Claimed by an exclusive create, so a file made meanwhile under the same name is never replaced,
   // and a link planted under it is never followed.
   auto created = platform::create_first_free(folder, [&stem](unsigned n) { return numbered(stem, n); }, 0644);
-  if (!created) return std::unexpected(std::move(created.error()));
+  if (!created) return pass_on(created);
   int err = platform::write_all(created->fd.get(), bytes);
   if (const int close_err = created->fd.close_checked(); close_err != 0 && err == 0) err = close_err;
   if (err != 0) return std::unexpected(os_error("cannot write", created->path, err));

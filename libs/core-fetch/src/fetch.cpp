@@ -1,6 +1,7 @@
 #include "core-fetch/fetch.h"
 
 #include "core-fetch/guard.h"
+#include "core-result/pass_on.h"
 #include "transfer.h"
 
 namespace vtn {
@@ -10,7 +11,7 @@ constexpr std::string_view kUserAgent = "Veltrane/1.0.0";
 
 std::expected<Bytes, FetchError> public_url(std::string_view url, const detail::TestHooks* hooks) {
   auto start = validate_public_url(url);
-  if (!start) return std::unexpected(start.error());
+  if (!start) return pass_on(start);
   detail::TransferPolicy policy;
   policy.timeout = std::chrono::seconds(30);
   policy.user_agent = kUserAgent;
@@ -21,7 +22,7 @@ std::expected<Bytes, FetchError> public_url(std::string_view url, const detail::
 std::expected<Bytes, FetchError> app_asset(std::string_view url, std::string_view token, std::string_view token_origin,
                                            const detail::TestHooks* hooks) {
   auto start = validate_public_url(url);
-  if (!start) return std::unexpected(start.error());
+  if (!start) return pass_on(start);
   detail::TransferPolicy policy;
   policy.timeout = std::chrono::seconds(60);
   policy.user_agent = kUserAgent;

@@ -8,6 +8,8 @@
 
 #include "platform/credential_store.h"
 
+#include "core-result/pass_on.h"
+
 namespace vtn::platform {
 namespace {
 
@@ -138,9 +140,9 @@ std::expected<CredentialEntry, CredentialError> SecretServiceStore::entry(std::s
 std::expected<std::string, CredentialError> SecretServiceStore::read_secret(const CredentialEntry& entry) {
   const Deadline deadline(timeout_);
   auto service = connect(deadline, timeout_);
-  if (!service) return std::unexpected(service.error());
+  if (!service) return pass_on(service);
   auto items = find_items(service->get(), entry, /*load_secrets=*/true, deadline, timeout_);
-  if (!items) return std::unexpected(items.error());
+  if (!items) return pass_on(items);
   if (items->get() == nullptr) {
     return std::unexpected(
         CredentialError{CredentialErrorKind::Missing, "no credential entry " + entry.service + " / " + entry.user});
@@ -164,9 +166,9 @@ std::expected<void, CredentialError> SecretServiceStore::write_secret(const Cred
                                                                       std::string_view secret) {
   const Deadline deadline(timeout_);
   auto service = connect(deadline, timeout_);
-  if (!service) return std::unexpected(service.error());
+  if (!service) return pass_on(service);
   auto items = find_items(service->get(), entry, /*load_secrets=*/false, deadline, timeout_);
-  if (!items) return std::unexpected(items.error());
+  if (!items) return pass_on(items);
 
   std::unique_ptr<SecretValue, ValueUnref> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core-result/pass_on.h"
+
 namespace vtn::updater::detail {
 namespace {
 
@@ -114,7 +116,7 @@ std::expected<Bytes, UpdateError> http_get(const GetRequest& request) {
   std::string url(request.url);
   // Redirects are taken one by one so that each target is held to the address rule.
   for (long hops = 0;; ++hops) {
-    if (auto ok = check_address(url, request.allow_loopback_http); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_address(url, request.allow_loopback_http); !ok) return pass_on(ok);
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return failed("the deadline passed");

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "core-result/pass_on.h"
+
 namespace vtn::updater {
 namespace {
 
@@ -61,7 +63,7 @@ bool write_all(int fd, ByteView bytes) {
 
 std::expected<void, UpdateError> install_program(const fs::path& program, ByteView artifact,
                                                  const MinisignPublicKey& key, const MinisignSignature& signature) {
-  if (auto verified = verify_minisign(key, signature, artifact); !verified) return std::unexpected(verified.error());
+  if (auto verified = verify_minisign(key, signature, artifact); !verified) return pass_on(verified);
   if (!is_elf(artifact)) {
     return std::unexpected(UpdateError{UpdateErrc::NotAProgram, "the update is not a Linux program"});
   }

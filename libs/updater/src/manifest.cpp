@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core-result/pass_on.h"
+
 namespace vtn::updater {
 namespace {
 
@@ -69,17 +71,17 @@ std::expected<Manifest, UpdateError> read_manifest(const json& doc, std::string_
   if (!doc.is_object()) return std::unexpected(malformed("not a JSON object"));
   Manifest m;
   auto version = required_string(doc, "version", "");
-  if (!version) return std::unexpected(version.error());
+  if (!version) return pass_on(version);
   const auto parsed = parse_version(*version);
   if (!parsed) return std::unexpected(malformed("version \"" + excerpt(*version) + "\" is not a semantic version"));
   m.version_text = std::move(*version);
   m.version = *parsed;
 
   auto notes = optional_string(doc, "notes");
-  if (!notes) return std::unexpected(notes.error());
+  if (!notes) return pass_on(notes);
   m.notes = std::move(*notes);
   auto pub_date = optional_string(doc, "pub_date");
-  if (!pub_date) return std::unexpected(pub_date.error());
+  if (!pub_date) return pass_on(pub_date);
   m.pub_date = std::move(*pub_date);
 
   const auto platforms = doc.find("platforms");
@@ -91,9 +93,9 @@ std::expected<Manifest, UpdateError> read_manifest(const json& doc, std::string_
   const std::string where = "platforms." + key + ".";
   if (!entry->is_object()) return std::unexpected(malformed("platforms." + key + " is not an object"));
   auto url = required_string(*entry, "url", where);
-  if (!url) return std::unexpected(url.error());
+  if (!url) return pass_on(url);
   auto signature = required_string(*entry, "signature", where);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return pass_on(signature);
   if (url->empty()) return std::unexpected(malformed(where + "url is empty"));
   if (signature->empty()) return std::unexpected(malformed(where + "signature is empty"));
   m.entry = PlatformEntry{std::move(*url), std::move(*signature)};

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core-result/pass_on.h"
 #include "restart_args.h"
 
 namespace vtn::updater {
@@ -59,7 +60,7 @@ std::expected<void, UpdateError> restart_program() {
   std::vector<std::string> args = detail::split_cmdline(raw);
   if (args.empty()) return std::unexpected(restart_failed("its arguments could not be read"));
   const auto path = running_program_path();
-  if (!path) return std::unexpected(path.error());
+  if (!path) return pass_on(path);
   const std::string program = path->string();
 
   std::vector<char*> argv;

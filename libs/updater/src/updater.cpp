@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core-result/pass_on.h"
 #include "http_get.h"
 #include "updater/install.h"
 #include "updater/minisign.h"
@@ -62,17 +63,17 @@ std::expected<CheckResult, UpdateError> Updater::State::check() {
                                 .deadline = settings.limits.manifest_deadline,
                                 .allow_loopback_http = settings.allow_loopback_http,
                                 .on_progress = {}});
-  if (!body) return std::unexpected(body.error());
+  if (!body) return pass_on(body);
   const auto manifest = parse_manifest(to_string(*body), settings.platform);
-  if (!manifest) return std::unexpected(manifest.error());
+  if (!manifest) return pass_on(manifest);
   auto offered = offered_update(*manifest, current, settings.platform);
-  if (!offered) return std::unexpected(offered.error());
+  if (!offered) return pass_on(offered);
   if (*offered) {
     // Refused now rather than after the person chose to install it.
     if (auto ok = detail::check_address((*offered)->url, settings.allow_loopback_http); !ok) {
-      return std::unexpected(ok.error());
+      return pass_on(ok);
     }
-    if (auto sig = parse_manifest_signature((*offered)->signature); !sig) return std::unexpected(sig.error());
+    if (auto sig = parse_manifest_signature((*offered)->signature); !sig) return pass_on(sig);
   }
 
   const std::lock_guard lock(mutex);
@@ -93,7 +94,7 @@ std::expected<DownloadResult, UpdateError> Updater::State::download(const Progre
     return std::unexpected(UpdateError{UpdateErrc::NothingPending, "there is no update to download — check first"});
   }
   const auto signature = parse_manifest_signature(update->signature);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return pass_on(signature);
 
   auto body = detail::http_get({.url = update->url,
                                 .what = "the update",
@@ -103,8 +104,8 @@ std::expected<DownloadResult, UpdateError> Updater::State::download(const Progre
                                 .on_progress = [&](std::uint64_t done, std::optional<std::uint64_t> total) {
                                   if (progress) progress(DownloadProgress{done, total});
                                 }});
-  if (!body) return std::unexpected(body.error());
-  if (auto verified = verify_minisign(key, *signature, *body); !verified) return std::unexpected(verified.error());
+  if (!body) return pass_on(body);
+  if (auto verified = verify_minisign(key, *signature, *body); !verified) return pass_on(verified);
 
   DownloadResult result{.version = update->version, .size = body->size()};
   const std::lock_guard lock(mutex);
@@ -122,7 +123,7 @@ std::expected<void, UpdateError> Updater::State::install() {
     return std::unexpected(UpdateError{UpdateErrc::NothingPending, "there is no downloaded update to install"});
   }
   const auto signature = parse_manifest_signature(taken->update.signature);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return pass_on(signature);
   auto installed = install_program(settings.installed_program, taken->program, key, *signature);
 
   const std::lock_guard lock(mutex);
@@ -154,7 +155,7 @@ std::expected<Updater, UpdateError> Updater::create(UpdaterSettings settings) {
     return std::unexpected(invalid("the installed program's path is not absolute"));
   }
   auto key = parse_public_key(settings.public_key);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return pass_on(key);
 
   auto state = std::make_unique<State>();
   state->settings = std::move(settings);
@@ -184,7 +185,7 @@ std::expected<void, UpdateError> Updater::install() {
 std::expected<void, UpdateError> Updater::download_and_install(const ProgressFn& progress) {
   const BusyGuard guard(state_->busy);
   if (!guard.held()) return std::unexpected(busy());
-  if (auto downloaded = state_->download(progress); !downloaded) return std::unexpected(downloaded.error());
+  if (auto downloaded = state_->download(progress); !downloaded) return pass_on(downloaded);
   return state_->install();
 }
 
