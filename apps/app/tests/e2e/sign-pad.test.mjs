@@ -194,6 +194,18 @@ describe('sign pad and live form view', () => {
     await stroke([60, 60], [200, 60]);
     await clickButton('Next ›');
     await showPage(3, 3);
+    // Keys go where the keyboard focus is: a click on the page counter gives the window focus first, as a
+    // person's click would.
+    const counter = await app.execute(() => {
+      const label = [...document.querySelectorAll('.sign-pad span')].find((s) => /^Page \d/.test(s.textContent));
+      const r = label.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    await app.pointer([
+      { type: 'pointerMove', x: Math.round(counter[0]), y: Math.round(counter[1]) },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ]);
     await app.keys([
       { type: 'keyDown', value: CTRL },
       { type: 'keyDown', value: 'z' },
