@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 
 namespace vtn::companion {
@@ -82,13 +83,13 @@ std::expected<std::string, std::string> register_companion_host(platform::Files&
   const std::string_view id = trim_white_space(extension_id);
   if (id.empty()) return std::unexpected(std::string(kEmptyIdText));
   auto host = find_host_program(places.host_candidates);
-  if (!host) return std::unexpected(host.error());
+  if (!host) return pass_on(host);
   if (!places.app_data_dir) return std::unexpected(places.app_data_dir.error());
   const std::string manifest = native_host_manifest(id, *host);
-  if (auto r = write_manifest(files, *places.app_data_dir, manifest); !r) return std::unexpected(r.error());
+  if (auto r = write_manifest(files, *places.app_data_dir, manifest); !r) return pass_on(r);
   if (!places.config_dir) return std::unexpected(places.config_dir.error());
   if (auto r = write_native_host_key(files, *places.config_dir / kRequiredBrowserFolder, manifest); !r) {
-    return std::unexpected(r.error());
+    return pass_on(r);
   }
   for (const auto folder : kOptionalBrowserFolders) {
     (void)write_native_host_key(files, *places.config_dir / folder, manifest);

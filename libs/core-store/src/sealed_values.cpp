@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "core-result/pass_on.h"
 #include "core-store/store.h"
 #include "sqlite_stmt.h"
 
@@ -34,10 +35,10 @@ struct Closer {
 
 std::expected<bool, StoreError> has_table(sqlite3* db, const char* table) {
   auto st = sql::Stmt::prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  if (!st) return std::unexpected(std::move(st.error()));
-  if (auto bound = st->bind_text(1, table); !bound) return std::unexpected(std::move(bound.error()));
+  if (!st) return pass_on(st);
+  if (auto bound = st->bind_text(1, table); !bound) return pass_on(bound);
   auto step = st->step();
-  if (!step) return std::unexpected(std::move(step.error()));
+  if (!step) return pass_on(step);
   return *step == sql::Step::Row;
 }
 
@@ -67,14 +68,14 @@ std::expected<bool, StoreError> vault_holds_sealed_values(std::string_view path)
     auto present = has_table(raw, table);
     // Not a database at all: no sealed value in it can ever be opened; opening the store reports it.
     if (!present && present.error().db_error() && (present.error().db_error()->code & 0xff) == SQLITE_NOTADB) return false;
-    if (!present) return std::unexpected(std::move(present.error()));
+    if (!present) return pass_on(present);
     if (!*present) continue;
     const std::string query = std::string("SELECT 1 FROM ") + table + " WHERE length(" + column + ") >= " +
                               std::to_string(kShortestSealed) + " LIMIT 1";
     auto stmt = sql::Stmt::prepare(raw, query);
-    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    if (!stmt) return pass_on(stmt);
     auto step = stmt->step();
-    if (!step) return std::unexpected(std::move(step.error()));
+    if (!step) return pass_on(step);
     if (*step == sql::Step::Row) return true;
   }
   return false;
@@ -87,12 +88,12 @@ std::expected<Store::KeyFit, StoreError> Store::check_key() {
     const std::string query = std::string("SELECT ") + column + " FROM " + table + " WHERE length(" + column +
                               ") >= " + std::to_string(kShortestSealed) + " ORDER BY length(" + column + ") LIMIT 1";
     auto stmt = sql::Stmt::prepare(db_.get(), query);
-    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    if (!stmt) return pass_on(stmt);
     auto step = stmt->step();
-    if (!step) return std::unexpected(std::move(step.error()));
+    if (!step) return pass_on(step);
     if (*step == sql::Step::Done) continue;
     auto sealed = stmt->column_blob(0);
-    if (!sealed) return std::unexpected(std::move(sealed.error()));
+    if (!sealed) return pass_on(sealed);
     if (sealer_.open(*sealed)) return KeyFit::Opens;
     refused = true;
   }

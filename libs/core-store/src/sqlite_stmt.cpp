@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 
 namespace vtn::sql {
@@ -150,7 +151,7 @@ std::expected<Step, StoreError> Stmt::step() {
 std::expected<std::int64_t, StoreError> Stmt::execute() {
   for (;;) {
     auto s = step();
-    if (!s) return std::unexpected(std::move(s.error()));
+    if (!s) return pass_on(s);
     if (*s == Step::Done) break;
   }
   return static_cast<std::int64_t>(sqlite3_changes64(db_));
@@ -188,7 +189,7 @@ std::expected<std::int64_t, StoreError> Stmt::column_int(int index) {
 
 std::expected<Bytes, StoreError> Stmt::column_blob(int index) {
   auto view = column_blob_view(index);
-  if (!view) return std::unexpected(std::move(view.error()));
+  if (!view) return pass_on(view);
   return Bytes(view->begin(), view->end());
 }
 

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include "core-crypto/bytes.h"
+#include "core-result/pass_on.h"
 #include "core-store/store_error.h"
 
 namespace vtn::sql {
@@ -114,10 +115,10 @@ class Stmt {
   std::expected<void, StoreError> for_each_row(Fn&& fn) {
     for (;;) {
       auto s = step();
-      if (!s) return std::unexpected(std::move(s.error()));
+      if (!s) return pass_on(s);
       if (*s == Step::Done) return {};
       auto cols = row<T...>();
-      if (!cols) return std::unexpected(std::move(cols.error()));
+      if (!cols) return pass_on(cols);
       std::expected<void, StoreError> r = std::apply(fn, std::move(*cols));
       if (!r) return r;
     }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core-crypto/signing.h"
+#include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 #include "private_file.h"
 #include "sqlite_stmt.h"
@@ -40,12 +41,6 @@ constexpr const char* kAddUpdatedAt = "ALTER TABLE data_points ADD COLUMN update
 // A positional parameter: TEXT, INTEGER or BLOB.
 using Param = std::variant<std::string_view, std::int64_t, ByteView>;
 
-#define VTN_TRY(expr)                                               \
-  do {                                                              \
-    auto vtn_try_r_ = (expr);                                       \
-    if (!vtn_try_r_) return std::unexpected(std::move(vtn_try_r_.error())); \
-  } while (0)
-
 // Binds `params` to ?1, ?2, ... in order.
 std::expected<sql::Stmt, StoreError> bind_all(std::expected<sql::Stmt, StoreError> st,
                                               std::initializer_list<Param> params) {
@@ -56,7 +51,7 @@ std::expected<sql::Stmt, StoreError> bind_all(std::expected<sql::Stmt, StoreErro
     if (const auto* s = std::get_if<std::string_view>(&p)) r = st->bind_text(i, *s);
     else if (const auto* n = std::get_if<std::int64_t>(&p)) r = st->bind_int(i, *n);
     else r = st->bind_blob(i, std::get<ByteView>(p));
-    if (!r) return std::unexpected(std::move(r.error()));
+    if (!r) return pass_on(r);
     ++i;
   }
   return st;
@@ -79,7 +74,7 @@ template <typename Source>
 std::expected<std::int64_t, StoreError> execute(Source&& db, std::string_view text,
                                                 std::initializer_list<Param> params) {
   std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
-  if (!st) return std::unexpected(std::move(st.error()));
+  if (!st) return pass_on(st);
   return st->execute();
 }
 
@@ -87,9 +82,9 @@ std::expected<std::int64_t, StoreError> execute(Source&& db, std::string_view te
 template <typename T, typename Source>
 std::expected<T, StoreError> query_one(Source&& db, std::string_view text, std::initializer_list<Param> params) {
   std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
-  if (!st) return std::unexpected(std::move(st.error()));
+  if (!st) return pass_on(st);
   auto s = st->step();
-  if (!s) return std::unexpected(std::move(s.error()));
+  if (!s) return pass_on(s);
   if (*s == sql::Step::Done) return std::unexpected(StoreError::db(std::string(sql::kNoRows), 0));
   return st->column<T>(0);
 }
@@ -100,19 +95,19 @@ template <typename R, typename... T, typename Source, typename Make>
 std::expected<std::vector<R>, StoreError> list_rows(Source&& db, std::string_view text,
                                                     std::initializer_list<Param> params, Make make) {
   std::expected<sql::Stmt, StoreError> st = prepare(db, text, params);
-  if (!st) return std::unexpected(std::move(st.error()));
+  if (!st) return pass_on(st);
   std::vector<R> out;
   auto walked = st->for_each_row<T...>([&](T... cols) -> std::expected<void, StoreError> {
     auto made = make(std::move(cols)...);
     if constexpr (std::is_same_v<decltype(made), R>) {
       out.push_back(std::move(made));
     } else {
-      if (!made) return std::unexpected(std::move(made.error()));
+      if (!made) return pass_on(made);
       out.push_back(std::move(*made));
     }
     return {};
   });
-  if (!walked) return std::unexpected(std::move(walked.error()));
+  if (!walked) return pass_on(walked);
   return out;
 }
 
@@ -310,11 +305,11 @@ std::expected<std::vector<Profile>, StoreError> Store::list_profiles() {
 std::expected<std::int64_t, StoreError> Store::delete_profile(std::string_view profile_id) {
   sqlite3* db = db_.get();
   auto tx = begin_transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  if (!tx) return pass_on(tx);
   // Collected in full first, so the select is finalized before anything is deleted.
   auto instance_ids = list_rows<std::string, std::string>(
       db, "SELECT id FROM form_instances WHERE profile_id = ?1", {profile_id}, [](std::string id) { return id; });
-  if (!instance_ids) return std::unexpected(std::move(instance_ids.error()));
+  if (!instance_ids) return pass_on(instance_ids);
   for (const std::string& id : *instance_ids) {
     VTN_TRY(execute(db, "DELETE FROM form_blobs WHERE instance_id = ?1", {id}));
     VTN_TRY(execute(db, "DELETE FROM form_versions WHERE instance_id = ?1", {id}));
@@ -352,14 +347,14 @@ std::expected<std::vector<DataPoint>, StoreError> Store::list_data_points(std::s
       *statements_, "SELECT key, value_enc FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
       [this](std::string key, ByteView sealed) -> std::expected<DataPoint, StoreError> {
         auto value = open_text(sealed);
-        if (!value) return std::unexpected(std::move(value.error()));
+        if (!value) return pass_on(value);
         return DataPoint{std::move(key), std::move(*value)};
       });
 }
 
 std::expected<std::map<std::string, std::string>, StoreError> Store::profile_values(std::string_view profile_id) {
   auto list = list_data_points(profile_id);
-  if (!list) return std::unexpected(std::move(list.error()));
+  if (!list) return pass_on(list);
   std::map<std::string, std::string> out;
   for (DataPoint& dp : *list) out.insert_or_assign(std::move(dp.key), std::move(dp.value));
   return out;
@@ -416,7 +411,7 @@ std::expected<std::map<std::string, std::string>, StoreError> Store::load_versio
   auto sealed = query_one<Bytes>(*statements_,
                                  "SELECT values_enc FROM form_versions WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
-  if (!sealed) return std::unexpected(std::move(sealed.error()));
+  if (!sealed) return pass_on(sealed);
   auto plain = sealer_.open(*sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   return parse_values_json(*plain);
@@ -435,7 +430,7 @@ std::expected<Bytes, StoreError> Store::load_blob(std::string_view instance_id, 
   auto sealed = query_one<Bytes>(*statements_,
                                  "SELECT blob_enc FROM form_blobs WHERE instance_id = ?1 AND version_no = ?2",
                                  {instance_id, version_no});
-  if (!sealed) return std::unexpected(std::move(sealed.error()));
+  if (!sealed) return pass_on(sealed);
   auto plain = sealer_.open(*sealed);
   if (!plain) return std::unexpected(StoreError::crypto(plain.error()));
   return std::move(*plain);
@@ -480,21 +475,21 @@ std::expected<std::vector<TimedDataPoint>, StoreError> Store::list_data_points_t
       *statements_, "SELECT key, value_enc, updated_at FROM data_points WHERE profile_id = ?1 ORDER BY key", {profile_id},
       [this](std::string key, ByteView sealed, std::int64_t at) -> std::expected<TimedDataPoint, StoreError> {
         auto value = open_text(sealed);
-        if (!value) return std::unexpected(std::move(value.error()));
+        if (!value) return pass_on(value);
         return TimedDataPoint{std::move(key), std::move(*value), at};
       });
 }
 
 std::expected<std::map<std::string, std::int64_t>, StoreError> Store::data_point_counts() {
   auto st = prepare(*statements_, "SELECT profile_id, COUNT(*) FROM data_points GROUP BY profile_id", {});
-  if (!st) return std::unexpected(std::move(st.error()));
+  if (!st) return pass_on(st);
   std::map<std::string, std::int64_t> out;
   auto walked = st->for_each_row<std::string, std::int64_t>(
       [&](std::string id, std::int64_t n) -> std::expected<void, StoreError> {
         out.insert_or_assign(std::move(id), n);
         return {};
       });
-  if (!walked) return std::unexpected(std::move(walked.error()));
+  if (!walked) return pass_on(walked);
   return out;
 }
 
@@ -526,9 +521,9 @@ std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::
     {
       std::expected<sql::Stmt, StoreError> st = prepare(
           *statements_, "SELECT value_enc FROM data_points WHERE profile_id = ?1 AND key = ?2", {profile_id, key});
-      if (!st) return std::unexpected(std::move(st.error()));
+      if (!st) return pass_on(st);
       auto step = st->step();
-      if (!step) return std::unexpected(std::move(step.error()));
+      if (!step) return pass_on(step);
       if (*step == sql::Step::Row) {
         auto b = st->column_blob(0);
         if (b) sealed = std::move(*b);
@@ -555,7 +550,7 @@ std::expected<std::optional<std::string>, StoreError> Store::profile_value(std::
   } else {
     checked_.by_profile.erase(std::string(profile_id));
   }
-  if (!points) return std::unexpected(std::move(points.error()));
+  if (!points) return pass_on(points);
   for (DataPoint& dp : *points) {
     if (dp.key == key) return std::optional<std::string>(std::move(dp.value));
   }

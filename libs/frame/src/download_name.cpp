@@ -1,4 +1,5 @@
 #include "download_name.h"
+#include "core-result/pass_on.h"
 #include "text.h"
 
 #include <system_error>
@@ -64,7 +65,7 @@ std::expected<std::filesystem::path, std::string> claim_free_file(const std::fil
   auto claimed = platform::create_first_free(
       folder, [name](unsigned n) { return numbered_name(name, n); }, 0644, kMaxNumberedNames);
   // Closed on return: the empty file only holds the name until the download writes it.
-  if (!claimed) return std::unexpected(std::move(claimed.error()));
+  if (!claimed) return pass_on(claimed);
   return std::move(claimed->path);
 }
 

@@ -18,3 +18,10 @@ std::unexpected<E> pass_on(const std::expected<T, E>& r) {
 }
 
 }  // namespace vtn
+
+// Returns the error of `expr` when it failed; a value it holds is dropped.
+#define VTN_TRY(expr)                                           \
+  do {                                                          \
+    auto vtn_try_r_ = (expr);                                   \
+    if (!vtn_try_r_) return ::vtn::pass_on(vtn_try_r_);         \
+  } while (0)
