@@ -58,7 +58,9 @@ try {
   console.log(`  lock screen ready median ${ready.toFixed(0)} ms`);
   console.log(`  ratio lock screen / load: ${(ready / load).toFixed(2)} (goal at most 1.30: ${ready / load <= 1.3 ? 'met' : 'MISSED'})`);
 
-  let app = await startApp({ binary, env: world.env(world.dataDir('tabs')), scriptTimeoutMs: 600000 });
+  // a display of its own: the starts above leave the first one with many clients behind them
+  const tabs = await makeWorld();
+  let app = await startApp({ binary, env: tabs.env(tabs.dataDir('tabs')), scriptTimeoutMs: 600000 });
   try {
     await app.waitFor(() => document.querySelector('#lock-input') !== null, { what: 'the lock screen', timeoutMs: 30000 });
     await call(app, 'set_passphrase', { passphrase: 'bench passphrase' });
@@ -77,7 +79,7 @@ try {
     }
     // a fresh start, which learns that a passphrase is set
     await app.stop();
-    app = await startApp({ binary, env: world.env(world.dataDir('tabs')), scriptTimeoutMs: 600000 });
+    app = await startApp({ binary, env: tabs.env(tabs.dataDir('tabs')), scriptTimeoutMs: 600000 });
     await app.waitFor(() => document.querySelector('#lock-submit')?.innerText === 'Unlock', { what: 'the unlock screen', timeoutMs: 30000 });
     const until = async (check, what) => {
       await app.waitFor(check, { what, timeoutMs: 60000 });
@@ -132,6 +134,7 @@ try {
     console.log(`  goal under one frame (${FRAME_MS.toFixed(1)} ms): ${median(result.toVault) < FRAME_MS ? 'met' : 'MISSED'}`);
   } finally {
     await app.stop();
+    tabs.remove();
   }
 } finally {
   world.remove();
