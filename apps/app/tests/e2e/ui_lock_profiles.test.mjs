@@ -147,4 +147,15 @@ describe('lock screen, profiles and languages', () => {
     await waitGone(app, '#vault');
     await shot(app, 'ui-removed');
   });
+
+  test('a profile that could not be created is never chosen', async () => {
+    await chooseProfile(app, 'Grace');
+    // the backend locks behind the page's back, so the create is refused
+    await call(app, 'lock_app');
+    await app.type('#new-profile', 'Hopper' + ENTER);
+    await waitForText(app, '#error-line', 'locked — unlock the app first (click to dismiss)');
+    assert.deepEqual(await pillNames(app), ['Grace']);
+    assert.equal(await chosenPill(app), 'Grace');
+    await call(app, 'unlock', { passphrase: PASSPHRASE });
+  });
 });
