@@ -1,39 +1,24 @@
 // Start-up: from the start of the program's process to its page's `load` event, median of 10 starts over
 // one data directory (after one start that creates it). Goal: under 400 ms.
 //   APP_BINARY=build/apps/app/app node apps/app/bench/startup.bench.mjs
-//
-// WebKitWebDriver starts the program (it is how a page's timing can be read); it starts a small wrapper
-// that notes the wall-clock time and then execs the program in the same process.
-import fs from 'node:fs';
-import path from 'node:path';
-
-import { startApp } from '../../../libs/frame/tests/e2e/harness.mjs';
-import { binary, makeWorld } from '../tests/e2e/veltrane.mjs';
+import { makeWorld } from '../tests/e2e/veltrane.mjs';
+import { timedStarter } from './timed-start.mjs';
 
 const RUNS = 10;
 const GOAL_MS = 400;
 
 const world = await makeWorld();
 try {
-  const dataDir = world.dataDir('data');
-  const stampFile = world.dataDir('process-start');
-  const wrapper = world.dataDir('timed-app');
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%N > '${stampFile}'\nexec '${path.resolve(binary)}' "$@"\n`, { mode: 0o755 });
-
+  const timed = timedStarter(world, world.dataDir('data'));
   const startOnce = async () => {
-    fs.rmSync(stampFile, { force: true });
-    const app = await startApp({ binary: wrapper, env: world.env(dataDir) });
-    try {
+    const { load } = await timed(async (app) => {
       await app.waitFor(() => document.readyState === 'complete' && performance.getEntriesByType('navigation')[0].loadEventStart > 0, {
         what: 'the load event',
         timeoutMs: 30000,
       });
-      const loadAt = await app.execute(() => performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart);
-      const startedAt = Number(BigInt(fs.readFileSync(stampFile, 'utf8').trim()) / 1000n) / 1000;
-      return loadAt - startedAt;
-    } finally {
-      await app.stop();
-    }
+      return { load: await app.execute(() => performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart) };
+    });
+    return load;
   };
 
   const first = await startOnce();

@@ -4,11 +4,9 @@
 // 2. switching tabs with a 1,000-value profile chosen, its vault table drawn: the main thread's work from the
 //    click to the new tab laid out (React's render and commit, then style and layout), against one frame (16.7 ms).
 //   APP_BINARY=build/apps/app/app node apps/app/bench/ui.bench.mjs
-import fs from 'node:fs';
-import path from 'node:path';
-
 import { startApp } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { binary, call, makeWorld } from '../tests/e2e/veltrane.mjs';
+import { timedStarter } from './timed-start.mjs';
 
 const STARTS = Number(process.env.UI_BENCH_STARTS ?? 10);
 const VALUES = 1000;
@@ -23,16 +21,10 @@ const median = (values) => {
 
 const world = await makeWorld();
 try {
-  const dataDir = world.dataDir('data');
-  const stampFile = world.dataDir('process-start');
-  const wrapper = world.dataDir('timed-app');
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%N > '${stampFile}'\nexec '${path.resolve(binary)}' "$@"\n`, { mode: 0o755 });
-
-  const startOnce = async () => {
-    fs.rmSync(stampFile, { force: true });
-    const app = await startApp({ binary: wrapper, env: world.env(dataDir) });
-    try {
-      const at = await app.waitFor(
+  const timed = timedStarter(world, world.dataDir('data'));
+  const startOnce = () =>
+    timed((app) =>
+      app.waitFor(
         () => {
           const nav = performance.getEntriesByType('navigation')[0];
           const ready = performance.getEntriesByName('vtn-lock-ready')[0];
@@ -40,13 +32,8 @@ try {
           return { load: performance.timeOrigin + nav.loadEventStart, ready: performance.timeOrigin + ready.startTime };
         },
         { what: 'the lock screen', timeoutMs: 30000 },
-      );
-      const startedAt = Number(BigInt(fs.readFileSync(stampFile, 'utf8').trim()) / 1000n) / 1000;
-      return { load: at.load - startedAt, ready: at.ready - startedAt };
-    } finally {
-      await app.stop();
-    }
-  };
+      ),
+    );
 
   await startOnce();
   const starts = [];
