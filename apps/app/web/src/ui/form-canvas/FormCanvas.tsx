@@ -37,7 +37,8 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
   const [page, setPage] = useState(0);
   const [pageCount, setPageCount] = useState(1);
   const [rendering, setRendering] = useState(true);
-  const [measured, setMeasured] = useState(0);
+  // null until the box has been measured once: drawing before that would be thrown away at once.
+  const [measured, setMeasured] = useState<number | null>(null);
   const [zoom, setZoom] = useState(1);
   const box = useRef<HTMLDivElement>(null);
   const pageHost = useRef<HTMLDivElement>(null);
@@ -51,6 +52,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
   }, []);
 
   useEffect(() => {
+    if (measured === null) return;
     const token = ++latest.current;
     setRendering(true);
     // A canvas of its own per render: a render that is overtaken is dropped without touching the one shown.
