@@ -3,7 +3,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { CSSProperties } from 'react';
 
-import { renderFormPage } from '../../engine/pdf';
 import type { PageWidget } from '../../engine/pdf';
 import {
   canZoomIn,
@@ -28,6 +27,8 @@ export interface FormCanvasProps {
 }
 
 const PAGE_SCALE = 1.3;
+// The PDF engine loads on first need, so the window opens without it.
+const pdfEngine = () => import('../../engine/pdf');
 const TEAL = '#0f766e';
 const NONE: Lookup = {};
 
@@ -58,24 +59,26 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
     // A canvas of its own per render: a render that is overtaken is dropped without touching the one shown.
     const canvas = document.createElement('canvas');
     const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
-    renderFormPage(bytes, page, canvas, PAGE_SCALE, fit).then(
-      (rendered) => {
-        if (token !== latest.current) return;
-        canvas.className = 'form-canvas-page';
-        canvas.style.background = '#fff';
-        canvas.style.display = 'block';
-        pageHost.current?.replaceChildren(canvas);
-        setWidgets(rendered.fields);
-        setPageSize({ width: rendered.width, height: rendered.height });
-        setPageCount(rendered.numPages);
-        setRendering(false);
-      },
-      () => {
-        if (token !== latest.current) return;
-        setWidgets([]);
-        setRendering(false);
-      },
-    );
+    pdfEngine()
+      .then((pdf) => pdf.renderFormPage(bytes, page, canvas, PAGE_SCALE, fit))
+      .then(
+        (rendered) => {
+          if (token !== latest.current) return;
+          canvas.className = 'form-canvas-page';
+          canvas.style.background = '#fff';
+          canvas.style.display = 'block';
+          pageHost.current?.replaceChildren(canvas);
+          setWidgets(rendered.fields);
+          setPageSize({ width: rendered.width, height: rendered.height });
+          setPageCount(rendered.numPages);
+          setRendering(false);
+        },
+        () => {
+          if (token !== latest.current) return;
+          setWidgets([]);
+          setRendering(false);
+        },
+      );
   }, [bytes, page, measured, zoom]);
 
   const percent = `${Math.round(zoom * 100)}%`;

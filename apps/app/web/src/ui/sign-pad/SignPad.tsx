@@ -3,7 +3,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 
-import { renderPage, stampPages } from '../../engine/pdf';
 import { errorText } from '../error-text';
 import type { OverlayPage } from './overlay-draw';
 import { OverlayEncoder, createOverlayEncoder, spawnOverlayWorker } from './overlay-png';
@@ -21,6 +20,9 @@ import {
   type Placement,
   type UndoEntry,
 } from './sign-pad-state';
+
+// The PDF engine loads on first need, so the window opens without it.
+const pdfEngine = () => import('../../engine/pdf');
 
 export interface Stamp {
   key: string;
@@ -104,7 +106,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       const token = ++renderToken.current;
       const canvas = document.createElement('canvas');
       try {
-        const rendered = await renderPage(pdfBytes, index, canvas, PAGE_SCALE);
+        const rendered = await (await pdfEngine()).renderPage(pdfBytes, index, canvas, PAGE_SCALE);
         if (token !== renderToken.current) return;
         canvas.className = 'sign-pad-page';
         canvas.dataset.page = String(index);
@@ -315,7 +317,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       const encoded = await Promise.all(pages.map(async ([index, page]) => [String(index), (await encoder.encode(page)).url]));
       const overlays = Object.fromEntries(encoded);
       const copy = new Uint8Array(pdfBytes instanceof Uint8Array ? pdfBytes : new Uint8Array(pdfBytes)).slice();
-      const stamped = await stampPages(copy, overlays);
+      const stamped = await (await pdfEngine()).stampPages(copy, overlays);
       setStatus('');
       onExport(stamped);
     } catch (err) {
