@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { strokeOn } from '../tests/e2e/veltrane.mjs';
 
 const PAGES = 10;
 const ROUNDS = 8;
@@ -48,17 +49,7 @@ try {
   // Ink on every page, drawn with the pointer.
   for (let page = 0; page < PAGES; ++page) {
     await app.waitFor(`return document.querySelector('.sign-pad-page[data-page="${page}"]')?.width > 0`, { what: `page ${page + 1}` });
-    const r = await app.execute(() => {
-      const c = document.querySelector('.sign-pad-ink').getBoundingClientRect();
-      return { left: c.left, top: c.top };
-    });
-    await app.pointer([
-      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 120) },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerMove', x: Math.round(r.left + 400), y: Math.round(r.top + 300) },
-      { type: 'pointerMove', x: Math.round(r.left + 600), y: Math.round(r.top + 150) },
-      { type: 'pointerUp', button: 0 },
-    ]);
+    await strokeOn(app, '.sign-pad-ink', [[100, 120], [400, 300], [600, 150]]);
     if (page < PAGES - 1) {
       await app.execute(() => [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Next ›').click());
     }

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { makeModels } from './translation.mjs';
 import { choose, exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { call, eventually, makeWorld } from './veltrane.mjs';
+import { call, eventually, makeWorld, strokeOn } from './veltrane.mjs';
 
 describe('the form review', () => {
   let world;
@@ -67,18 +67,8 @@ describe('the form review', () => {
     await app.execute(() => [...document.querySelectorAll('#review button')].find((b) => b.textContent.includes('Pen')).click());
     await waitFor(app, '.sign-pad-ink', 30000);
     await eventually(() => app.execute(() => document.querySelector('.sign-pad-page')?.width > 0), 'the page to render', 30000);
-    const r = await app.execute(() => {
-      const b = document.querySelector('.sign-pad-ink').getBoundingClientRect();
-      return { left: b.left, top: b.top };
-    });
     // A thick stroke across the empty lower part of the page.
-    await app.pointer([
-      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 600) },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerMove', x: Math.round(r.left + 250), y: Math.round(r.top + 610) },
-      { type: 'pointerMove', x: Math.round(r.left + 400), y: Math.round(r.top + 620) },
-      { type: 'pointerUp', button: 0 },
-    ]);
+    await strokeOn(app, '.sign-pad-ink', [[100, 600], [250, 610], [400, 620]]);
     await shot(app, 'forms-sign-pad');
     await app.click('.sign-pad [data-action="done"]');
     await waitForText(app, '#forms-status', 'Signed / annotated — flattened into the PDF and saved to your Desktop.', 60000);

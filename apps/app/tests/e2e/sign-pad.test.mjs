@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { eventually, makeWorld } from './veltrane.mjs';
+import { eventually, makeWorld, strokeOn } from './veltrane.mjs';
 
 const FIXTURES = path.resolve(import.meta.dirname, '../../web/test-fixtures/pdf_fixtures.py');
 const CTRL = '\uE009';
@@ -79,16 +79,7 @@ describe('sign pad and live form view', () => {
       button.click();
     }, text);
   // A straight stroke in canvas pixels of the page shown.
-  async function stroke(from, to) {
-    const r = await inkRect();
-    await app.pointer([
-      { type: 'pointerMove', x: Math.round(r.left + from[0]), y: Math.round(r.top + from[1]) },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerMove', x: Math.round(r.left + (from[0] + to[0]) / 2), y: Math.round(r.top + (from[1] + to[1]) / 2) },
-      { type: 'pointerMove', x: Math.round(r.left + to[0]), y: Math.round(r.top + to[1]) },
-      { type: 'pointerUp', button: 0 },
-    ]);
-  }
+  const stroke = (from, to) => strokeOn(app, '.sign-pad-ink', [from, [(from[0] + to[0]) / 2, (from[1] + to[1]) / 2], to]);
   // A page drawn by pdf.js can take long on a machine running many windows at once; a failure shows as status.
   async function showPage(n, count) {
     const status = () => app.execute(() => document.querySelector('.sign-pad-status')?.textContent ?? '');

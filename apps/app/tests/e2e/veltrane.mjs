@@ -92,3 +92,15 @@ export async function rejection(app, name, body = {}) {
 }
 
 export const modeOf = (file) => fs.statSync(file).mode & 0o777;
+
+// A pen stroke with the mouse through `points`, each [x, y] in pixels from the top left of the first element the
+// selector finds (the sign pad's ink layer, say).
+export async function strokeOn(app, selector, points) {
+  const at = await app.execute((s) => {
+    const box = document.querySelector(s).getBoundingClientRect();
+    return [box.left, box.top];
+  }, selector);
+  const move = ([x, y]) => ({ type: 'pointerMove', x: Math.round(at[0] + x), y: Math.round(at[1] + y) });
+  const [first, ...rest] = points;
+  await app.pointer([move(first), { type: 'pointerDown', button: 0 }, ...rest.map(move), { type: 'pointerUp', button: 0 }]);
+}
