@@ -80,7 +80,9 @@ describe('translation in the window', () => {
     const brokenConfig = await translateInPage(app, 'Name', 'en', 'es');
     assert.match(brokenConfig.error, /JSON/);
     const brokenWeights = await translateInPage(app, 'Name', 'en', 'fr');
-    assert.match(brokenWeights.error, /^Can't create a session\b.*protobuf parsing failed/);
+    // ONNX Runtime's WebAssembly build does not always hand over its detail ("protobuf parsing failed"): some
+    // runs end the text after "ERROR_MESSAGE: ". The session failing to be made is what every run reports.
+    assert.match(brokenWeights.error, /^Can't create a session\b/);
 
     assert.deepEqual(await translateInPage(app, 'City', 'en', 'hi'), { out: 'शहर', statuses: [] });
     // Mended on disk: the failed pair loads on its next call.
