@@ -147,14 +147,14 @@ int main(int argc, char** argv) {
   frame.set_setup_hook([&program](vtn::frame::Frame&) -> std::expected<void, std::string> {
     auto state = vtn::open_app_state(vtn::platform::env_var(vtn::kDataDirVariable), program.folders, program.files,
                                      program.credentials);
-    if (!state) die(state.error().text());
+    if (!state) return std::unexpected(state.error().text());
     program.state = std::move(*state);
     program.env.state = program.state.get();
     try {
       std::thread(vtn::session_heartbeat, program.state->data_dir, program.state->unlocked, vtn::HeartbeatOptions{})
           .detach();
     } catch (const std::system_error&) {
-      die("failed to spawn thread");
+      return std::unexpected("failed to spawn thread");
     }
     if (auto line = vtn::auto_register_companion(program.app, vtn::DEFAULT_COMPANION_EXTENSION_ID)) {
       std::fprintf(stderr, "%s\n", line->c_str());
@@ -169,7 +169,10 @@ int main(int argc, char** argv) {
                                  [shared](vtn::CommandReply reply) { shared->send(to_frame_reply(std::move(reply))); });
   });
 
-  if (auto ran = frame.run(); !ran) die("error while running Veltrane: " + ran.error().message);
+  // Start-up failures are printed in the setup hook's own words, the frame's with the program's name.
+  if (auto ran = frame.run(); !ran) {
+    die(ran.error().setup_error.value_or("error while running Veltrane: " + ran.error().message));
+  }
   // The window is closed: end now rather than wait for a download still running on a worker.
   std::fflush(nullptr);
   std::_Exit(0);

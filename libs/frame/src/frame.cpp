@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -104,15 +105,17 @@ std::expected<void, FrameError> Frame::Impl::run() {
   build_window();
 
   if (setup_hook) {
-    std::expected<void, std::string> setup = std::unexpected("setup failed");
+    std::optional<FrameError> failed;
     try {
-      setup = setup_hook(owner);
+      if (auto setup = setup_hook(owner); !setup) {
+        failed = FrameError{cat("setup failed: ", setup.error()), std::move(setup.error())};
+      }
     } catch (...) {
-      setup = std::unexpected(describe(std::current_exception()));
+      failed = FrameError{cat("setup failed: ", describe(std::current_exception()))};
     }
-    if (!setup) {
+    if (failed) {
       teardown();
-      return std::unexpected(FrameError{cat("setup failed: ", setup.error())});
+      return std::unexpected(std::move(*failed));
     }
   }
 

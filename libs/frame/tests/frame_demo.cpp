@@ -1,6 +1,7 @@
 // A small program on the frame for the end-to-end tests: a few inline pages, a toy command set and a
 // file scheme. Started as `frame_demo [--automation]`; FRAME_DEMO_FILES names the folder the
-// files:// scheme serves; FRAME_DEMO_SETUP_ERROR makes the setup hook fail with that text.
+// files:// scheme serves; FRAME_DEMO_SETUP_ERROR makes the setup hook fail with that text,
+// FRAME_DEMO_SETUP_THROW makes it throw that text.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   }
   frame.set_setup_hook([&demo](vtn::frame::Frame&) -> std::expected<void, std::string> {
     if (const char* error = std::getenv("FRAME_DEMO_SETUP_ERROR")) return std::unexpected(error);
+    if (const char* error = std::getenv("FRAME_DEMO_SETUP_THROW")) throw std::runtime_error(error);
     demo.setup_ran = true;
     return {};
   });
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
   const auto ran = frame.run();
   if (!ran) {
     std::fprintf(stderr, "frame_demo: %s\n", ran.error().message.c_str());
+    if (const auto& own = ran.error().setup_error) std::fprintf(stderr, "frame_demo: the hook said: %s\n", own->c_str());
     return 1;
   }
   return 0;

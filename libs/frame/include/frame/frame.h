@@ -34,7 +34,8 @@ class Frame;
 using Task = std::move_only_function<void()>;
 
 // Runs once on the window thread after the window exists and before any call is delivered.
-// An error closes the window and becomes run()'s error.
+// An error it returns closes the window and comes back from run() unchanged, as FrameError::setup_error;
+// one it throws comes back in the message only.
 using SetupHook = std::function<std::expected<void, std::string>(Frame& frame)>;
 
 class Frame {

@@ -239,14 +239,22 @@ describe('frame_demo in a real window', () => {
   });
 
   test('a failing setup hook ends the program with its error, and no display is reported as such', () => {
+    // Only an error the hook returns comes back as its own, unchanged; a thrown one is in the message alone.
     const cases = [
-      { env: { DISPLAY: display.name, FRAME_DEMO_SETUP_ERROR: 'no vault here' }, error: 'frame_demo: setup failed: no vault here' },
+      {
+        env: { DISPLAY: display.name, FRAME_DEMO_SETUP_ERROR: 'no vault here' },
+        error: 'frame_demo: setup failed: no vault here',
+        hook: 'frame_demo: the hook said: no vault here\n',
+      },
+      { env: { DISPLAY: display.name, FRAME_DEMO_SETUP_THROW: 'disk gone' }, error: 'frame_demo: setup failed: disk gone' },
       { env: { DISPLAY: '', WAYLAND_DISPLAY: '' }, error: 'frame_demo: cannot open a display' },
     ];
     for (const c of cases) {
       const run = spawnSync(binary, [], { env: { ...sandbox.env, ...c.env }, encoding: 'utf8', timeout: 30000 });
       assert.equal(run.status, 1, run.stderr);
       assert.ok(run.stderr.includes(c.error), run.stderr);
+      assert.equal(run.stderr.includes('the hook said'), Boolean(c.hook), run.stderr);
+      if (c.hook) assert.ok(run.stderr.includes(c.hook), run.stderr);
     }
   });
 
