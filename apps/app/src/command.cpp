@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "command_row.h"
+#include <utility>
 
 namespace vtn {
 
@@ -24,14 +24,5 @@ CommandCall make_command_call(std::string name, ByteView body, bool is_raw_bytes
 std::string command_not_found_text(std::string_view name) {
   return std::string("Command ").append(name).append(" not found");
 }
-
-namespace command_detail {
-
-std::string compact(const nlohmann::ordered_json& j) {
-  // Invalid UTF-8 in a result (a path from the file system) is replaced rather than thrown on.
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-}  // namespace command_detail
 
 }  // namespace vtn

@@ -2,7 +2,7 @@
 //   command<&body>("name", Lock::Yes|Lock::No, {"argKey", ...}),
 //   network_command<&body>("name", {"argKey", ...}),
 // The keys name the body's text/integer/bytes parameters in order; AppState& and AppHandle&
-// parameters take no key (see command_row.h). A row that disagrees with its body does not compile.
+// parameters take no key (see command_args_bind.h). A row that disagrees with its body does not compile.
 #include "command_table.h"
 
 #include <string_view>
