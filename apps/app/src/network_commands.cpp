@@ -120,7 +120,9 @@ std::expected<RawBytes, std::string> script_font(const std::string& name, AppSta
   auto body = fetch_asset(*net, net->font_store_prefix + name);
   if (!body) return std::unexpected(message(body.error()));
   if (!has_font_signature(*body)) return std::unexpected(std::string(kNotAFontText));
-  if (files.create_directories(folder, kCacheFolderMode)) (void)files.write_file_atomic(cache, *body, kCacheFileMode);
+  if (files.create_directories(folder, kCacheFolderMode)) {
+    (void)files.write_file_atomic(cache, *body, kCacheFileMode);  // as above: only slower
+  }
   return RawBytes{std::move(*body)};
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core-result/pass_on.h"
+
 namespace vtn::host {
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -49,7 +51,7 @@ std::expected<void, FrameEnd> FrameReader::take(char* out, std::size_t len) {
 
 std::expected<std::string, FrameEnd> FrameReader::next() {
   unsigned char head[4];
-  if (auto r = take(reinterpret_cast<char*>(head), 4); !r) return std::unexpected(r.error());
+  VTN_TRY(take(reinterpret_cast<char*>(head), 4));
   const std::uint32_t len = static_cast<std::uint32_t>(head[0]) | (static_cast<std::uint32_t>(head[1]) << 8) |
                             (static_cast<std::uint32_t>(head[2]) << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
   if (len > kMaxFrameLen) return std::unexpected(FrameEnd::TooLarge);
@@ -59,7 +61,7 @@ std::expected<std::string, FrameEnd> FrameReader::next() {
     const std::size_t have = body.size();
     const std::size_t step = std::min<std::size_t>(len - have, kGrowStep);
     body.resize(have + step);
-    if (auto r = take(body.data() + have, step); !r) return std::unexpected(r.error());
+    VTN_TRY(take(body.data() + have, step));
   }
   return body;
 }

@@ -12,10 +12,12 @@ namespace fs = std::filesystem;
 void write_session_flag(platform::Files& files, const fs::path& data_dir, std::int64_t now) {
   const std::string text = std::to_string(std::max<std::int64_t>(now, 0));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  // A flag that cannot be written reads as locked: the host then serves nothing, which is safe.
   (void)files.write_file_atomic(data_dir / kSessionFlagFile, {bytes, text.size()}, 0600);
 }
 
 void clear_session_flag(platform::Files& files, const fs::path& data_dir) {
+  // A flag that cannot be removed stops counting once it is old: the host reads an old time as locked.
   (void)files.remove_file(data_dir / kSessionFlagFile);
 }
 

@@ -84,15 +84,15 @@ std::expected<std::string, std::string> register_companion_host(platform::Files&
   if (id.empty()) return std::unexpected(std::string(kEmptyIdText));
   auto host = find_host_program(places.host_candidates);
   if (!host) return pass_on(host);
-  if (!places.app_data_dir) return std::unexpected(places.app_data_dir.error());
+  if (!places.app_data_dir) return pass_on(places.app_data_dir);
   const std::string manifest = native_host_manifest(id, *host);
   if (auto r = write_manifest(files, *places.app_data_dir, manifest); !r) return pass_on(r);
-  if (!places.config_dir) return std::unexpected(places.config_dir.error());
+  if (!places.config_dir) return pass_on(places.config_dir);
   if (auto r = write_native_host_key(files, *places.config_dir / kRequiredBrowserFolder, manifest); !r) {
     return pass_on(r);
   }
   for (const auto folder : kOptionalBrowserFolders) {
-    (void)write_native_host_key(files, *places.config_dir / folder, manifest);
+    (void)write_native_host_key(files, *places.config_dir / folder, manifest);  // only the required one counts
   }
   return "Companion registered. Host: " + host->string();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "core-result/pass_on.h"
 #include "error_printer.h"
 #include "signer_fixture.h"
 
@@ -66,7 +67,7 @@ class Minisign : public ::testing::Test {
 
   static std::expected<void, UpdateError> check(const std::string& minisig, const std::string& content) {
     const auto signature = parse_signature_file(minisig);
-    if (!signature) return std::unexpected(signature.error());
+    if (!signature) return pass_on(signature);
     return verify_minisign(publisher_key(), *signature, as_bytes(content));
   }
 

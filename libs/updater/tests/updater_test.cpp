@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core-result/pass_on.h"
 #include "disk_snapshot.h"
 #include "error_printer.h"
 #include "signer_fixture.h"
@@ -239,7 +240,7 @@ TEST_F(UpdateServer, BadUpdatesChangeNothingOnDisk) {
     ASSERT_TRUE(updater) << updater.error().message;
     std::expected<void, UpdateError> result;
     if (auto found = updater->check(); !found) {
-      result = std::unexpected(found.error());
+      result = pass_on(found);
     } else {
       result = updater->download_and_install();
     }
