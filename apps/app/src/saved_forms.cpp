@@ -105,31 +105,21 @@ std::expected<std::vector<SavedFormSummary>, std::string> list_saved_forms(AppSt
                                                                           const std::string& profile_id) {
   StoreLock lock(state);
 
-  auto instances = state.store.list_instances(profile_id);
-  if (!instances) return std::unexpected(to_text(instances.error()));
+  auto rows = state.store.list_instance_summaries(profile_id, kSaveEvent);
+  if (!rows) return std::unexpected(to_text(rows.error()));
   std::vector<SavedFormSummary> summaries;
-  for (const InstanceRow& instance : *instances) {
-    auto versions = state.store.list_versions(instance.id);
-    if (!versions) return std::unexpected(to_text(versions.error()));
-    if (versions->empty()) continue;
-    const FormVersion& latest = versions->back();
-    auto values = state.store.load_version_values(instance.id, latest.version_no);
-    if (!values) return std::unexpected(to_text(values.error()));
-    auto saves = state.store.count_events(instance.id, kSaveEvent);
-    if (!saves) return std::unexpected(to_text(saves.error()));
-    auto signatures = state.store.list_signatures(instance.id);
-    if (!signatures) return std::unexpected(to_text(signatures.error()));
-
-    auto name = values->find("name");
+  summaries.reserve(rows->size());
+  for (const InstanceSummary& row : *rows) {
+    auto name = row.values.find("name");
     summaries.push_back(SavedFormSummary{
-        instance.id,
-        name != values->end() ? name->second : instance.entry_id,
-        latest.version_no,
-        *saves,
-        latest.created_at,
-        count_value(*values, "fields_filled"),
-        count_value(*values, "fields_total"),
-        !signatures->empty(),
+        row.id,
+        name != row.values.end() ? name->second : row.entry_id,
+        row.latest.version_no,
+        row.events,
+        row.latest.created_at,
+        count_value(row.values, "fields_filled"),
+        count_value(row.values, "fields_total"),
+        row.is_signed,
     });
   }
   return summaries;

@@ -6,6 +6,7 @@
 #include "core-crypto/hex.h"
 #include "core-crypto/seal.h"
 #include "core-crypto/signing.h"
+#include "core-store/values_json.h"
 #include "saved_forms.h"
 #include "store_text.h"
 

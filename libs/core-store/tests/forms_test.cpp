@@ -289,6 +289,134 @@ TEST(Signatures, ListIsHighestVersionFirst) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// list_instance_summaries
+
+// Profile "p": "a" (two versions, two saves and one other event, version 1 signed), "b" (three versions,
+// no event, unsigned), "bare" (no version); profile "q": "x" (one version, one save).
+void fill_summaries(Store& s) {
+  auto ok = [](auto r) {
+    if (!r) throw std::runtime_error(r.error().message());
+  };
+  ok(s.create_instance("a", "p", "entry-a", 100));
+  ok(s.save_version("a", {{"name", "A one"}}, 110));
+  ok(s.save_version("a", {{"name", "A two"}, {"fields_filled", "3"}}, 120));
+  ok(s.add_event("a", "save", 110));
+  ok(s.add_event("a", "save", 120));
+  ok(s.add_event("a", "sign", 130));
+  ok(s.save_signature("a", {1, std::string(64, 'a'), std::string(128, 'b'), "ed25519", 130}));
+  ok(s.create_instance("b", "p", "entry-b", 200));
+  for (std::int64_t at : {210, 220, 205}) ok(s.save_version("b", {{"n", std::to_string(at)}}, at));
+  ok(s.create_instance("bare", "p", "entry-bare", 300));
+  ok(s.create_instance("x", "q", "entry-x", 400));
+  ok(s.save_version("x", {}, 410));
+  ok(s.add_event("x", "save", 410));
+}
+
+TEST(InstanceSummaries, LatestVersionCountsAndSignedPerProfileNewestFirst) {
+  Store s = open_ok(":memory:");
+  fill_summaries(s);
+  struct Case {
+    const char* profile;
+    std::vector<InstanceSummary> want;
+  };
+  const Case cases[] = {
+      {"nobody", {}},
+      {"p",
+       {{"b", "entry-b", {3, 205}, {{"n", "205"}}, 0, false},
+        {"a", "entry-a", {2, 120}, {{"fields_filled", "3"}, {"name", "A two"}}, 2, true}}},
+      {"q", {{"x", "entry-x", {1, 410}, {}, 1, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    auto got = s.list_instance_summaries(c.profile, "save");
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(*got, c.want);
+  }
+  auto signs = s.list_instance_summaries("p", "sign");
+  ASSERT_TRUE(signs);
+  ASSERT_EQ(signs->size(), 2u);
+  EXPECT_EQ((*signs)[1].events, 1);
+}
+
+// The one statement tells what the five per-instance reads tell, in their order, also for instances created
+// at the same second (in an order other than their ids'), some of them without a version.
+TEST(InstanceSummaries, SameAsTheReadsOneInstanceAtATime) {
+  Store s = open_ok(":memory:");
+  const char* ids[] = {"m", "c", "k", "a", "x", "e", "b", "z", "d", "y", "f", "g"};
+  for (std::int64_t n = 0; n < 12; ++n) {
+    const std::string id = ids[n];
+    ASSERT_TRUE(s.create_instance(id, "p", "entry-" + id, 1000 + n % 3));
+    for (std::int64_t v = 0; v < n % 4; ++v) {
+      ASSERT_TRUE(s.save_version(id, {{"name", id + std::to_string(v)}}, 2000 + n + v));
+      ASSERT_TRUE(s.add_event(id, "save", 2000));
+    }
+    if (n % 5 == 1) {
+      ASSERT_TRUE(s.save_signature(id, {1, std::string(64, 'a'), std::string(128, 'b'), "ed25519", 3000}));
+    }
+  }
+  std::vector<InstanceSummary> want;
+  const std::vector<InstanceRow> instances = s.list_instances("p").value();
+  for (const InstanceRow& row : instances) {
+    auto versions = s.list_versions(row.id).value();
+    if (versions.empty()) continue;
+    const FormVersion latest = versions.back();
+    want.push_back({row.id, row.entry_id, latest, s.load_version_values(row.id, latest.version_no).value(),
+                    s.count_events(row.id, "save").value(), !s.list_signatures(row.id).value().empty()});
+  }
+  ASSERT_EQ(want.size(), 9u);
+  EXPECT_EQ(s.list_instance_summaries("p", "save").value(), want);
+}
+
+// `bytes` as an SQL blob literal.
+std::string blob_literal(const Bytes& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "X'";
+  for (std::uint8_t b : bytes) out += {kHex[b >> 4], kHex[b & 0xF]};
+  return out + "'";
+}
+
+// Only the latest version of each instance is opened; the first that does not open or is not the values JSON,
+// in the listing's order, fails the whole list.
+TEST(InstanceSummaries, ALatestVersionThatDoesNotOpenFailsTheWhole) {
+  struct Damage {
+    const char* instance;
+    int version_no;
+    std::string values_enc;  // SQL expression
+  };
+  struct Case {
+    std::vector<Damage> damages;
+    std::string error;  // empty: the listing succeeds
+  };
+  const Case cases[] = {
+      {{{"a", 2, "zeroblob(40)"}}, "crypto: decryption failed (wrong key or tampered data)"},
+      {{{"b", 3, "X'0102'"}}, "crypto: sealed value is malformed"},
+      {{{"a", 2, "zeroblob(40)"}, {"b", 3, "X'0102'"}}, "crypto: sealed value is malformed"},  // b is listed first
+      {{{"a", 1, "zeroblob(40)"}, {"b", 2, "X'0102'"}}, ""},                                   // older versions
+      {{{"b", 3, blob_literal(seal(test_key(), as_bytes(R"({"name":1})")))}}, "decrypted value was not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    const std::string path = dir.file("vault.db");
+    Store s = open_ok(path);
+    fill_summaries(s);
+    RawDb raw(path);
+    for (const Damage& d : c.damages) {
+      raw.exec(std::string("UPDATE form_versions SET values_enc = ") + d.values_enc + " WHERE instance_id = '" +
+               d.instance + "' AND version_no = " + std::to_string(d.version_no));
+    }
+    auto got = s.list_instance_summaries("p", "save");
+    if (c.error.empty()) {
+      ASSERT_TRUE(got) << got.error().message();
+      EXPECT_EQ(got->size(), 2u);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().message(), c.error);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // delete_profile
 
 // Two profiles: "p1" with two instances (documents, versions, events, signatures) and three data

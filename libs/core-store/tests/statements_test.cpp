@@ -269,6 +269,7 @@ void run_every_operation(Store& s) {
   ASSERT_TRUE(s.count_events("inst-1", "save"));
   ASSERT_TRUE(s.save_signature("inst-1", {1, std::string(64, 'a'), std::string(128, 'b'), "ed25519", 4}));
   ASSERT_TRUE(s.list_signatures("inst-1"));
+  ASSERT_TRUE(s.list_instance_summaries(pid, "save"));
   ASSERT_TRUE(s.delete_profile("other"));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,18 @@ struct FormVersion {
   std::int64_t version_no = 0;
   std::int64_t created_at = 0;
   bool operator==(const FormVersion&) const = default;
+};
+
+// One instance as a listing shows it: its latest version with that version's values, how many history events
+// of one kind it has, and whether any of its versions is signed.
+struct InstanceSummary {
+  std::string id;
+  std::string entry_id;
+  FormVersion latest;
+  std::map<std::string, std::string> values;
+  std::int64_t events = 0;
+  bool is_signed = false;
+  bool operator==(const InstanceSummary&) const = default;
 };
 
 struct SignatureRecord {

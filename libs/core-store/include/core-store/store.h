@@ -18,6 +18,7 @@
 #include "core-crypto/seal.h"
 #include "core-store/store_error.h"
 #include "core-store/records.h"
+#include "core-store/values_json.h"  // what save_version seals
 
 struct sqlite3;
 
@@ -88,6 +89,11 @@ class Store {
   std::expected<std::int64_t, StoreError> count_events(std::string_view instance_id, std::string_view kind);
   std::expected<std::int64_t, StoreError> save_signature(std::string_view instance_id, const SignatureRecord& sig);
   std::expected<std::vector<SignatureRecord>, StoreError> list_signatures(std::string_view instance_id);
+  // In one statement, what list_instances, list_versions, load_version_values of the latest version,
+  // count_events of `event_kind` and list_signatures tell of each instance: newest first as list_instances
+  // gives them, an instance without any version left out. The first version that does not open fails the whole.
+  std::expected<std::vector<InstanceSummary>, StoreError> list_instance_summaries(std::string_view profile_id,
+                                                                                  std::string_view event_kind);
 
   // Whether the store's key fits the vault: it opens the shortest sealed value of a kind the vault holds
   // (data point, form version, document), opens none of them, or there is no sealed value to judge by.
@@ -105,6 +111,8 @@ class Store {
 
  private:
   Store(sqlite3* db, const Key32& key);
+  // A version's sealed values, opened and read as the values JSON.
+  std::expected<std::map<std::string, std::string>, StoreError> open_values(ByteView sealed) const;
   // The state of the file that the last read saw.
   struct DataStamp {
     unsigned version = 0;
@@ -127,9 +135,5 @@ class Store {
   };
   ValueChecks checked_;
 };
-
-// The values JSON of a version: compact, members in byte order of their keys, minimal escaping.
-// The signing commands hash exactly these bytes.
-std::string values_json(const std::map<std::string, std::string>& values);
 
 }  // namespace vtn
