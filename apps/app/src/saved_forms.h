@@ -1,6 +1,6 @@
 // Saved-form commands: filled forms kept as numbered versions of one instance per (profile, form).
 // A catalog form's instance is "{profile}:{entry}"; a brought form's is "{profile}:brought:{slug}".
-// Each body checks the lock first, then holds the store mutex until it returns.
+// The command table refuses them while locked; each body holds the store mutex until it returns.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-#include "core-crypto/signing.h"
 #include "core-result/pass_on.h"
 #include "core-text/utf8.h"
 #include "private_file.h"
