@@ -1,9 +1,10 @@
 // A form's fields as the review screen lists them, and the user's edits written back.
-import { PDFCheckBox, PDFDocument, PDFDropdown, PDFHexString, PDFName, PDFRadioGroup, PDFString, PDFTextField } from 'pdf-lib';
+import { PDFCheckBox, PDFDropdown, PDFHexString, PDFName, PDFRadioGroup, PDFString, PDFTextField } from 'pdf-lib';
 import type { PDFField } from 'pdf-lib';
 
 import { appearanceWriter } from '../appearance';
 import type { PdfBytes } from '../pdf-bytes';
+import { loadPdf } from './load';
 
 export type FieldKind = 'text' | 'radio' | 'check' | 'dropdown';
 
@@ -47,7 +48,7 @@ export function fieldInfo(field: PDFField): FormFieldInfo | undefined {
 }
 
 export async function listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]> {
-  const doc = await PDFDocument.load(bytes);
+  const doc = await loadPdf(bytes);
   const out: FormFieldInfo[] = [];
   for (const field of doc.getForm().getFields()) {
     const info = fieldInfo(field);
@@ -60,7 +61,7 @@ export type FieldEdits = ReadonlyMap<string, string> | Readonly<Record<string, s
 
 /** Writes each edit into the field of that name; a field that refuses its value is left as it was. */
 export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes);
+  const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);
   const entries = edits instanceof Map ? [...edits.entries()] : Object.entries(edits);

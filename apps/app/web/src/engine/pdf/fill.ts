@@ -2,13 +2,12 @@
 // the name, the choice pass, and for forms with opaque names the labels printed beside the boxes.
 import {
   PDFCheckBox,
-  PDFDocument,
   PDFDropdown,
   PDFOptionList,
   PDFRadioGroup,
   PDFTextField,
 } from 'pdf-lib';
-import type { PDFField } from 'pdf-lib';
+import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter } from '../appearance';
 import type { AppearanceWriter, UnencodableValue } from '../appearance';
@@ -22,6 +21,7 @@ import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { alternateName } from './fields';
 import { drawImageIntoWidget, isImageValue } from './images';
+import { loadPdf } from './load';
 import { pageTextItems } from './render';
 import { widgetPlaces } from './widgets';
 
@@ -90,7 +90,7 @@ async function textLanguage(bytes: PdfBytes): Promise<string> {
 
 export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<FillResult> {
   const profile = new Map(profileEntries(profileValues));
-  const doc = await PDFDocument.load(bytes);
+  const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const fields = form.getFields();
   const names = fields.map((f) => f.getName());
@@ -197,7 +197,7 @@ function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, st
 /** Opaque-named forms: each field's label is the text printed beside its first widget. */
 export async function fillByNearbyLabels(bytes: PdfBytes, profileValues: ProfileValues): Promise<NearbyFillResult> {
   const profile = new Map(profileEntries(profileValues));
-  const doc = await PDFDocument.load(bytes);
+  const doc = await loadPdf(bytes);
   const items = await pageTextItems(bytes);
   const byId = new Map<string, PDFField>();
   const opaque: NearbyField[] = [];

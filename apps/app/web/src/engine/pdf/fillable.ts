@@ -1,10 +1,9 @@
 // Fields created on a flat page where text recognition found boxes, filled from the profile as they are made.
-import { PDFDocument } from 'pdf-lib';
-
 import { matchFieldValues } from '../matcher';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { drawImageValue, isImageValue, lineScale } from './images';
+import { loadPdf } from './load';
 
 /** What is read of a detected field: its label, the data-point key it stands for, its kind and its box. */
 export interface DetectedFieldInput {
@@ -25,7 +24,7 @@ export async function makeFillable(
   detected: readonly DetectedFieldInput[],
   profile: ProfileValues,
 ): Promise<FillableResult> {
-  const doc = await PDFDocument.load(bytes);
+  const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const pages = doc.getPages();
   const values = new Map(profileEntries(profile));

@@ -1,8 +1,9 @@
 // Per-page PNG overlays (signatures, ink) drawn into the pages, upright as each page is displayed.
-import { PDFDocument, degrees } from 'pdf-lib';
+import { degrees } from 'pdf-lib';
 
 import type { PdfBytes } from '../pdf-bytes';
 import { dataUrlBytes, isPngDataUrl } from './images';
+import { loadPdf } from './load';
 
 export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
 
@@ -48,7 +49,7 @@ export function overlayPlacement(box: Box, angle: number): Placement {
 }
 
 export async function stampPages(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  const doc = await loadPdf(bytes, { ignoreEncryption: true });
   // Writing plain content into an encrypted file gives a document no viewer can read.
   if (doc.isEncrypted) throw new Error(ENCRYPTED_STAMP_ERROR);
   const pages = doc.getPages();
