@@ -229,6 +229,41 @@ def lo_labels_xlsx(path):
         shutil.move(os.path.join(tmp, "lo-labels.xlsx"), path)
 
 
+CALC_CHAIN_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain"
+CALC_CHAIN_CT = "application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"
+
+
+def lo_formulas_xlsx(path):
+    # LibreOffice writes the workbook but no calculation chain, so the chain is added as a spreadsheet program
+    # writes one: entries without "i" are on the sheet of the entry before them.
+    wb = openpyxl.Workbook()
+    form = wb.active
+    form.title = "Form"
+    form["A1"], form["B1"], form["B2"] = "Full name", '=UPPER("x")', "=1+1"
+    data = wb.create_sheet("Data")
+    data["A1"], data["B1"], data["C1"] = 3, "=A1*2", "=B1+1"
+    wb.defined_names.append(DefinedName("Full_Name", attr_text="Form!$B$1"))
+    wb.defined_names.append(DefinedName("Phone", attr_text="Data!$B$1"))
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "src.xlsx")
+        wb.save(src)
+        out = os.path.join(tmp, "out")
+        soffice(src, "xlsx:Calc MS Excel 2007 XML", out)
+        chain = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<calcChain {SHEET_NS}>'
+                 '<c r="B1" i="1"/><c r="B2"/><c r="C1" i="2"/><c r="B1"/></calcChain>')
+        with zipfile.ZipFile(os.path.join(out, "src.xlsx")) as lo, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
+            for item in lo.infolist():
+                data = lo.read(item.filename)
+                if item.filename == "xl/_rels/workbook.xml.rels":
+                    data = data.replace(b"</Relationships>", f'<Relationship Id="rIdChain" Type="{CALC_CHAIN_TYPE}" '
+                                        'Target="calcChain.xml"/></Relationships>'.encode())
+                elif item.filename == "[Content_Types].xml":
+                    data = data.replace(b"</Types>", f'<Override PartName="/xl/calcChain.xml" '
+                                        f'ContentType="{CALC_CHAIN_CT}"/></Types>'.encode())
+                dst.writestr(item, data)
+            dst.writestr("xl/calcChain.xml", chain)
+
+
 def bench_docx(path):
     # About 5 MiB: 200 label rows, and a photo-like image that does not compress.
     import random
@@ -262,6 +297,7 @@ WRITERS = {
     "labels.xlsx": xlsx_labels,
     "handmade.xlsx": handmade_xlsx,
     "lo-labels.xlsx": lo_labels_xlsx,
+    "lo-formulas.xlsx": lo_formulas_xlsx,
     "bench-5mib.docx": bench_docx,
 }
 

@@ -2,6 +2,7 @@
 """Reads a filled .docx or .xlsx back with readers that did not write it (python-docx, openpyxl, ElementTree)
 and prints what a test compares as JSON. Usage: office_read.py docx|xlsx FILE"""
 import json
+import posixpath
 import sys
 import zipfile
 import xml.etree.ElementTree as ET
@@ -11,6 +12,20 @@ import openpyxl
 
 WNS = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 SNS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+RNS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+CTNS = "{http://schemas.openxmlformats.org/package/2006/content-types}"
+ODRNS = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+
+
+def run_look(run):
+    props = run.find(WNS + "rPr")
+    style = None if props is None or props.find(WNS + "rStyle") is None else props.find(WNS + "rStyle").get(WNS + "val")
+    return {
+        "text": "".join(t.text or "" for t in run.iter(WNS + "t")),
+        "style": style,
+        # The other run properties, by name.
+        "props": [] if props is None else [p.tag.replace(WNS, "") for p in props if p.tag != WNS + "rStyle"],
+    }
 
 
 def table_rows(table):
@@ -27,6 +42,7 @@ def read_docx(path):
     d = docx.Document(path)
     root = ET.fromstring(zipfile.ZipFile(path).read("word/document.xml"))
     controls = []
+    control_runs = []
     for sdt in root.iter(WNS + "sdt"):
         props = sdt.find(WNS + "sdtPr")
         tag = props.find(WNS + "tag")
@@ -38,11 +54,14 @@ def read_docx(path):
             "text": "".join(t.text or "" for t in content.iter(WNS + "t")),
             "placeholder": props.find(WNS + "showingPlcHdr") is not None,
         })
+        control_runs.append([run_look(r) for r in content.iter(WNS + "r")])
     body = root.find(WNS + "body")
     return {
         "paragraphs": [p.text for p in d.paragraphs],
         "tables": [table_rows(t) for t in d.tables],
         "controls": controls,
+        # Per control, each run's text, character style and other properties.
+        "control_runs": control_runs,
         # Every paragraph of the body, in content controls too.
         "texts": ["".join(t.text or "" for t in p.iter(WNS + "t")) for p in body.iter(WNS + "p")],
     }
@@ -75,6 +94,51 @@ def read_xlsx(path):
             out["cells"][name] = {c.get("r"): cell_value(c) for c in root.iter(SNS + "c")}
             out.setdefault("formulas", {})[name] = [c.get("r") for c in root.iter(SNS + "c")
                                                      if c.find(SNS + "f") is not None]
+    out.update(read_package(z))
+    return out
+
+
+def part_of(base, target):
+    if target.startswith("/"):
+        return target[1:]
+    return posixpath.normpath(posixpath.join(base, target))
+
+
+def read_package(z):
+    """The calculation chain resolved here from the format's rules, and what a consumer checks of the package:
+    relationships and content-type overrides that point at missing parts, chain entries without a formula."""
+    names = set(z.namelist())
+    if "xl/_rels/workbook.xml.rels" not in names:
+        return {}
+    lower = {n.lower() for n in names}
+    rels = ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))
+    targets = {r.get("Id"): (r.get("Type").rsplit("/", 1)[-1], part_of("xl", r.get("Target")))
+               for r in rels.iter(RNS + "Relationship")}
+    types = ET.fromstring(z.read("[Content_Types].xml"))
+    dangling = [part for _, part in targets.values() if part not in names]
+    dangling += [o.get("PartName") for o in types.iter(CTNS + "Override") if o.get("PartName")[1:].lower() not in lower]
+    chain_parts = [part for kind, part in targets.values() if kind == "calcChain"]
+    out = {"dangling": dangling, "calc_chain": None, "chain_problems": []}
+    if not chain_parts or chain_parts[0] not in names:
+        return out
+    workbook = ET.fromstring(z.read("xl/workbook.xml"))
+    sheets = {}  # sheetId -> (title, formula cells)
+    for sheet in workbook.iter(SNS + "sheet"):
+        part = targets.get(sheet.get(ODRNS + "id"), (None, None))[1]
+        if part not in names:
+            continue
+        root = ET.fromstring(z.read(part))
+        sheets[int(sheet.get("sheetId"))] = (sheet.get("name"), {c.get("r") for c in root.iter(SNS + "c")
+                                                                  if c.find(SNS + "f") is not None})
+    chain, sheet_id = [], 0  # an entry without i is on the sheet of the entry before it
+    for c in ET.fromstring(z.read(chain_parts[0])).iter(SNS + "c"):
+        if c.get("i") is not None:
+            sheet_id = int(c.get("i"))
+        title, formulas = sheets.get(sheet_id, (None, set()))
+        chain.append([title, c.get("r"), c.get("i"), c.get("l")])
+        if c.get("r") not in formulas:
+            out["chain_problems"].append(f"{title}!{c.get('r')} holds no formula")
+    out["calc_chain"] = chain
     return out
 
 

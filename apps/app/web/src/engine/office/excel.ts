@@ -19,11 +19,13 @@ import {
 import type { ZipArchive } from './zip';
 
 export const WORKBOOK_PART = 'xl/workbook.xml';
-const WORKBOOK_RELS_PART = 'xl/_rels/workbook.xml.rels';
+export const WORKBOOK_RELS_PART = 'xl/_rels/workbook.xml.rels';
 const SHARED_STRINGS_PART = 'xl/sharedStrings.xml';
 
 interface Sheet {
   name: string;
+  /** The sheet's `sheetId`, or null when it has none that is a number. */
+  id: number | null;
   /** The sheet's part, or null when its relationship is missing. */
   part: string | null;
 }
@@ -42,15 +44,17 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
       const id = attrOf(rel, 'Id');
       const target = attrOf(rel, 'Target');
       if (id === undefined || target === undefined) continue;
-      targets.set(id, 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, ''));
+      targets.set(id, workbookTarget(target));
     }
   }
   const sheets: Sheet[] = [];
   for (const sheet of descendants(workbook, 'sheet')) {
     const name = attrOf(sheet, 'name');
     if (name === undefined) continue;
-    const id = attrOf(sheet, 'r:id');
-    sheets.push({ name, part: (id !== undefined && targets.get(id)) || null });
+    const rel = attrOf(sheet, 'r:id');
+    const sheetId = attrOf(sheet, 'sheetId') ?? '';
+    const id = /^\s*\d+\s*$/.test(sheetId) ? Number(sheetId) : null;
+    sheets.push({ name, id, part: (rel !== undefined && targets.get(rel)) || null });
   }
   const definedNames = descendants(workbook, 'definedName').map((node) => ({
     name: attrOf(node, 'name') ?? '',
@@ -58,6 +62,9 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
   }));
   return { sheets, definedNames };
 }
+
+/** The part a relationship of the workbook points to. */
+export const workbookTarget = (target: string): string => 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, '');
 
 /** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
 function openSheet(archive: ZipArchive, part: string | null): { tree: XmlNode[]; data: XmlNode } | null {
@@ -120,10 +127,13 @@ export function columnLetters(n: number): string {
 
 const rowNumber = (row: XmlNode): number => Number(attrOf(row, 'r') ?? 0) || 0;
 
-/** Writes `value` as an inline-string cell at `ref`, keeping rows and cells in order; false for a bad reference. */
-export function writeCell(sheetData: XmlNode, ref: string, value: string): boolean {
+/**
+ * Writes `value` as an inline-string cell at `ref`, keeping rows and cells in order. Says whether a cell was
+ * added or an existing one replaced; null for a bad reference.
+ */
+export function writeCell(sheetData: XmlNode, ref: string, value: string): 'added' | 'replaced' | null {
   const match = CELL_REF.exec(ref);
-  if (!match) return false;
+  if (!match) return null;
   const column = columnNumber(match[1]!);
   const rowNo = Number(match[2]);
   const rowText = String(rowNo);
@@ -144,33 +154,44 @@ export function writeCell(sheetData: XmlNode, ref: string, value: string): boole
   const cell = element('c', attrs, [element('is', {}, [element('t', {}, [textNode(value)])])]);
   if (index >= 0) {
     cells[index] = cell;
-  } else {
-    const before = cells.findIndex((node) => {
-      if (tagOf(node) !== 'c') return false;
-      const other = CELL_REF.exec(attrOf(node, 'r') ?? '');
-      return other !== null && columnNumber(other[1]!) > column;
-    });
-    cells.splice(before < 0 ? cells.length : before, 0, cell);
+    return 'replaced';
   }
-  return true;
+  const before = cells.findIndex((node) => {
+    if (tagOf(node) !== 'c') return false;
+    const other = CELL_REF.exec(attrOf(node, 'r') ?? '');
+    return other !== null && columnNumber(other[1]!) > column;
+  });
+  cells.splice(before < 0 ? cells.length : before, 0, cell);
+  return 'added';
 }
 
 // `'Sheet 1'!$B$3` or `Sheet1!B3`: one cell on one sheet; ranges, formulas and lists do not match.
 const SINGLE_CELL = /^'?([^'!]+)'?!\$?([A-Z]+)\$?(\d+)$/;
 
-/** Fills the workbook; returns the counts and the rebuilt sheet parts. */
-export function fillWorkbook(
-  archive: ZipArchive,
-  workbook: Workbook,
-  profile: Profile,
-): FillCounts & { parts: Map<string, XmlNode[]> } {
+export interface WorkbookFill extends FillCounts {
+  /** The rebuilt sheet parts. */
+  parts: Map<string, XmlNode[]>;
+  /** Per sheet part, the references of the cells that existed and were overwritten. */
+  replaced: Map<string, Set<string>>;
+}
+
+const emptyFill = (): WorkbookFill => ({ created: 0, filled: 0, fields: [], parts: new Map(), replaced: new Map() });
+
+function noteReplaced(result: WorkbookFill, part: string, ref: string): void {
+  const refs = result.replaced.get(part) ?? new Set<string>();
+  refs.add(ref);
+  result.replaced.set(part, refs);
+}
+
+/** Fills the workbook; returns the counts, the rebuilt sheet parts and the cells overwritten. */
+export function fillWorkbook(archive: ZipArchive, workbook: Workbook, profile: Profile): WorkbookFill {
   const named = fillDefinedNames(archive, workbook, profile);
   if (named.created > 0) return named;
   return fillLabels(archive, workbook, profile);
 }
 
 function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Profile) {
-  const result = { created: 0, filled: 0, fields: [] as FillCounts['fields'], parts: new Map<string, XmlNode[]>() };
+  const result = emptyFill();
   const partOf = new Map(workbook.sheets.map((sheet) => [sheet.name, sheet.part]));
   const writes = new Map<string, Array<{ ref: string; value: string }>>();
   for (const { name, formula } of workbook.definedNames) {
@@ -193,7 +214,9 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
     const sheet = openSheet(archive, part);
     if (!sheet) continue;
     for (const { ref, value } of queue) {
-      if (writeCell(sheet.data, ref, value)) result.filled++;
+      const wrote = writeCell(sheet.data, ref, value);
+      if (wrote !== null) result.filled++;
+      if (wrote === 'replaced') noteReplaced(result, part, ref);
     }
     result.parts.set(part, sheet.tree);
   }
@@ -201,7 +224,7 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
 }
 
 function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
-  const result = { created: 0, filled: 0, fields: [] as FillCounts['fields'], parts: new Map<string, XmlNode[]>() };
+  const result = emptyFill();
   const shared = sharedStrings(archive);
   const written = new Set<string>();
   for (const { part } of workbook.sheets) {
@@ -223,7 +246,8 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
       const target = free(right) ? right : free(below) ? below : null;
       if (target === null) continue;
       const value = profile.get(key)!;
-      writeCell(sheet.data, target, value);
+      // A free cell may still exist: empty, or a formula whose cached value is empty.
+      if (writeCell(sheet.data, target, value) === 'replaced') noteReplaced(result, part, target);
       grid.set(target, value);
       written.add(key);
       result.created++;

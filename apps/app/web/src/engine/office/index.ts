@@ -1,5 +1,6 @@
 // Word (.docx) and Excel (.xlsx) forms: filled from a profile by their named fields or their labels, and
 // exported as plain A4 PDFs of their text.
+import { pruneCalcChain } from './calc-chain';
 import { excelLines, fillWorkbook, readWorkbook } from './excel';
 import { linesToPdf } from './export';
 import type { ProfileValues } from '../profile-values';
@@ -26,9 +27,11 @@ export function fillOfficeForm(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind
     return { created: counts.created, filled: counts.filled, data, fields: counts.fields };
   }
   const workbook = readWorkbook(archive, 'Not an Excel workbook (no xl/workbook.xml).');
-  const { created, filled, fields, parts } = fillWorkbook(archive, workbook, profileOf(values));
+  const { created, filled, fields, parts, replaced } = fillWorkbook(archive, workbook, profileOf(values));
+  const chain = pruneCalcChain(archive, workbook, replaced);
   const rebuilt = new Map([...parts].map(([name, tree]) => [name, buildPart(tree)] as const));
-  return { created, filled, data: writeZip(archive, rebuilt), fields };
+  for (const [name, bytes] of chain.rebuilt) rebuilt.set(name, bytes);
+  return { created, filled, data: writeZip(archive, rebuilt, chain.removed), fields };
 }
 
 /** The text of a filled file as a PDF: paragraphs and table rows, or the rows of every sheet. */

@@ -14,6 +14,8 @@ describe('filled files in LibreOffice', () => {
     ['labels.xlsx', [/^Full name\nx\nNationality\ny\nAda Lovelace\nz$/m, /^Date of birth\n12\/10\/1815$/m, /^Passport\n007$/m]],
     ['handmade.xlsx', [/^Phone\n\+44 20 7946 0000\nx$/m, /^Full name\n5\nAda Lovelace$/m, /^Address\n12 St James's Sq & <Annex>$/m]],
     ['lo-labels.xlsx', [/^Full name\nAda Lovelace$/m, /^Phone\n\+44 20 7946 0000\nx$/m]],
+    // Formula cells replaced on both sheets; the formulas left are still computed.
+    ['lo-formulas.xlsx', [/^Full name\nAda Lovelace$/m, /^2$/m, /^3\n\+44 20 7946 0000\n/m]],
   ];
   let shown: Map<string, string>;
   beforeAll(() => {

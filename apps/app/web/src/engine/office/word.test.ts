@@ -27,6 +27,8 @@ describe('fillOfficeForm on Word content controls', () => {
       { tag: 'passport', alias: null, text: 'P-—-000', placeholder: false },
       { tag: 'signature', alias: null, text: 'sign here', placeholder: false },
     ]);
+    // Both runs of the split placeholder lose its grey style.
+    expect(doc.control_runs[0]).toEqual([{ text: 'Ada Lovelace', style: null, props: [] }, { text: '', style: null, props: [] }]);
     // The label pass does not run once a control matched: "Nationality:" stays as it was.
     expect(doc.texts).toEqual(['Ada Lovelace', 'Born: 12/10/1815', 'P-—-000', 'sign here', 'Nationality:', 'Reference 007 & co']);
   });
@@ -35,6 +37,33 @@ describe('fillOfficeForm on Word content controls', () => {
     const result = fillOfficeForm(officeFixture('controls-unmatched.docx'), 'docx', PROFILE);
     expect([result.created, result.filled]).toEqual([1, 1]);
     expect(readDocx(result.data).paragraphs).toEqual(['Full name: ____ Ada Lovelace']);
+  });
+});
+
+describe('the placeholder style of a filled control', () => {
+  const control = (tag: string, runs: string, placeholder = true) =>
+    `<w:sdt><w:sdtPr><w:tag w:val="${tag}"/>${placeholder ? '<w:showingPlcHdr/>' : ''}</w:sdtPr><w:sdtContent><w:p>${runs}</w:p></w:sdtContent></w:sdt>`;
+  const run = (props: string, text: string) => `<w:r><w:rPr>${props}</w:rPr><w:t>${text}</w:t></w:r>`;
+  const grey = '<w:rStyle w:val="PlaceholderText"/>';
+  type Run = { text: string; style: string | null; props: string[] };
+  const look = (text: string, style: string | null = null, ...props: string[]): Run => ({ text, style, props });
+  const cases: Array<[what: string, body: string, profile: Record<string, string>, runs: Run[][]]> = [
+    ['goes, and the run keeps its bold and colour', control('full_name', run(`${grey}<w:b/><w:color w:val="FF0000"/>`, 'Click here')), PROFILE,
+      [[look('Ada Lovelace', null, 'b', 'color')]]],
+    ['goes from every run of a split placeholder', control('full_name', run(grey, 'Click ') + run(`<w:i/>${grey}`, 'here')), PROFILE,
+      [[look('Ada Lovelace'), look('', null, 'i')]]],
+    ['is the only one to go: another character style stays', control('full_name', run('<w:rStyle w:val="Strong"/>', 'Name')), PROFILE,
+      [[look('Ada Lovelace', 'Strong')]]],
+    ['stays in a control without a profile value, and in one the fill does not know',
+      control('full_name', run(grey, 'Name')) + control('passport', run(grey, 'Passport')) + control('signature', run(grey, 'Sign')),
+      without('passport_no'),
+      [[look('Ada Lovelace')], [look('Passport', 'PlaceholderText')], [look('Sign', 'PlaceholderText')]]],
+    ['goes from a control no longer marked as showing its placeholder', control('full_name', run(grey, 'Name'), false), PROFILE,
+      [[look('Ada Lovelace')]]],
+  ];
+  it.each(cases)('%s', (_what, body, profile, runs) => {
+    const doc = readDocx(fillOfficeForm(minimalDocx(body), 'docx', profile).data);
+    expect(doc.control_runs).toEqual(runs);
   });
 });
 

@@ -107,6 +107,11 @@ export function deleteAttr(node: XmlNode, name: string): void {
   if (attrs) delete attrs[PREFIX + name];
 }
 
+export function setAttr(node: XmlNode, name: string, value: string): void {
+  const attrs = (node[ATTRS] ??= {}) as Record<string, unknown>;
+  attrs[PREFIX + name] = value;
+}
+
 export function element(tag: string, attrs: Readonly<Record<string, string>>, children: XmlNode[]): XmlNode {
   const node: XmlNode = { [tag]: children };
   const entries = Object.entries(attrs);

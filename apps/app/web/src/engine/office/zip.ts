@@ -221,9 +221,13 @@ export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
 
 /**
  * Zips every part again in its original order: the rebuilt parts in `replaced` deflated at the default level,
- * every other part as it was stored.
+ * the parts in `removed` left out, every other part as it was stored.
  */
-export function writeZip(archive: ZipArchive, replaced: ReadonlyMap<string, Uint8Array>): Uint8Array {
+export function writeZip(
+  archive: ZipArchive,
+  replaced: ReadonlyMap<string, Uint8Array>,
+  removed: ReadonlySet<string> = new Set(),
+): Uint8Array {
   const chunks: Uint8Array[] = [];
   let failure: Error | null = null;
   const zip = new Zip((error, chunk) => {
@@ -231,6 +235,7 @@ export function writeZip(archive: ZipArchive, replaced: ReadonlyMap<string, Uint
     else chunks.push(chunk);
   });
   for (const name of archive.names) {
+    if (removed.has(name)) continue;
     const rebuilt = replaced.get(name);
     if (rebuilt) {
       const part = new ZipDeflate(name);

@@ -27,7 +27,8 @@ export type OfficeFixture =
   | 'names-missing.xlsx'
   | 'labels.xlsx'
   | 'handmade.xlsx'
-  | 'lo-labels.xlsx';
+  | 'lo-labels.xlsx'
+  | 'lo-formulas.xlsx';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function officeFixture(name: OfficeFixture): Uint8Array<ArrayBuffer> {
@@ -59,6 +60,8 @@ export interface DocxReadBack {
   /** Each table's rows (nested tables' rows follow their cell's row), cell texts as python-docx gives them. */
   tables: string[][][];
   controls: Array<{ tag: string | null; alias: string | null; text: string; placeholder: boolean }>;
+  /** Per control, each run: its text, character style and the names of its other properties. */
+  control_runs: Array<Array<{ text: string; style: string | null; props: string[] }>>;
   /** Every paragraph's text in document order. */
   texts: string[];
 }
@@ -72,6 +75,12 @@ export interface XlsxReadBack {
   /** Per sheet part, as XML: reference → inline text or the v text. */
   cells: Record<string, Record<string, string | null>>;
   formulas: Record<string, string[]>;
+  /** Relationship targets and content-type overrides naming parts the package lacks. */
+  dangling?: string[];
+  /** The calculation chain, null without one: [sheet title, cell, i as written, l as written] per entry. */
+  calc_chain?: Array<[string | null, string, string | null, string | null]> | null;
+  /** Chain entries whose cell holds no formula. */
+  chain_problems?: string[];
   openpyxl_error?: string;
 }
 
