@@ -1,6 +1,6 @@
 // A form's fields as the review screen lists them, and the user's edits written back.
 import { PDFCheckBox, PDFDropdown, PDFHexString, PDFName, PDFRadioGroup, PDFString, PDFTextField } from 'pdf-lib';
-import type { PDFField } from 'pdf-lib';
+import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter } from '../appearance';
 import type { PdfBytes } from '../pdf-bytes';
@@ -48,7 +48,11 @@ export function fieldInfo(field: PDFField): FormFieldInfo | undefined {
 }
 
 export async function listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]> {
-  const doc = await loadPdf(bytes);
+  return documentFields(await loadPdf(bytes));
+}
+
+/** The fields of a document already loaded. */
+export function documentFields(doc: PDFDocument): FormFieldInfo[] {
   const out: FormFieldInfo[] = [];
   for (const field of doc.getForm().getFields()) {
     const info = fieldInfo(field);

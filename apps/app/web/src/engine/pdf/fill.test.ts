@@ -4,7 +4,8 @@ import { beforeAll, describe, expect, test, vi } from 'vitest';
 import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
 import { provideFontSupport } from '../font-support';
 import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields } from '../testing/fixtures';
-import { fallbackKeyForName, fillByNearbyLabels, fillPdfForm } from './fill';
+import { listFormFields } from './fields';
+import { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } from './fill';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -144,6 +145,23 @@ describe('fillPdfForm', () => {
   ])('an %s file rejects', async (_, name) => {
     await expect(fillPdfForm(fixture(name), person)).rejects.toThrow();
   });
+});
+
+// The review takes these fields in place of parsing the saved bytes again, so they must be what that parse gives.
+test.each([
+  ['every field kind', 'acroform' as const, person],
+  ['a known form', 'w9' as const, person],
+  ['opaque names filled through labels', 'opaque' as const, person],
+  ['a value emptied for want of a font', 'acroform' as const, { full_name: 'राजेश कुमार', nationality: 'ଓଡ଼ିଆ' }],
+  ['no fields', 'flat' as const, person],
+])('fillAndListForm on %s: the fill of fillPdfForm, and the fields listFormFields reads from it', async (_, name, profile) => {
+  const listed = await fillAndListForm(fixture(name), profile);
+  const { fields, ...fill } = listed;
+  const alone = await fillPdfForm(fixture(name), profile);
+  expect({ ...fill, data: undefined }).toEqual({ ...alone, data: undefined });
+  expect(pypdfFields(fill.data)).toEqual(pypdfFields(alone.data));
+  expect(fields).toEqual(await listFormFields(fill.data));
+  expect(fields?.filter((f) => f.value !== '' && f.value !== 'Off').length).toBeGreaterThanOrEqual(name === 'flat' ? 0 : 1);
 });
 
 test('fillByNearbyLabels counts the fields with widgets and fills by the printed labels', async () => {

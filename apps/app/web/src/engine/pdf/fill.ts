@@ -19,7 +19,8 @@ import { assignByNearbyLabels } from '../nearby-labels';
 import type { NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
-import { alternateName } from './fields';
+import { alternateName, documentFields } from './fields';
+import type { FormFieldInfo } from './fields';
 import { drawImageIntoWidget, isImageValue } from './images';
 import { loadPdf } from './load';
 import { pageTextItems } from './render';
@@ -34,6 +35,17 @@ export interface FillResult {
 }
 
 export type NearbyFillResult = Omit<FillResult, 'formLang'>;
+
+/** A fill with the filled form's fields; `fields` is absent when they cannot be read. */
+export interface ListedFillResult extends FillResult {
+  fields?: FormFieldInfo[];
+}
+
+// A result with the document it was saved from, so its fields can be read without parsing the saved bytes.
+interface Filling<R> {
+  result: R;
+  doc: PDFDocument;
+}
 
 const SAVE_AS_DRAWN = { updateFieldAppearances: false } as const;
 
@@ -89,6 +101,20 @@ async function textLanguage(bytes: PdfBytes): Promise<string> {
 }
 
 export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<FillResult> {
+  return (await filling(bytes, profileValues)).result;
+}
+
+/** fillPdfForm, and the filled form's fields as listFormFields reads them from the saved bytes. */
+export async function fillAndListForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<ListedFillResult> {
+  const { result, doc } = await filling(bytes, profileValues);
+  try {
+    return { ...result, fields: documentFields(doc) };
+  } catch {
+    return result;
+  }
+}
+
+async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<FillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const form = doc.getForm();
@@ -97,9 +123,9 @@ export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues)
 
   if (isOpaqueForm(fields, names)) {
     try {
-      const nearby = await fillByNearbyLabels(bytes, profile);
+      const nearby = await nearbyFilling(bytes, profile);
       const baseline = names.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
-      if (nearby.filled > baseline) return { ...nearby, formLang: await textLanguage(bytes) };
+      if (nearby.result.filled > baseline) return { result: { ...nearby.result, formLang: await textLanguage(bytes) }, doc: nearby.doc };
     } catch {
       // the ordinary strategies below, on the untouched document
     }
@@ -153,11 +179,14 @@ export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues)
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
   return {
-    filled: count - unencodable.length,
-    total: fields.length,
-    data: await doc.save(SAVE_AS_DRAWN),
-    formLang,
-    unencodable,
+    result: {
+      filled: count - unencodable.length,
+      total: fields.length,
+      data: await doc.save(SAVE_AS_DRAWN),
+      formLang,
+      unencodable,
+    },
+    doc,
   };
 }
 
@@ -196,6 +225,10 @@ function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, st
 
 /** Opaque-named forms: each field's label is the text printed beside its first widget. */
 export async function fillByNearbyLabels(bytes: PdfBytes, profileValues: ProfileValues): Promise<NearbyFillResult> {
+  return (await nearbyFilling(bytes, profileValues)).result;
+}
+
+async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<NearbyFillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const items = await pageTextItems(bytes);
@@ -240,5 +273,8 @@ export async function fillByNearbyLabels(bytes: PdfBytes, profileValues: Profile
     }
   }
   const unencodable = await writer.finish();
-  return { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable };
+  return {
+    result: { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable },
+    doc,
+  };
 }

@@ -10,5 +10,5 @@ export { ENCRYPTED_STAMP_ERROR, stampPages } from './stamp';
 export { downloadPdf } from './download';
 export type { DetectedFieldInput, FillableResult } from './fillable';
 export { makeFillable } from './fillable';
-export type { FillResult, NearbyFillResult } from './fill';
-export { fallbackKeyForName, fillByNearbyLabels, fillPdfForm } from './fill';
+export type { FillResult, ListedFillResult, NearbyFillResult } from './fill';
+export { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } from './fill';

@@ -7,7 +7,7 @@ const office = () => import('../../engine/office');
 const translate = () => import('../../engine/translate');
 
 export const engines: Engines = {
-  fillPdfForm: async (bytes, values) => (await pdf()).fillPdfForm(bytes, values),
+  fillPdfForm: async (bytes, values) => (await pdf()).fillAndListForm(bytes, values),
   listFormFields: async (bytes) => (await pdf()).listFormFields(bytes),
   applyFieldEdits: async (bytes, edits) => (await pdf()).applyFieldEdits(bytes, edits),
   makeFillable: async (bytes, fields, values) => (await pdf()).makeFillable(bytes, fields, values),

@@ -106,6 +106,31 @@ describe('bringing a PDF with fields', () => {
     expect(w.log.past).toHaveLength(1);
   });
 
+  test('fields that come with the fill are the review; the filled bytes are not listed again', async () => {
+    const listed: string[] = [];
+    const w = world(
+      { save_to_desktop: () => '/d/f.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+      {
+        fillPdfForm: async () => ({
+          filled: 1,
+          total: 1,
+          data: new Uint8Array([9]),
+          formLang: 'en',
+          unencodable: [],
+          fields: [{ name: 'q1', label: 'Question 1', kind: 'text' as const, value: 'Ada' }],
+        }),
+        listFormFields: async () => {
+          listed.push('listed');
+          return [];
+        },
+      },
+    );
+    await w.flows.bringFile(pdfFile('f.pdf'));
+    expect(w.state().reviewFields).toEqual([{ name: 'q1', label: 'Question 1', kind: 'text', value: 'Ada' }]);
+    expect(listed).toEqual([]);
+    expect(w.log.past).toEqual(['Saved “f.pdf” to Past forms (version 1, on-device).']);
+  });
+
   test('a broken PDF ends on the error line with nothing saved or stored', async () => {
     const w = world({}, { fillPdfForm: async () => Promise.reject(new Error('Failed to parse PDF document')) });
     await w.flows.bringFile(pdfFile('broken.pdf'));

@@ -1,7 +1,7 @@
 // The forms screen's operations: each reads the latest state, calls the engine and the backend, and writes
 // its results back through the reducer. React-free, so the flows run the same in a test with fakes.
 import type { Dispatch } from 'react';
-import type { DetectedFieldInput, FillResult, FillableResult, FormFieldInfo, PdfBytes } from '../../engine/pdf';
+import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes } from '../../engine/pdf';
 import { byteArray, bytesOf, type Call, type DataPoint, errorText } from '../commands';
 import { pdfDownloadName } from '../files';
 import { downloadKind, isImageFile, nameFromAddress, officeNameKind, signedName } from './names';
@@ -11,7 +11,8 @@ import * as say from './texts';
 
 /** The engine operations the screen uses; the heavy ones are loaded on first need. */
 export interface Engines {
-  fillPdfForm(bytes: PdfBytes, values: ReadonlyMap<string, string>): Promise<FillResult>;
+  /** With the filled form's fields where the engine read them from the filled document. */
+  fillPdfForm(bytes: PdfBytes, values: ReadonlyMap<string, string>): Promise<ListedFillResult>;
   listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]>;
   applyFieldEdits(bytes: PdfBytes, edits: ReadonlyMap<string, string>): Promise<Uint8Array>;
   makeFillable(bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: ReadonlyMap<string, string>): Promise<FillableResult>;
@@ -117,10 +118,11 @@ export function makeFlows(env: FormsEnv) {
     try {
       const result = await engines.fillPdfForm(pdf, values());
       if (result.total > 0) {
-        // The backend writes the file while the fields are listed; the filled form and its review then show
-        // together, so the live view draws the page once.
+        // The backend writes the file while the review shows; the filled form and its review show together, so
+        // the live view draws the page once. The fields come with the fill: the saved bytes need no second parse.
         const saved = saveToDesktopOrDownload(result.data, name || 'filled');
-        const review = await reviewOf(result.data, name);
+        const review: FormsAction =
+          result.fields !== undefined ? { type: 'review', fields: result.fields, name } : await reviewOf(result.data, name);
         showDocument(result.data);
         dispatch(review);
         await saved;
@@ -289,8 +291,10 @@ export function makeFlows(env: FormsEnv) {
       showDocument(bytes);
       await saveToDesktopOrDownload(bytes, formName || 'filled');
       const before = reviewFields.length;
-      await openReview(bytes, formName);
-      const count = filledCount(await engines.listFormFields(bytes));
+      const review = await reviewOf(bytes, formName);
+      dispatch(review);
+      // The count reads the listing the review got; only an unreadable one is asked again, for its error.
+      const count = filledCount(review.type === 'review' ? review.fields : await engines.listFormFields(bytes));
       await saveToPastForms(formName || 'form', count, before, bytes);
       status(say.text.applied);
     } catch (err) {
