@@ -92,7 +92,10 @@ export function bytesOf(answer: ArrayBuffer | ByteArray): Uint8Array {
 }
 
 export function byteArray(bytes: Uint8Array): ByteArray {
-  return Array.from(bytes);
+  // An indexed copy: Array.from walks the view through its iterator, several times slower on a large file.
+  const out = new Array<number>(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes[i] ?? 0;
+  return out;
 }
 
 /** An error or rejection as the text a person reads. */
