@@ -2,6 +2,7 @@
 // never written here: the review keeps them and applies them to the PDF.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { CSSProperties } from 'react';
+import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
 import {
@@ -68,10 +69,14 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
           canvas.style.background = '#fff';
           canvas.style.display = 'block';
           pageHost.current?.replaceChildren(canvas);
-          setWidgets(rendered.fields);
-          setPageSize({ width: rendered.width, height: rendered.height });
-          setPageCount(rendered.numPages);
-          setRendering(false);
+          // The inputs go on in the same task as the page, so both show in one frame rather than the page
+          // first and its inputs a paint later.
+          flushSync(() => {
+            setWidgets(rendered.fields);
+            setPageSize({ width: rendered.width, height: rendered.height });
+            setPageCount(rendered.numPages);
+            setRendering(false);
+          });
         },
         () => {
           if (token !== latest.current) return;
