@@ -3,6 +3,7 @@
 //    page's `load` event, in the same starts (median of 10 over one data directory). Goal: at most 1.3×.
 // 2. switching tabs with a 1,000-value profile chosen, its vault table drawn: the main thread's work from the
 //    click to the new tab laid out (React's render and commit, then style and layout), against one frame (16.7 ms).
+// 3. scrolling the page over the whole vault table a step a frame: the longest frame, against one frame.
 //   APP_BINARY=build/apps/app/app node apps/app/bench/ui.bench.mjs
 import { startApp } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { binary, call, makeWorld } from '../tests/e2e/veltrane.mjs';
@@ -75,50 +76,60 @@ try {
     await app.type('#lock-input', 'bench passphrase\uE007');
     await until(() => document.querySelector('.profile-pill') !== null, 'the profiles');
     await app.click('.profile-pill');
-    await until(() => document.querySelectorAll('#vault-table tr').length === 1000, 'the whole vault table');
+    await until(() => document.querySelector('#vault-table tr[data-key]') !== null && document.querySelector('#vault-table')?.getAttribute('aria-rowcount') === '1000', 'the vault table');
 
     // one switch per script call, each measured inside the page
-    const switchTo = (target, values) =>
-      app.evaluate(
-        async (selector, count) => {
-          await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-          const start = performance.now();
-          document.querySelector(selector).click();
-          await new Promise((resolve) => setTimeout(resolve, 0)); // React's commit for a click is done by now
-          void document.body.offsetHeight; // style and layout of the new tab
-          const took = performance.now() - start;
-          if (selector !== '#tab-setup') return { took };
-          // the rest of the table follows frame by frame: the longest gap between frames until it is whole
-          let last = performance.now();
-          let longest = 0;
-          while (document.querySelectorAll('#vault-table tr').length < count) {
-            await new Promise((resolve) => requestAnimationFrame(resolve));
-            const now = performance.now();
-            longest = Math.max(longest, now - last);
-            last = now;
-            if (now - start > 30000) throw new Error('the vault table was not drawn');
-          }
-          return { took, longest, whole: performance.now() - start };
-        },
-        target,
-        values,
-      );
-    const result = { toVault: [], toPast: [], longestFrame: [], whole: [] };
+    const switchTo = (target) =>
+      app.evaluate(async (selector) => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const start = performance.now();
+        document.querySelector(selector).click();
+        await new Promise((resolve) => setTimeout(resolve, 0)); // React's commit for a click is done by now
+        void document.body.offsetHeight; // style and layout of the new tab
+        const took = performance.now() - start;
+        return { took, rows: document.querySelectorAll('#vault-table tr[data-key]').length };
+      }, target);
+    const result = { toVault: [], toPast: [], rows: [] };
     for (let i = 0; i < SWITCHES; ++i) {
-      result.toPast.push((await switchTo('#tab-history', VALUES)).took);
-      const back = await switchTo('#tab-setup', VALUES);
+      result.toPast.push((await switchTo('#tab-history')).took);
+      const back = await switchTo('#tab-setup');
       result.toVault.push(back.took);
-      result.longestFrame.push(back.longest);
-      result.whole.push(back.whole);
+      result.rows.push(back.rows);
     }
+    // the page scrolled from the table's top to its end and back, one step a frame, as a wheel or a dragged bar does
+    const scrolling = await app.evaluate(async () => {
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const table = document.querySelector('#vault-table');
+      const top = table.getBoundingClientRect().top + window.scrollY;
+      const bottom = top + table.offsetHeight - window.innerHeight;
+      const frames = [];
+      for (const [from, to] of [[top, bottom], [bottom, top]]) {
+        window.scrollTo(0, from);
+        await frame();
+        let last = performance.now();
+        const steps = Math.ceil(Math.abs(to - from) / 120);
+        for (let step = 1; step <= steps; ++step) {
+          window.scrollTo(0, from + ((to - from) * step) / steps);
+          await frame();
+          const now = performance.now();
+          frames.push(now - last);
+          last = now;
+        }
+      }
+      const keys = [...document.querySelectorAll('#vault-table tr[data-key]')].map((row) => row.dataset.key);
+      window.scrollTo(0, 0);
+      return { frames, height: table.offsetHeight, keys };
+    });
     const show = (label, list) =>
       console.log(`  ${label} median ${median(list).toFixed(1)} ms, slowest ${Math.max(...list).toFixed(1)} ms (${(median(list) / FRAME_MS).toFixed(2)} of a frame)`);
     console.log(`tab switch with a ${VALUES}-value profile chosen, ${SWITCHES} switches each way`);
     show('to Profile & Vault (table drawn)', result.toVault);
     show('to Past forms                    ', result.toPast);
-    show('longest frame while the table fills', result.longestFrame);
-    console.log(`  all ${VALUES} rows drawn after median ${median(result.whole).toFixed(0)} ms`);
+    console.log(`  rows in the page after the switch: median ${median(result.rows)} of ${VALUES}`);
     console.log(`  goal under one frame (${FRAME_MS.toFixed(1)} ms): ${median(result.toVault) < FRAME_MS ? 'met' : 'MISSED'}`);
+    console.log(`scrolling over the ${VALUES}-value table (${scrolling.height} px) and back, ${scrolling.frames.length} frames`);
+    show('frame', scrolling.frames);
+    console.log(`  back at the top, rows in the page: ${scrolling.keys.length}, the first ${scrolling.keys[0]}`);
   } finally {
     await app.stop();
     tabs.remove();

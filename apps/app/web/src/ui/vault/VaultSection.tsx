@@ -1,96 +1,11 @@
 // The chosen profile's data points as an editable table, the add and image rows, and the document import.
-import { type CSSProperties, memo, startTransition, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
 import { Section } from '../parts';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
 import type { VaultOps } from './useVault';
-
-export const isImageValue = (value: string): boolean => value.startsWith('data:image');
-
-const cell: CSSProperties = { padding: '7px 10px', verticalAlign: 'middle', textAlign: 'start' };
-const small: CSSProperties = { ...button, fontSize: 13, padding: '4px 10px' };
-
-interface RowProps {
-  t: UiStringFn;
-  point: DataPoint;
-  index: number;
-  editing: boolean;
-  editValue: string;
-  onEditValue: (v: string) => void;
-  onStartEdit: (key: string, value: string) => void;
-  onSave: () => void;
-  onEndEdit: () => void;
-  onRemove: (key: string) => void;
-}
-
-// A row redraws only when its own data point or edit state changes, so a long vault stays quick to update.
-const sameRow = (a: RowProps, b: RowProps): boolean =>
-  a.point.key === b.point.key &&
-  a.point.value === b.point.value &&
-  a.index % 2 === b.index % 2 &&
-  a.editing === b.editing &&
-  a.editValue === b.editValue &&
-  a.t === b.t &&
-  a.onEditValue === b.onEditValue &&
-  a.onStartEdit === b.onStartEdit &&
-  a.onSave === b.onSave &&
-  a.onEndEdit === b.onEndEdit &&
-  a.onRemove === b.onRemove;
-
-const tableStyle: CSSProperties = { width: '100%', borderCollapse: 'collapse', tableLayout: 'fixed' };
-// The first rows fill the window; the rest follow a frame at a time, so opening the tab never blocks for long.
-const FIRST_ROWS = 30;
-const MORE_ROWS = 30;
-
-const VaultRow = memo(function VaultRow(p: RowProps) {
-  const { t, point } = p;
-  return (
-    <tr style={{ background: p.index % 2 === 1 ? colors.stripe : '#fff' }} data-key={point.key}>
-      <td style={{ ...cell, width: '34%', fontFamily: mono, fontSize: 13, overflowWrap: 'anywhere' }}>{point.key}</td>
-      <td style={{ ...cell, width: '46%' }}>
-        {p.editing ? (
-          <input
-            className="edit-value"
-            autoFocus
-            value={p.editValue}
-            onChange={(e) => p.onEditValue(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') p.onSave();
-              if (e.key === 'Escape') p.onEndEdit();
-            }}
-            style={{ ...input, width: '100%', boxSizing: 'border-box' }}
-          />
-        ) : isImageValue(point.value) ? (
-          <img src={point.value} alt={point.key} style={{ maxHeight: 48, maxWidth: 160, display: 'block', border: `1px solid ${colors.border}`, borderRadius: 4 }} />
-        ) : (
-          <div style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap', maxHeight: 120, overflowY: 'auto' }}>{point.value}</div>
-        )}
-      </td>
-      <td style={{ ...cell, whiteSpace: 'nowrap' }}>
-        {p.editing ? (
-          <span style={row}>
-            <button type="button" className="save-edit" style={small} onClick={p.onSave}>
-              {t('action.save')}
-            </button>
-            <button type="button" className="cancel-edit" style={small} onClick={p.onEndEdit}>
-              {t('action.cancel')}
-            </button>
-          </span>
-        ) : (
-          <span style={row}>
-            <button type="button" className="edit" style={small} onClick={() => p.onStartEdit(point.key, point.value)}>
-              {t('action.edit')}
-            </button>
-            <button type="button" className="remove" style={{ ...small, color: colors.red }} onClick={() => p.onRemove(point.key)}>
-              {t('action.remove')}
-            </button>
-          </span>
-        )}
-      </td>
-    </tr>
-  );
-}, sameRow);
+import { VaultTable } from './VaultTable';
 
 export function VaultSection({
   t,
@@ -104,41 +19,19 @@ export function VaultSection({
   vault: VaultOps;
 }) {
   const imageInput = useRef<HTMLInputElement>(null);
-  const [shown, setShown] = useState(FIRST_ROWS);
-  useEffect(() => {
-    if (shown >= dataPoints.length) return;
-    const next = requestAnimationFrame(() => startTransition(() => setShown((n) => n + MORE_ROWS)));
-    return () => cancelAnimationFrame(next);
-  }, [shown, dataPoints.length]);
   return (
     <Section heading={<>2 · Vault — {profileName} (encrypted at rest)</>} id="vault">
-      <table id="vault-table" style={{ ...tableStyle, maxWidth: 760, fontSize: 14 }}>
-        <tbody>
-          {dataPoints.length === 0 ? (
-            <tr>
-              <td colSpan={3} style={{ ...cell, opacity: 0.6 }}>
-                No data points. Add one (key = ontology key, e.g. full_name).
-              </td>
-            </tr>
-          ) : (
-            dataPoints.slice(0, shown).map((point, index) => (
-              <VaultRow
-                key={point.key}
-                t={t}
-                point={point}
-                index={index}
-                editing={vault.editingKey === point.key}
-                editValue={vault.editingKey === point.key ? vault.editValue : ''}
-                onEditValue={vault.set.editValue}
-                onStartEdit={vault.startEdit}
-                onSave={vault.saveEdit}
-                onEndEdit={vault.endEdit}
-                onRemove={vault.removeDataPoint}
-              />
-            ))
-          )}
-        </tbody>
-      </table>
+      <VaultTable
+        t={t}
+        dataPoints={dataPoints}
+        editingKey={vault.editingKey}
+        editValue={vault.editValue}
+        onEditValue={vault.set.editValue}
+        onStartEdit={vault.startEdit}
+        onSave={vault.saveEdit}
+        onEndEdit={vault.endEdit}
+        onRemove={vault.removeDataPoint}
+      />
 
       <div style={{ ...row, marginTop: 12 }}>
         <input
