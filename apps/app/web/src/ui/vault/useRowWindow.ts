@@ -95,6 +95,19 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
       // drawn before the frame is painted, so that fast scrolling shows no empty band
       if (!sameRange(rowRange(current, now.top, now.height, OVERSCAN), shown)) flushSync(() => setView(now));
     };
+    // A drawn row that changes height by itself (a picture decoded, a font arrived) makes the body differ from the
+    // heights it was drawn with: measure again. Something above the table that grows or shrinks moves it.
+    const changed = () => {
+      const element = body.current;
+      if (element === null) return;
+      const { offsets: current } = latest.current;
+      const drawnHeight = current.length > 1 ? element.getBoundingClientRect().height : 0;
+      if (Math.abs(drawnHeight - (current[current.length - 1] ?? 0)) > 2) setMeasured((n) => n + 1);
+      else follow();
+    };
+    const resizes = new ResizeObserver(changed);
+    resizes.observe(document.body);
+    if (body.current !== null) resizes.observe(body.current);
     let width = window.innerWidth;
     const resized = () => {
       // a new width can rewrap every row: the typical height and the drawn rows are measured again on the redraw
@@ -106,13 +119,10 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
       }
       setView(body.current === null ? guessView() : viewOf(body.current));
     };
-    // something above the table that grows or shrinks moves it without a scroll
-    const moved = new ResizeObserver(follow);
-    moved.observe(document.body);
     window.addEventListener('scroll', follow, { passive: true });
     window.addEventListener('resize', resized);
     return () => {
-      moved.disconnect();
+      resizes.disconnect();
       window.removeEventListener('scroll', follow);
       window.removeEventListener('resize', resized);
     };
