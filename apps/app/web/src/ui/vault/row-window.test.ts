@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowOffsets, rowRange, windowParts, type WindowPart } from './row-window';
+import { rangeServes, rowOffsets, rowRange, windowParts, type WindowPart } from './row-window';
 
 const even = (count: number, height = 10) => rowOffsets(count, () => height);
 const rowsOf = (parts: WindowPart[]) => parts.flatMap((part) => ('row' in part ? [part.row] : []));
@@ -75,5 +75,31 @@ describe('windowParts', () => {
   it('draws a kept row once, and ignores a kept row that is not in the list', () => {
     const parts = windowParts(even(10), { start: 2, end: 5 }, [3, -1, 10, 3]);
     expect(rowsOf(parts)).toEqual([2, 3, 4]);
+  });
+});
+
+describe('rangeServes', () => {
+  // rows of 10 px, drawn for a 100 px view at 500 with 8 rows of overscan: rows 42 to 67
+  const offsets = even(100);
+  const drawn = rowRange(offsets, 500, 100, 8);
+  const serves = (top: number, height = 100) => rangeServes(offsets, drawn, top, height, 3, 8);
+
+  it('holds while three rows are left beyond the view on each side', () => {
+    expect(drawn).toEqual({ start: 42, end: 68 });
+    const down = Array.from({ length: 100 }, (_, i) => 500 + i).find((top) => !serves(top));
+    const up = Array.from({ length: 100 }, (_, i) => 500 - i).find((top) => !serves(top));
+    expect([down, up]).toEqual([551, 449]);
+  });
+
+  it('fails for a view that no longer needs most of the rows drawn', () => {
+    expect(serves(500, 100)).toBe(true);
+    expect(serves(500, 10)).toBe(false);
+  });
+
+  it('holds at the ends of the list, where fewer rows are left', () => {
+    const last = rowRange(offsets, 950, 50, 8);
+    expect(rangeServes(offsets, last, 950, 50, 3, 8)).toBe(true);
+    expect(rangeServes(offsets, last, 2000, 50, 3, 8)).toBe(true);
+    expect(rangeServes(even(0), { start: 0, end: 0 }, 0, 50, 3, 8)).toBe(true);
   });
 });

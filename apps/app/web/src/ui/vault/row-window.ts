@@ -73,4 +73,20 @@ export function windowParts(offsets: Float64Array, range: RowRange, keep: readon
   return parts;
 }
 
-export const sameRange = (a: RowRange, b: RowRange): boolean => a.start === b.start && a.end === b.end;
+const within = (inner: RowRange, outer: RowRange): boolean => inner.start >= outer.start && inner.end <= outer.end;
+
+// Whether rows drawn with `overscan` still serve a view: at least `margin` rows beyond it on each side (or the list's
+// end), and not more than twice the overscan. Steady scrolling then draws anew every few rows, not at each one.
+export function rangeServes(
+  offsets: Float64Array,
+  drawn: RowRange,
+  viewTop: number,
+  viewHeight: number,
+  margin: number,
+  overscan: number,
+): boolean {
+  return (
+    within(rowRange(offsets, viewTop, viewHeight, margin), drawn) &&
+    within(drawn, rowRange(offsets, viewTop, viewHeight, 2 * overscan))
+  );
+}

@@ -3,9 +3,11 @@
 // typical height, which is measured once and kept while it holds.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
-import { rowOffsets, rowRange, sameRange, windowParts } from './row-window';
+import { rangeServes, rowOffsets, type RowRange, rowRange, windowParts } from './row-window';
 
+// Rows drawn beyond the view on each side, drawn anew once fewer than MARGIN are left on a side.
 const OVERSCAN = 8;
+const MARGIN = 3;
 
 // Shared by every mount, so that the tab opens with the right rows on the first render. The typical height is
 // measured once, and again after the window changes width.
@@ -34,6 +36,16 @@ function viewOf(body: HTMLTableSectionElement): View {
   return { top: -top, height: window.innerHeight, focusKey: row?.dataset.key ?? null };
 }
 
+interface Drawn {
+  offsets: Float64Array;
+  range: RowRange;
+  focusKey: string | null;
+}
+
+// A new view is drawn when the rows drawn no longer serve it, or when the focus has left or joined a row.
+const redraws = (drawn: Drawn, now: View): boolean =>
+  now.focusKey !== drawn.focusKey || !rangeServes(drawn.offsets, drawn.range, now.top, now.height, MARGIN, OVERSCAN);
+
 // A browser that anchors scrolling keeps what is in view still when rows above it change height; others are helped.
 const anchorsScrolling = typeof CSS !== 'undefined' && CSS.supports('overflow-anchor', 'auto');
 
@@ -52,8 +64,8 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
   const kept = [keep, view.focusKey].filter((key): key is string => key !== null).map((key) => keys.indexOf(key));
   const parts = windowParts(offsets, range, kept);
 
-  const latest = useRef({ offsets, range });
-  latest.current = { offsets, range };
+  const latest = useRef<Drawn>({ offsets, range, focusKey: view.focusKey });
+  latest.current = { offsets, range, focusKey: view.focusKey };
 
   // After each commit: heights of the drawn rows, then the view; either changing draws again before the paint.
   useLayoutEffect(() => {
@@ -83,7 +95,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
     if (shift !== 0 && !anchorsScrolling) window.scrollBy(0, shift);
     if (changed) setMeasured((n) => n + 1);
     const now = viewOf(element);
-    if (!sameRange(rowRange(latest.current.offsets, now.top, now.height, OVERSCAN), latest.current.range)) setView(now);
+    if (redraws(latest.current, now)) setView(now);
   });
 
   useEffect(() => {
@@ -91,9 +103,8 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
       const element = body.current;
       if (element === null) return;
       const now = viewOf(element);
-      const { offsets: current, range: shown } = latest.current;
       // drawn before the frame is painted, so that fast scrolling shows no empty band
-      if (!sameRange(rowRange(current, now.top, now.height, OVERSCAN), shown)) flushSync(() => setView(now));
+      if (redraws(latest.current, now)) flushSync(() => setView(now));
     };
     // A drawn row that changes height by itself (a picture decoded, a font arrived) makes the body differ from the
     // heights it was drawn with: measure again. Something above the table that grows or shrinks moves it.
