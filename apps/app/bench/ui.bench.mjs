@@ -3,7 +3,8 @@
 //    page's `load` event, in the same starts (median of 10 over one data directory). Goal: at most 1.3×.
 // 2. switching tabs with a 1,000-value profile chosen, its vault table drawn: the main thread's work from the
 //    click to the new tab laid out (React's render and commit, then style and layout), against one frame (16.7 ms).
-// 3. scrolling the page over the whole vault table a step a frame: the longest frame, against one frame.
+// 3. scrolling the page over the whole vault table, a step a frame: the frames' median and the slowest, against one
+//    frame (the table draws only the rows near the view, so each step may draw a few).
 //   APP_BINARY=build/apps/app/app node apps/app/bench/ui.bench.mjs
 import { startApp } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { binary, call, makeWorld } from '../tests/e2e/veltrane.mjs';
@@ -76,7 +77,8 @@ try {
     await app.type('#lock-input', 'bench passphrase\uE007');
     await until(() => document.querySelector('.profile-pill') !== null, 'the profiles');
     await app.click('.profile-pill');
-    await until(() => document.querySelector('#vault-table tr[data-key]') !== null && document.querySelector('#vault-table')?.getAttribute('aria-rowcount') === '1000', 'the vault table');
+    // the table draws only the rows near the view; it counts them all
+    await until(() => document.querySelector('#vault-table')?.getAttribute('aria-rowcount') === '1000', 'the vault table');
 
     // one switch per script call, each measured inside the page
     const switchTo = (target) =>
@@ -129,7 +131,7 @@ try {
     console.log(`  goal under one frame (${FRAME_MS.toFixed(1)} ms): ${median(result.toVault) < FRAME_MS ? 'met' : 'MISSED'}`);
     console.log(`scrolling over the ${VALUES}-value table (${scrolling.height} px) and back, ${scrolling.frames.length} frames`);
     show('frame', scrolling.frames);
-    console.log(`  back at the top, rows in the page: ${scrolling.keys.length}, the first ${scrolling.keys[0]}`);
+    console.log(`  with the table's top at the view's top, rows in the page: ${scrolling.keys.length}, the first ${scrolling.keys[0]}`);
   } finally {
     await app.stop();
     tabs.remove();

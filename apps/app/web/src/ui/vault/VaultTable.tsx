@@ -108,7 +108,12 @@ export const VaultTable = memo(function VaultTable(p: TableProps) {
   // the row being edited stays drawn when scrolled away, so its input keeps the focus and the typing
   const { body, parts } = useRowWindow(keys, editingKey);
   return (
-    <table id="vault-table" aria-rowcount={dataPoints.length} style={{ ...tableStyle, maxWidth: 760, fontSize: 14 }}>
+    // aria-rowcount and aria-rowindex tell assistive technology of the rows that are not drawn
+    <table
+      id="vault-table"
+      aria-rowcount={dataPoints.length > 0 ? dataPoints.length : undefined}
+      style={{ ...tableStyle, maxWidth: 760, fontSize: 14 }}
+    >
       {/* the columns' widths, whichever row comes first: with a fixed layout the first row sets them otherwise */}
       <colgroup>
         <col style={{ width: '34%' }} />

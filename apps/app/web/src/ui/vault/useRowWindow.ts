@@ -19,12 +19,15 @@ interface View {
   top: number; // the view's top below the list's top
   height: number;
   focusKey: string | null; // the row holding the keyboard focus when the view was taken
+  overscan: number;
 }
 
+// On opening, only MARGIN rows beyond the view: the first scroll brings the rest.
 const guessView = (): View => ({
   top: listTopInPage === null ? 0 : window.scrollY - listTopInPage,
   height: window.innerHeight,
   focusKey: null,
+  overscan: MARGIN,
 });
 
 // Where the body's top is against the view, and which of its rows holds the focus.
@@ -33,7 +36,7 @@ function viewOf(body: HTMLTableSectionElement): View {
   listTopInPage = top + window.scrollY;
   const focused = document.activeElement;
   const row = focused !== null && body.contains(focused) ? focused.closest<HTMLElement>('tr[data-key]') : null;
-  return { top: -top, height: window.innerHeight, focusKey: row?.dataset.key ?? null };
+  return { top: -top, height: window.innerHeight, focusKey: row?.dataset.key ?? null, overscan: OVERSCAN };
 }
 
 interface Drawn {
@@ -60,7 +63,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
     return rowOffsets(keys.length, (i) => heights.current.get(keys[i] ?? '') ?? assumed);
     // `measured` counts changes to the heights, which live outside React's state
   }, [keys, measured]);
-  const range = rowRange(offsets, view.top, view.height, OVERSCAN);
+  const range = rowRange(offsets, view.top, view.height, view.overscan);
   const kept = [keep, view.focusKey].filter((key): key is string => key !== null).map((key) => keys.indexOf(key));
   const parts = windowParts(offsets, range, kept);
 
