@@ -264,6 +264,36 @@ def lo_formulas_xlsx(path):
             dst.writestr("xl/calcChain.xml", chain)
 
 
+def lo_array_xlsx(path):
+    # Written by LibreOffice from its own flat format: formulas filled down column B, an array formula over C1:C3
+    # and another over D1:D2, and names on a cell inside the first and on the second's first cell.
+    ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+          'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+          'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"')
+    array = 'table:number-matrix-columns-spanned="1" table:number-matrix-rows-spanned'
+    cells = {
+        1: f'<table:table-cell table:formula="of:=[.A1:.A3]*2" {array}="3"/>'
+           f'<table:table-cell table:formula="of:=[.A1:.A2]+100" {array}="2"/>',
+    }
+    rows = "".join(
+        f'<table:table-row><table:table-cell office:value-type="float" office:value="{r}"/>'
+        f'<table:table-cell table:formula="of:=[.A{r}]*10+[.$A$1]"/>{cells.get(r, "")}</table:table-row>'
+        for r in range(1, 5))
+    fods = (f'<?xml version="1.0" encoding="UTF-8"?><office:document {ns} office:version="1.2" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            f'<table:table table:name="Form">{rows}</table:table><table:named-expressions>'
+            '<table:named-range table:name="Full_Name" table:base-cell-address="$Form.$A$1" '
+            'table:cell-range-address="$Form.$C$2"/>'
+            '<table:named-range table:name="Phone" table:base-cell-address="$Form.$A$1" '
+            'table:cell-range-address="$Form.$D$1"/>'
+            '</table:named-expressions></office:spreadsheet></office:body></office:document>')
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo-array.fods")
+        open(src, "w", encoding="utf-8").write(fods)
+        soffice(src, "xlsx:Calc MS Excel 2007 XML", tmp)
+        shutil.move(os.path.join(tmp, "lo-array.xlsx"), path)
+
+
 def bench_docx(path):
     # About 5 MiB: 200 label rows, and a photo-like image that does not compress.
     import random
@@ -298,6 +328,7 @@ WRITERS = {
     "handmade.xlsx": handmade_xlsx,
     "lo-labels.xlsx": lo_labels_xlsx,
     "lo-formulas.xlsx": lo_formulas_xlsx,
+    "lo-array.xlsx": lo_array_xlsx,
     "bench-5mib.docx": bench_docx,
 }
 

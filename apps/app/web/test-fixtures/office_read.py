@@ -94,8 +94,57 @@ def read_xlsx(path):
             out["cells"][name] = {c.get("r"): cell_value(c) for c in root.iter(SNS + "c")}
             out.setdefault("formulas", {})[name] = [c.get("r") for c in root.iter(SNS + "c")
                                                      if c.find(SNS + "f") is not None]
+            out.setdefault("formula_xml", {})[name] = {
+                c.get("r"): {"t": f.get("t"), "ref": f.get("ref"), "si": f.get("si"), "text": f.text or ""}
+                for c in root.iter(SNS + "c") for f in c.findall(SNS + "f")}
+            out.setdefault("formula_problems", []).extend(formula_problems(name, root))
     out.update(read_package(z))
     return out
+
+
+def col_row(ref):
+    letters = ref.rstrip("0123456789")
+    col = 0
+    for ch in letters.replace("$", ""):
+        col = col * 26 + ord(ch) - 64
+    return col, int(ref[len(letters):])
+
+
+def in_range(ref, rng):
+    col, row = col_row(ref)
+    first, _, last = rng.partition(":")
+    (c1, r1), (c2, r2) = col_row(first.replace("$", "")), col_row((last or first).replace("$", ""))
+    return c1 <= col <= c2 and r1 <= row <= r2
+
+
+def formula_problems(part, root):
+    """What a consumer refuses of a sheet's block formulas: a shared cell whose group has no master before it or
+    whose master's range leaves it out, and an array block holding a cell with content of its own."""
+    problems, masters, arrays = [], {}, []
+    for c in root.iter(SNS + "c"):
+        f = c.find(SNS + "f")
+        ref = c.get("r")
+        for master, rng in arrays:
+            if ref != master and in_range(ref, rng) and (f is not None or c.get("t") == "inlineStr"):
+                problems.append(f"{part} {ref}: inside the array {rng} of {master} with content of its own")
+        if f is None:
+            continue
+        if f.get("t") == "array":
+            arrays.append((ref, f.get("ref") or ref))
+        if f.get("t") != "shared":
+            continue
+        si = f.get("si")
+        if f.get("ref") is not None and (f.text or "").strip():
+            if si in masters:
+                problems.append(f"{part} {ref}: a second master for shared formula {si}")
+            masters[si] = (ref, f.get("ref"))
+            if not in_range(ref, f.get("ref")) or col_row(ref) != col_row(f.get("ref").split(":")[0].replace("$", "")):
+                problems.append(f"{part} {ref}: the master's range {f.get('ref')} does not start at it")
+        elif si not in masters:
+            problems.append(f"{part} {ref}: shared formula {si} has no master before it")
+        elif not in_range(ref, masters[si][1]):
+            problems.append(f"{part} {ref}: outside the range {masters[si][1]} of shared formula {si}")
+    return problems
 
 
 def part_of(base, target):

@@ -1,7 +1,9 @@
 // Excel workbooks: defined names first, then labels beside or above empty cells.
 import { OfficeError } from './errors';
+import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 import { keyForLabel, type Profile } from './keys';
 import type { FillCounts } from './result';
+import { mendFormulas, readSheetFormulas } from './sheet-formulas';
 import {
   attrOf,
   child,
@@ -113,17 +115,7 @@ function sheetGrid(data: XmlNode, shared: readonly string[]): Map<string, string
 
 const CELL_REF = /^([A-Z]+)(\d+)$/;
 
-export function columnNumber(letters: string): number {
-  let n = 0;
-  for (const ch of letters) n = n * 26 + (ch.charCodeAt(0) - 64);
-  return n;
-}
-
-export function columnLetters(n: number): string {
-  let letters = '';
-  for (; n > 0; n = Math.floor((n - 1) / 26)) letters = String.fromCharCode(65 + ((n - 1) % 26)) + letters;
-  return letters;
-}
+export { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 
 const rowNumber = (row: XmlNode): number => Number(attrOf(row, 'r') ?? 0) || 0;
 
@@ -171,7 +163,7 @@ const SINGLE_CELL = /^'?([^'!]+)'?!\$?([A-Z]+)\$?(\d+)$/;
 export interface WorkbookFill extends FillCounts {
   /** The rebuilt sheet parts. */
   parts: Map<string, XmlNode[]>;
-  /** Per sheet part, the references of the cells that existed and were overwritten. */
+  /** Per sheet part, the references of the cells that existed and were overwritten or lost their formula. */
   replaced: Map<string, Set<string>>;
 }
 
@@ -213,11 +205,17 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
     // A name on a sheet that is missing or has no sheet data is found but not filled.
     const sheet = openSheet(archive, part);
     if (!sheet) continue;
+    const formulas = readSheetFormulas(sheet.data);
+    const written = new Set<string>();
     for (const { ref, value } of queue) {
       const wrote = writeCell(sheet.data, ref, value);
-      if (wrote !== null) result.filled++;
+      if (wrote !== null) {
+        result.filled++;
+        written.add(ref);
+      }
       if (wrote === 'replaced') noteReplaced(result, part, ref);
     }
+    for (const ref of mendFormulas(formulas, written)) noteReplaced(result, part, ref);
     result.parts.set(part, sheet.tree);
   }
   return result;
@@ -231,6 +229,8 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     const sheet = openSheet(archive, part);
     if (!sheet || part === null) continue;
     const grid = sheetGrid(sheet.data, shared);
+    const formulas = readSheetFormulas(sheet.data);
+    const targets = new Set<string>();
     // Only the cells as read are labels; values written below are not.
     for (const [ref, text] of [...grid]) {
       if (text === '') continue;
@@ -248,6 +248,7 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
       const value = profile.get(key)!;
       // A free cell may still exist: empty, or a formula whose cached value is empty.
       if (writeCell(sheet.data, target, value) === 'replaced') noteReplaced(result, part, target);
+      targets.add(target);
       grid.set(target, value);
       written.add(key);
       result.created++;
@@ -255,6 +256,7 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
       result.fields.push({ name: text, ontology_key: key, value });
       result.parts.set(part, sheet.tree);
     }
+    for (const ref of mendFormulas(formulas, targets)) noteReplaced(result, part, ref);
   }
   return result;
 }

@@ -102,6 +102,12 @@ export function attrOf(node: XmlNode, name: string): string | undefined {
   return value === true ? '' : String(value);
 }
 
+/** The element's attributes by name, bare ones as empty values. */
+export function attrsOf(node: XmlNode): Record<string, string> {
+  const attrs = (node[ATTRS] ?? {}) as Record<string, unknown>;
+  return Object.fromEntries(Object.entries(attrs).map(([key, value]) => [key.slice(PREFIX.length), value === true ? '' : String(value)]));
+}
+
 export function deleteAttr(node: XmlNode, name: string): void {
   const attrs = node[ATTRS] as Record<string, unknown> | undefined;
   if (attrs) delete attrs[PREFIX + name];

@@ -28,7 +28,8 @@ export type OfficeFixture =
   | 'labels.xlsx'
   | 'handmade.xlsx'
   | 'lo-labels.xlsx'
-  | 'lo-formulas.xlsx';
+  | 'lo-formulas.xlsx'
+  | 'lo-array.xlsx';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function officeFixture(name: OfficeFixture): Uint8Array<ArrayBuffer> {
@@ -75,6 +76,10 @@ export interface XlsxReadBack {
   /** Per sheet part, as XML: reference → inline text or the v text. */
   cells: Record<string, Record<string, string | null>>;
   formulas: Record<string, string[]>;
+  /** Per sheet part: reference → its formula element's t, ref, si and text. */
+  formula_xml: Record<string, Record<string, { t: string | null; ref: string | null; si: string | null; text: string }>>;
+  /** Shared cells without a master before them or outside its range; array blocks with cells of their own. */
+  formula_problems: string[];
   /** Relationship targets and content-type overrides naming parts the package lacks. */
   dangling?: string[];
   /** The calculation chain, null without one: [sheet title, cell, i as written, l as written] per entry. */
@@ -123,6 +128,50 @@ export function libreofficeText(files: ReadonlyArray<readonly [name: string, byt
     }
   }
   return texts;
+}
+
+/**
+ * Each workbook's first sheet as LibreOffice computes it, saved as CSV: rows of cell texts. A workbook
+ * LibreOffice cannot open is missing from the result.
+ */
+export function libreofficeCsv(files: ReadonlyArray<readonly [name: string, bytes: Uint8Array]>): Map<string, string[][]> {
+  const dir = fs.mkdtempSync(path.join(OUT, 'libreoffice-csv-'));
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
+  execFileSync('soffice', [`-env:UserInstallation=file://${loProfile}`, '--headless', '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76',
+    '--outdir', path.join(dir, 'out'), ...files.map(([n]) => path.join(dir, n))], { stdio: 'pipe', timeout: 240_000 });
+  const sheets = new Map<string, string[][]>();
+  for (const [name] of files) {
+    const file = path.join(dir, 'out', name.replace(/\.[^.]+$/, '.csv'));
+    if (fs.existsSync(file)) sheets.set(name, parseCsv(fs.readFileSync(file, 'utf8')));
+  }
+  return sheets;
+}
+
+function parseCsv(text: string): string[][] {
+  const rows: string[][] = [];
+  let row: string[] = [];
+  let cell = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i]!;
+    if (quoted) {
+      if (ch === '"' && text[i + 1] === '"') {
+        cell += '"';
+        i++;
+      } else if (ch === '"') quoted = false;
+      else cell += ch;
+    } else if (ch === '"') quoted = true;
+    else if (ch === ',') {
+      row.push(cell);
+      cell = '';
+    } else if (ch === '\n') {
+      rows.push([...row, cell]);
+      row = [];
+      cell = '';
+    } else if (ch !== '\r') cell += ch;
+  }
+  if (cell !== '' || row.length > 0) rows.push([...row, cell]);
+  return rows;
 }
 
 function htmlCells(html: string): string {
