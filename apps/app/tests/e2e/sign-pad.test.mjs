@@ -81,6 +81,7 @@ describe('sign pad and live form view', () => {
   // A straight stroke in canvas pixels of the page shown.
   const stroke = (from, to) => strokeOn(app, '.sign-pad-ink', [from, [(from[0] + to[0]) / 2, (from[1] + to[1]) / 2], to]);
   // A page drawn by pdf.js can take long on a machine running many windows at once; a failure shows as status.
+  // The page is there for a person once it is drawn in its frame with the ink layer over it.
   async function showPage(n, count) {
     const status = () => app.execute(() => document.querySelector('.sign-pad-status')?.textContent ?? '');
     await eventually(async () => (await pageLabel()) === `Page ${n} / ${count}`, `page ${n} to show`, 60000);
@@ -88,7 +89,13 @@ describe('sign pad and live form view', () => {
       async () => {
         const failed = await status();
         if (failed !== '') throw new Error(`page ${n}: ${failed}`);
-        return app.execute((index) => document.querySelector(`.sign-pad-page[data-page="${index}"]`)?.width > 0, n - 1);
+        return app.execute((index) => {
+          const page = document.querySelector(`.sign-pad-page[data-page="${index}"]`);
+          const ink = document.querySelector('.sign-pad-ink');
+          if (!(page?.width > 0) || ink === null) return false;
+          const at = (e) => JSON.stringify(e.getBoundingClientRect());
+          return at(page) === at(ink) && at(page) === at(ink.parentElement);
+        }, n - 1);
       },
       `page ${n} to render`,
       60000,
@@ -115,6 +122,18 @@ describe('sign pad and live form view', () => {
       const g = stamp.getContext('2d');
       g.fillStyle = '#e01010';
       g.fillRect(0, 0, 300, 100);
+      // Each page as it is put on, before anything else runs or paints: do its frame and ink layer lie on it?
+      window.pagesPutOn = [];
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          for (const page of change.addedNodes) {
+            if (!page.classList?.contains('sign-pad-page')) continue;
+            const ink = document.querySelector('.sign-pad-ink');
+            const at = (e) => JSON.stringify(e.getBoundingClientRect());
+            window.pagesPutOn.push({ page: Number(page.dataset.page), frame: at(ink.parentElement), shown: at(page), ink: at(ink) });
+          }
+        }
+      }).observe(document.body, { childList: true, subtree: true });
       const screens = await window.veltraneScreens();
       window.signPadResult = screens.mountSignPad(new Uint8Array(bytes), [{ key: 'signature', src: stamp.toDataURL('image/png') }]);
       window.signPadResult.then((out) => (window.signPadBytes = out ? Array.from(out) : null));
@@ -155,11 +174,15 @@ describe('sign pad and live form view', () => {
       { type: 'pointerMove', x: Math.round(handle[0] + 90), y: Math.round(handle[1]) },
       { type: 'pointerUp', button: 0 },
     ]);
-    const resized = await app.execute(() => {
-      const p = document.querySelector('.sign-pad-placement');
-      return [p.offsetWidth, p.offsetHeight];
-    });
-    assert.deepEqual(resized, [270, 90]);
+    // The drag is drawn at the window's next turn, as a person sees it a frame later.
+    let resized;
+    await eventually(async () => {
+      resized = await app.execute(() => {
+        const p = document.querySelector('.sign-pad-placement');
+        return [p.offsetWidth, p.offsetHeight];
+      });
+      return resized[0] === 270 && resized[1] === 90;
+    }, 'the stamp to be resized', 30000).catch(() => assert.deepEqual(resized, [270, 90]));
 
     // Text through the prompt (answered by a stand-in, since a modal prompt would hold the driver).
     await app.execute(() => {
@@ -209,6 +232,11 @@ describe('sign pad and live form view', () => {
     await clickButton('Next ›');
     await showPage(3, 3);
     await stroke([80, 80], [250, 80]);
+
+    // Every page turn, the undo's included, put the page on in one piece: never the new page in the old one's frame.
+    const putOn = await app.execute(() => window.pagesPutOn);
+    assert.deepEqual(putOn.map((p) => p.page), [0, 1, 2, 1, 2]);
+    for (const p of putOn) assert.ok(p.frame === p.shown && p.ink === p.shown, `page ${p.page + 1} put on whole: ${JSON.stringify(p)}`);
 
     const shots = process.env.APP_E2E_ARTIFACTS ?? dir;
     fs.mkdirSync(shots, { recursive: true });

@@ -2,6 +2,7 @@
 // them into the PDF: one transparent PNG per page, drawn over the page by stampPages.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
+import { flushSync } from 'react-dom';
 
 import { errorText } from '../error-text';
 import type { OverlayPage } from './overlay-draw';
@@ -110,9 +111,14 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
         if (token !== renderToken.current) return;
         canvas.className = 'sign-pad-page';
         canvas.dataset.page = String(index);
+        // The frame takes the page's size in the task that puts the page on: committed later, the new page
+        // would sit for a while in the old page's frame, off the place it then jumps to, and a stroke begun
+        // there would miss the ink layer.
+        flushSync(() => {
+          setPageCount(rendered.numPages);
+          setPageSize({ width: canvas.width, height: canvas.height });
+        });
         pageHost.current?.replaceChildren(canvas);
-        setPageCount(rendered.numPages);
-        setPageSize({ width: canvas.width, height: canvas.height });
         const ink = inkCanvas.current;
         if (ink !== null) {
           ink.width = canvas.width;
