@@ -232,7 +232,19 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
     throw new Error(`${error.message}\n${driverLog}`);
   }
   const route = `/session/${session.sessionId}`;
-  const wd = (method, sub, body) => request(base, method, route + sub, body);
+  const wd = async (method, sub, body) => {
+    try {
+      return await request(base, method, route + sub, body);
+    } catch (error) {
+      // The session goes with the page (a web process that crashed, a program that ended): what the program
+      // and the driver said last tells which.
+      if (/invalid session id/.test(error.message)) {
+        const said = driverLog.trim().split('\n').slice(-20).join('\n');
+        error.message += said === '' ? ' (the program said nothing)' : `\nthe program and the driver said last:\n${said}`;
+      }
+      throw error;
+    }
+  };
   await wd('POST', '/timeouts', { script: scriptTimeoutMs });
 
   const app = {
