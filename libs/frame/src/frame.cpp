@@ -122,8 +122,7 @@ std::expected<void, FrameError> Frame::Impl::run() {
   // Only now: no page, hence no call, exists before the setup hook has returned.
   // (The hook may have closed the window already.)
   if (window) {
-    const std::string start = cat(kAppOrigin, "/", config.window.start_page);
-    webkit_web_view_load_uri(view, start.c_str());
+    load_start_page();
     loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(loop);
     g_main_loop_unref(std::exchange(loop, nullptr));

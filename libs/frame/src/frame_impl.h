@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "crash_reload.h"
 #include "downloads.h"
 #include "frame/frame.h"
 #include "main_thread.h"
@@ -59,7 +60,8 @@ struct Frame::Impl {
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void on_window_destroyed(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer self);
+  void load_start_page();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
@@ -82,6 +84,7 @@ struct Frame::Impl {
   WebKitWebView* view = nullptr;
   std::unique_ptr<DownloadSaver> downloads;
   GMainLoop* loop = nullptr;
+  CrashReloadPolicy crash_reloads;
 };
 
 }  // namespace vtn::frame

@@ -1,13 +1,17 @@
 // The window and its web view: how they are built, and what their signals do (closing, the web process
 // ending, the page asking for a device).
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "downloads.h"
 #include "frame_impl.h"
+#include "origin.h"
+#include "text.h"
 
 namespace vtn::frame {
 
@@ -91,9 +95,46 @@ void Frame::Impl::on_view_close(WebKitWebView*, gpointer self) {
   if (impl->window) gtk_widget_destroy(impl->window);
 }
 
-void Frame::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+void Frame::Impl::on_web_process_terminated(WebKitWebView* ended, WebKitWebProcessTerminationReason reason,
+                                            gpointer self) {
+  // Ended on purpose (the window closing, the view being disposed): nothing to bring back.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   std::fprintf(stderr, "[frame] the page's web process ended (%s)\n",
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash");
+  auto* impl = static_cast<Impl*>(self);
+  if (!impl->window || impl->view != ended) return;  // the window is going
+
+  // The page starts again from its start-up; the program behind it keeps its own state.
+  switch (impl->crash_reloads.on_crash(CrashReloadPolicy::Clock::now())) {
+    case CrashReloadPolicy::Decision::reload:
+      std::fprintf(stderr, "[frame] loading the page again\n");
+      // From the main loop rather than inside WebKit's own signal.
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            if (Impl* alive = **static_cast<std::shared_ptr<Impl*>*>(data); alive && alive->view) {
+              alive->load_start_page();
+            }
+            return G_SOURCE_REMOVE;
+          },
+          new std::shared_ptr<Impl*>(impl->alive),
+          [](gpointer data) { delete static_cast<std::shared_ptr<Impl*>*>(data); });
+      break;
+    case CrashReloadPolicy::Decision::give_up:
+      std::fprintf(stderr,
+                   "[frame] the page's web process ended %zu times within %lld s: not loading the page again\n",
+                   impl->crash_reloads.max_reloads() + 1,
+                   static_cast<long long>(
+                       std::chrono::duration_cast<std::chrono::seconds>(impl->crash_reloads.window()).count()));
+      break;
+    case CrashReloadPolicy::Decision::stay_down:
+      break;
+  }
+}
+
+void Frame::Impl::load_start_page() {
+  const std::string start = cat(kAppOrigin, "/", config.window.start_page);
+  webkit_web_view_load_uri(view, start.c_str());
 }
 
 }  // namespace vtn::frame

@@ -74,6 +74,7 @@ const link = document.getElementById('download');
 link.href = URL.createObjectURL(new Blob(['quarterly numbers\n'], { type: 'text/plain' }));
 
 const echoed = await call('echo', { hello: 'frame' });
+window.pageLoad = (await call('page_loaded')).count;
 document.getElementById('status').textContent = 'ready — the page called echo and got ' + JSON.stringify(echoed);
 window.demoReady = true;
 )";
@@ -101,6 +102,7 @@ struct Demo {
   std::thread::id window_thread = std::this_thread::get_id();
   bool setup_ran = false;
   int calls_before_setup = 0;
+  int page_loads = 0;
   std::vector<std::string> opened_links;
   std::filesystem::path files_root;
 };
@@ -134,6 +136,11 @@ bool dispatch(vtn::frame::Frame& frame, Demo& demo, const CommandCall& call, Res
     throw std::runtime_error("boom");
   } else if (name == "frame_ping") {
     responder.resolve_json(R"({"from":"program"})");  // never reached: the frame's own command wins
+  } else if (name == "page_loaded") {
+    // Said on stderr too, so a test can count loads even while no driver session reaches the page.
+    ++demo.page_loads;
+    std::fprintf(stderr, "frame_demo: page loaded (%d)\n", demo.page_loads);
+    responder.resolve_json(nlohmann::json{{"count", demo.page_loads}}.dump());
   } else if (name == "opened_links") {
     responder.resolve_json(opened_links_json(demo));
   } else if (name == "setup_state") {
