@@ -10,7 +10,6 @@
 
 #include "downloads.h"
 #include "frame_impl.h"
-#include "origin.h"
 #include "text.h"
 
 namespace vtn::frame {
