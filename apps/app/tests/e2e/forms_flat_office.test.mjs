@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { bring, officeFixtures, openFormsTab, readOffice, readPdf, waitForFile } from './forms.mjs';
 import { textImage } from './ocr-fixtures.mjs';
-import { shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
 import { call, eventually, makeWorld } from './veltrane.mjs';
 
 const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
@@ -57,6 +57,7 @@ describe('flat pages, Word and Excel', () => {
     assert.match(await textOf(app, '#sign-open'), /^Sign \/ annotate ✍︎ — draw, type, or place your signature & photo/);
     await shot(app, 'forms-demo-preview');
     await app.click('#forms-tools');
+    await waitGone(app, '#tool-demo');
   });
 
   test('a scanned page: fields found by text recognition, created, filled and stored', async () => {
@@ -74,10 +75,13 @@ describe('flat pages, Word and Excel', () => {
     const [saved] = await call(app, 'list_saved_forms', { profileId });
     assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.png', 3, 3]);
     await waitFor(app, '#review');
+    // The live view puts the page on after the review shows; the screen moves until it has.
+    await waitFor(app, '.form-canvas input', 30000);
   });
 
   test('the manual tools: the flat demo page, then fields detected on it and saved under their own name', async () => {
     await app.click('#forms-tools');
+    await waitFor(app, '#tool-demo');
     await app.click('#tool-demo');
     await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields). Pick the Passport form above, then “Make fillable & fill”.');
     await app.click('#tool-fill');

@@ -78,6 +78,12 @@ describe('a long vault', () => {
     await app.execute(() => document.activeElement?.blur());
     await press('\uE010'); // End
     await eventually(async () => (await inView()).includes(keyOf(VALUES - 1)), 'the last row in view');
+    // The key's scroll may still be gliding; a click lands where a person's would once the page stands still.
+    await eventually(async () => {
+      const before = await app.execute(() => window.scrollY);
+      await afterFrames();
+      return (await app.execute(() => window.scrollY)) === before;
+    }, 'the page to stop scrolling');
     assert.ok((await drawn()).length < 60);
 
     await app.click(`${row(keyOf(VALUES - 1))} .edit`);

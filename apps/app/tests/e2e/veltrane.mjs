@@ -7,12 +7,12 @@ import path from 'node:path';
 
 import { makeSandbox, startApp, startDisplay } from '../../../../libs/frame/tests/e2e/harness.mjs';
 
+export { eventually, sleep } from '../../../../libs/frame/tests/e2e/harness.mjs';
+
 export const binary = process.env.APP_BINARY;
 
 // A bus address that leads nowhere: the credential store fails at once and start-up uses the key files.
 export const NO_BUS = 'unix:path=/nonexistent/vtn-no-bus';
-
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function requireBinary() {
   if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
@@ -51,17 +51,6 @@ export async function makeWorld() {
       sandbox.remove();
     },
   };
-}
-
-// Polls `check` until it gives something truthy.
-export async function eventually(check, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
 }
 
 // A command call from the page: the answer's JSON value, or throws with the rejection text.

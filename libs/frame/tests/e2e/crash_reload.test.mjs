@@ -5,20 +5,11 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 
-import { freePort, makeSandbox, startApp, startDisplay, xWindows } from './harness.mjs';
+import { eventually, freePort, makeSandbox, sleep, startApp, startDisplay, xWindows } from './harness.mjs';
 
 const binary = process.env.FRAME_DEMO_BINARY;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function eventually(check, what, timeoutMs = 20000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
+// A program started, killed and started again on a busy machine takes its time.
+const PATIENCE = 20000;
 
 function readProc(pid, file) {
   try {
@@ -81,13 +72,13 @@ async function startProgram(sandbox, display) {
         } catch {
           return null;
         }
-      }, 'a WebDriver session on the program'),
+      }, 'a WebDriver session on the program', PATIENCE),
     // Ends the drivers (they too run with the sandbox HOME), then the program.
     stop: async () => {
       for (const app of sessions) await app.stop();
       if (child.exitCode === null && child.signalCode === null) child.kill();
       await ended;
-      await eventually(() => processesOf(sandbox.home).length === 0, 'the web processes to end');
+      await eventually(() => processesOf(sandbox.home).length === 0, 'the web processes to end', PATIENCE);
     },
   };
 }
@@ -99,7 +90,7 @@ async function withProgram(prefix, body) {
   let program;
   try {
     program = await startProgram(sandbox, display);
-    await eventually(() => program.log().includes('frame_demo: page loaded (1)'), 'the page to start');
+    await eventually(() => program.log().includes('frame_demo: page loaded (1)'), 'the page to start', PATIENCE);
     await body(program, sandbox, display);
   } finally {
     await program?.stop();
@@ -113,7 +104,7 @@ async function withProgram(prefix, body) {
 async function crashAndWaitForLoad(program, sandbox, load) {
   const before = webProcessOf(sandbox.home);
   process.kill(before, 'SIGKILL');
-  await eventually(() => program.log().includes(`frame_demo: page loaded (${load})`), `page load ${load}`);
+  await eventually(() => program.log().includes(`frame_demo: page loaded (${load})`), `page load ${load}`, PATIENCE);
   const after = webProcessOf(sandbox.home);
   assert.notEqual(after, before, 'the page runs in a new web process');
 }
@@ -147,7 +138,7 @@ describe('the page after its web process ended', () => {
       assert.equal(count(program.log(), '[frame] loading the page again'), 3);
 
       process.kill(webProcessOf(sandbox.home), 'SIGKILL');
-      await eventually(() => program.log().includes('not loading the page again'), 'the frame to give up');
+      await eventually(() => program.log().includes('not loading the page again'), 'the frame to give up', PATIENCE);
       // Given time to (wrongly) come back, the page does not; the window stays for the person to close.
       await sleep(2000);
       const log = program.log();

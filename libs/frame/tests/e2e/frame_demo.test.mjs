@@ -8,24 +8,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay, xWindows } from './harness.mjs';
+import { eventually, makeSandbox, sleep, startApp, startDisplay, xWindows } from './harness.mjs';
 
 const binary = process.env.FRAME_DEMO_BINARY;
 const POLICY =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
   "connect-src 'self' ipc: files:";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function eventually(check, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 describe('frame_demo in a real window', () => {
   let display;
