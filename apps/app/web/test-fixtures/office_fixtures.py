@@ -102,15 +102,21 @@ def soffice(src, fmt, outdir):
                         "--outdir", outdir, src], check=True, capture_output=True, timeout=240)
 
 
+def lo_written(path, src_name, text, fmt):
+    """Writes `text` as `src_name` and has LibreOffice convert it into the file at `path`."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, src_name)
+        with open(src, "w", newline="", encoding="utf-8") as f:
+            f.write(text)
+        soffice(src, fmt, tmp)
+        shutil.move(os.path.join(tmp, os.path.splitext(src_name)[0] + os.path.splitext(path)[1]), path)
+
+
 def lo_labels_docx(path):
     html = ("<html><body><table border='1'><tr><td>Full name</td><td>__________</td></tr>"
             "<tr><td>Date of birth</td><td></td></tr></table>"
             "<p>Passport No.: ________</p><p>Telephone: 007</p></body></html>")
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "lo-labels.html")
-        open(src, "w", encoding="utf-8").write(html)
-        soffice(src, 'docx:MS Word 2007 XML', tmp)
-        shutil.move(os.path.join(tmp, "lo-labels.docx"), path)
+    lo_written(path, "lo-labels.html", html, "docx:MS Word 2007 XML")
 
 
 def names(path, missing_parts=False):
@@ -221,12 +227,9 @@ def handmade_xlsx(path):
 
 
 def lo_labels_xlsx(path):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "lo-labels.csv")
-        with open(src, "w", newline="", encoding="utf-8") as f:
-            csv.writer(f).writerows([["Full name", ""], ["Date of birth", ""], ["Phone", "", "x"]])
-        soffice(src, "xlsx:Calc MS Excel 2007 XML", tmp)
-        shutil.move(os.path.join(tmp, "lo-labels.xlsx"), path)
+    rows = io.StringIO(newline="")
+    csv.writer(rows).writerows([["Full name", ""], ["Date of birth", ""], ["Phone", "", "x"]])
+    lo_written(path, "lo-labels.csv", rows.getvalue(), "xlsx:Calc MS Excel 2007 XML")
 
 
 CALC_CHAIN_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain"
@@ -287,11 +290,7 @@ def lo_array_xlsx(path):
             '<table:named-range table:name="Phone" table:base-cell-address="$Form.$A$1" '
             'table:cell-range-address="$Form.$D$1"/>'
             '</table:named-expressions></office:spreadsheet></office:body></office:document>')
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "lo-array.fods")
-        open(src, "w", encoding="utf-8").write(fods)
-        soffice(src, "xlsx:Calc MS Excel 2007 XML", tmp)
-        shutil.move(os.path.join(tmp, "lo-array.xlsx"), path)
+    lo_written(path, "lo-array.fods", fods, "xlsx:Calc MS Excel 2007 XML")
 
 
 def bench_docx(path):

@@ -11,17 +11,21 @@ const isImageValue = (value: string): boolean => value.startsWith('data:image');
 const cell: CSSProperties = { padding: '7px 10px', verticalAlign: 'middle', textAlign: 'start' };
 const small: CSSProperties = { ...button, fontSize: 13, padding: '4px 10px' };
 
-interface RowProps {
+// What the table hands on to every row unchanged.
+interface RowShared {
   t: UiStringFn;
-  point: DataPoint;
-  index: number;
-  editing: boolean;
   editValue: string;
   onEditValue: (v: string) => void;
   onStartEdit: (key: string, value: string) => void;
   onSave: () => void;
   onEndEdit: () => void;
   onRemove: (key: string) => void;
+}
+
+interface RowProps extends RowShared {
+  point: DataPoint;
+  index: number;
+  editing: boolean;
 }
 
 // A row redraws only when its own data point or edit state changes, so a long vault stays quick to update.
@@ -90,16 +94,9 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
   );
 }, sameRow);
 
-interface TableProps {
-  t: UiStringFn;
+interface TableProps extends RowShared {
   dataPoints: DataPoint[];
   editingKey: string | null;
-  editValue: string;
-  onEditValue: (v: string) => void;
-  onStartEdit: (key: string, value: string) => void;
-  onSave: () => void;
-  onEndEdit: () => void;
-  onRemove: (key: string) => void;
 }
 
 export const VaultTable = memo(function VaultTable(p: TableProps) {

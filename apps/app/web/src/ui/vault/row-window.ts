@@ -11,29 +11,25 @@ export function rowOffsets(count: number, heightOf: (index: number) => number): 
   return offsets;
 }
 
-// The first row whose bottom lies below y (count when none does).
-function firstEndingBelow(offsets: Float64Array, y: number): number {
+// The first row in 0..count for which `holds` is true, `holds` being false then true down the list (count when
+// it never holds).
+function firstRow(offsets: Float64Array, holds: (row: number) => boolean): number {
   let low = 0;
   let high = offsets.length - 1;
   while (low < high) {
     const mid = (low + high) >>> 1;
-    if (at(offsets, mid + 1) > y) high = mid;
+    if (holds(mid)) high = mid;
     else low = mid + 1;
   }
   return low;
 }
 
+// The first row whose bottom lies below y (count when none does).
+const firstEndingBelow = (offsets: Float64Array, y: number): number => firstRow(offsets, (i) => at(offsets, i + 1) > y);
+
 // The first row that starts at or below y (count when none does).
-function firstStartingAtOrBelow(offsets: Float64Array, y: number): number {
-  let low = 0;
-  let high = offsets.length - 1;
-  while (low < high) {
-    const mid = (low + high) >>> 1;
-    if (at(offsets, mid) >= y) high = mid;
-    else low = mid + 1;
-  }
-  return low;
-}
+const firstStartingAtOrBelow = (offsets: Float64Array, y: number): number =>
+  firstRow(offsets, (i) => at(offsets, i) >= y);
 
 export interface RowRange {
   start: number; // first row in the DOM
