@@ -280,30 +280,32 @@ export function todaysDate(now: Date = new Date()): string {
 const MONTH_FIRST = /(?<!\d)(\d{1,2})[/\-.](\d{1,2})[/\-.](\d{2,4})(?!\d)/;
 const YEAR_FIRST = /(?<!\d)(\d{4})[/\-.](\d{1,2})[/\-.](\d{1,2})(?!\d)/;
 
+// A real calendar day, or nothing: 02/30 or a month 13 is never carried over into another date.
+function calendarDay(year: number, month: number, day: number): Date | undefined {
+  if (month < 1 || month > 12 || day < 1) return undefined;
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(year, month - 1, day);
+  return date.getMonth() === month - 1 ? date : undefined;
+}
+
 /**
- * Completed years on the local date, from the first date in the text: month first (05/17/1990, two-digit years
- * above 30 in the 1900s) or year first (1990-05-17). Out-of-range parts carry over; no value outside 0–149.
+ * Completed years on the local date, from the first date in the text: year first (1990-05-17) or month first
+ * (05/17/1990, two-digit years above 30 in the 1900s); a first number that cannot be a month is the day
+ * (31/01/2000). A date that is no real day in either order gives nothing; nor does an age outside 0–149.
  */
 export function ageFromDate(text: string, now: Date = new Date()): string | undefined {
   const mf = MONTH_FIRST.exec(text);
   const yf = YEAR_FIRST.exec(text);
-  let year: number;
-  let month: number;
-  let day: number;
+  let birth: Date | undefined;
   if (yf && (!mf || yf.index < mf.index)) {
-    year = Number(yf[1]);
-    month = Number(yf[2]);
-    day = Number(yf[3]);
+    birth = calendarDay(Number(yf[1]), Number(yf[2]), Number(yf[3]));
   } else if (mf) {
-    month = Number(mf[1]);
-    day = Number(mf[2]);
-    year = Number(mf[3]);
+    const [first, second] = [Number(mf[1]), Number(mf[2])];
+    let year = Number(mf[3]);
     if (year < 100) year += year > 30 ? 1900 : 2000;
-  } else {
-    return undefined;
+    birth = calendarDay(year, first, second) ?? calendarDay(year, second, first);
   }
-  const birth = new Date(2000, 0, 1);
-  birth.setFullYear(year, month - 1, day);
+  if (birth === undefined) return undefined;
   const by = birth.getFullYear();
   const bm = birth.getMonth();
   const bd = birth.getDate();
