@@ -48,6 +48,8 @@ describe('parseAamva', () => {
 
   it.each([
     ['a full name alone', 'DAAROSSI,ANNA,M,SR', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'M SR' }],
+    ['the middle-name element beside a full name without one', 'DAAROSSI,ANNA\nDADQUINCY', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'QUINCY' }],
+    ['the middle-name element wins over the full name\'s further names', 'DAAROSSI,ANNA,M\nDADMARIA', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'MARIA' }],
     ['family and first names win over the full name', 'DAAROSSI,ANNA\nDCSVERDI\nDACLUCA', { last_name: 'VERDI', first_name: 'LUCA' }],
     ['older family and first name elements', 'DABBIANCHI\nDCTGIULIA', { last_name: 'BIANCHI', first_name: 'GIULIA' }],
     ['trailing commas are dropped', 'DCSNERI,\nDACPIA,,', { last_name: 'NERI', first_name: 'PIA' }],

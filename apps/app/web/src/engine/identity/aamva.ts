@@ -52,7 +52,8 @@ export function parseAamva(input: string): ImportedField[] {
     const parts = get('DAA').split(',').map((p) => p.trim());
     last = parts[0] ?? '';
     first = parts[1] ?? '';
-    middle = parts.slice(2).filter((p) => p !== '').join(' ');
+    // The middle-name element stays when the full name has no middle part of its own.
+    if (middle === '') middle = parts.slice(2).filter((p) => p !== '').join(' ');
   }
   fields.add('last_name', last);
   fields.add('first_name', first);

@@ -23,6 +23,42 @@ describe('parseIdText', () => {
     expect(asMap(text)).toEqual(want);
   });
 
+  it.each([
+    ['given names beside a surname', 'Given names: Anna Maria\nSurname: Rossi', { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' }],
+    ['forenames before a surname', 'Surname: Rossi\nForenames: Anna', { last_name: 'Rossi', first_name: 'Anna' }],
+    ['given names without a separator', 'Given names  Anna Maria Luisa', { first_name: 'Anna', middle_name: 'Maria Luisa' }],
+    ['a number word after a phone label', 'Mobile No: 98765 43210', { cell_phone: '98765 43210' }],
+    ['a number word after a phone label, no separator', 'Mobile No 98765 43210', { cell_phone: '98765 43210' }],
+    ['"number" after a phone label', 'Telephone Number - 020 7946 0000', { cell_phone: '020 7946 0000' }],
+    ['an emergency contact’s phone is not the holder’s', 'Emergency contact: 555 1234 999', {}],
+    ['nor without a separator', 'Name: Anna Rossi\nEmergency contact 555 1234 999', { first_name: 'Anna', last_name: 'Rossi' }],
+    ['a father’s name is not the holder’s', "Father's name: Marco Rossi\nName: Anna Rossi", { first_name: 'Anna', last_name: 'Rossi' }],
+    ['an other party’s e-mail is not the holder’s', 'Emergency contact e-mail: kin@example.com', {}],
+    ['a street named like a relative is still the address', 'Address: 4 Parent Road', { address_1: '4 Parent Road' }],
+  ])('whose data: %s', (_what, text, want) => {
+    expect(asMap(text)).toEqual(want);
+  });
+
+  it.each([
+    ['a passport date with the month’s name', 'Date of birth: 17 MAY 1990', { date_of_birth: '05/17/1990' }],
+    ['a bilingual month', 'Date of expiry: 04 AOUT/AUG 2031', { expiry_date: '08/04/2031' }],
+    ['the month’s name first', 'Issued: March 3, 2021', { issue_date: '03/03/2021' }],
+    ['year first', 'DOB: 1990-05-17', { date_of_birth: '05/17/1990' }],
+    ['day first, the day above 12', 'DOB: 31/01/2000', { date_of_birth: '01/31/2000' }],
+    ['dots and one-digit parts', 'DOB: 5.7.1990', { date_of_birth: '05/07/1990' }],
+    ['both orders fit: month first', 'DOB: 05/07/1990', { date_of_birth: '05/07/1990' }],
+    [
+      'both orders fit on a day-first document: day first',
+      'Date of birth: 05/07/1990\nDate of expiry: 25/12/2030',
+      { date_of_birth: '07/05/1990', expiry_date: '12/25/2030' },
+    ],
+    ['a date that is no day stays as read', 'DOB: 31/02/2000', { date_of_birth: '31/02/2000' }],
+    ['a two-digit year stays as read', 'DOB: 17/05/90', { date_of_birth: '17/05/90' }],
+    ['no date at all stays as read', 'Expiry: never', { expiry_date: 'never' }],
+  ])('dates as MM/DD/YYYY: %s', (_what, text, want) => {
+    expect(asMap(text)).toEqual(want);
+  });
+
   it('keeps the first value of a key and the order in which keys were found', () => {
     const fields = parseIdText('Name: Maria Elena Costa\nSurname: Rossi\nCity: Pune\nCity: Mumbai');
     expect(fields).toEqual([
@@ -48,6 +84,7 @@ describe('parseIdText', () => {
     ],
     ['a labelled phone is not replaced', 'Tel: 020 7946 0000\n+44 7700 900123', { cell_phone: '020 7946 0000' }],
     ['too few digits are no phone', 'Ref 12-34-56', {}],
+    ['a date is no phone', 'Anna Rossi\n1990-05-17\n+91 98765 43210', { cell_phone: '+91 98765 43210' }],
   ])('bare numbers: %s', (_what, text, want) => {
     expect(asMap(text)).toEqual(want);
   });
@@ -69,10 +106,11 @@ describe('parseIdText', () => {
       passport_no: 'Z1234567',
       last_name: 'SHARMA',
       first_name: 'PRIYA',
+      middle_name: 'KUMARI',
       nationality: 'INDIAN',
       gender: 'F',
-      date_of_birth: '14/03/1991',
-      issue_date: '02/01/2020',
+      date_of_birth: '03/14/1991',
+      issue_date: '01/02/2020',
       expiry_date: '01/01/2030',
     });
   });
