@@ -70,12 +70,6 @@ std::filesystem::path target_folder(const AppHandle& app, std::string& error) {
   return {};
 }
 
-std::string numbered(std::string_view stem, unsigned n) {
-  std::string name(stem);
-  if (n > 0) name.append(" (").append(std::to_string(n)).append(")");
-  return name.append(".pdf");
-}
-
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
   return std::string(what).append(" ").append(path.string()).append(": ").append(std::strerror(err));
 }
@@ -114,6 +108,19 @@ std::string clean_file_stem(std::string_view filename) {
   return out.empty() ? std::string(kFallbackStem) : std::string(out);
 }
 
+std::string desktop_file_name(std::string_view stem, unsigned n, std::size_t max_bytes) {
+  std::string suffix = n > 0 ? " (" + std::to_string(n) + ")" : std::string();
+  suffix.append(".pdf");
+  const std::size_t room = max_bytes > suffix.size() ? max_bytes - suffix.size() : 0;
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < stem.size();) {
+    const std::size_t next = i + code_point_length(stem, i);
+    if (next > room) break;
+    keep = i = next;
+  }
+  return std::string(stem.substr(0, keep)).append(suffix);
+}
+
 std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const Bytes& bytes,
                                                         const std::string& filename) {
   std::string error;
@@ -124,9 +131,12 @@ std::expected<std::string, std::string> save_to_desktop(AppHandle& app, const By
   if (ec) return std::unexpected("cannot create " + folder.string() + ": " + ec.message());
 
   const std::string stem = clean_file_stem(filename);
+  // A long name would fail with "File name too long"; it is shortened to fit, number included.
+  const std::size_t max_name = platform::max_file_name_bytes(folder);
   // Claimed by an exclusive create, so a file made meanwhile under the same name is never replaced,
   // and a link planted under it is never followed.
-  auto created = platform::create_first_free(folder, [&stem](unsigned n) { return numbered(stem, n); }, 0644);
+  auto created = platform::create_first_free(
+      folder, [&stem, max_name](unsigned n) { return desktop_file_name(stem, n, max_name); }, 0644);
   if (!created) return pass_on(created);
   int err = platform::write_all(created->fd.get(), bytes);
   if (const int close_err = created->fd.close_checked(); close_err != 0 && err == 0) err = close_err;

@@ -2,6 +2,7 @@
 // document to the user's Desktop under a name that is free. Neither touches the vault.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::expected<std::string, std::string> open_submit_url(AppHandle& app, const st
 // than ASCII letters, digits, space, "-" and "_" made "-", then trimmed of spaces and of "-" at both
 // ends; "filled" when nothing is left.
 std::string clean_file_stem(std::string_view filename);
+
+// "<stem>.pdf", or "<stem> (n).pdf" for n > 0, in at most `max_bytes` bytes: a stem too long for that
+// loses whole characters from its end, so the number and the extension always stay.
+std::string desktop_file_name(std::string_view stem, unsigned n, std::size_t max_bytes);
 
 // Writes `bytes` to "<stem>.pdf" in the Desktop folder (else Documents, home, the app data folder),
 // or "<stem> (n).pdf" with the first free n; never replaces anything. Answers the full path.

@@ -13,6 +13,7 @@
 
 #include "app_test_env.h"
 #include "command.h"
+#include "platform/exclusive_create.h"
 #include "platform/folders.h"
 
 namespace vtn {
@@ -157,6 +158,60 @@ TEST_F(SaveToDesktop, NamesComeFromTheCleanedStemAndTheFirstFreeNumber) {
   EXPECT_EQ(names_in(desktop()), want);
   EXPECT_EQ(testing::read_file(desktop() / "Visa Application (2).pdf"), "%PDF");
   EXPECT_EQ(names_in(home_->path()), (std::set<std::string>{".config", "Desktop"}));
+}
+
+TEST(DesktopFileName, ALongStemLosesWholeCharactersFromItsEndSoNumberAndExtensionStay) {
+  const std::string a250(250, 'a');
+  const std::string e_acute = "\u00e9";     // two bytes
+  const std::string kanji = "\u65e5";       // three bytes
+  const std::string emoji = "\U0001F600";   // four bytes
+  struct Case {
+    std::string stem;
+    unsigned n;
+    std::size_t max;
+    std::string want;
+  } const cases[] = {
+      {"Visa Application", 0, 255, "Visa Application.pdf"},
+      {"Visa Application", 12, 255, "Visa Application (12).pdf"},
+      {std::string(251, 'a'), 0, 255, std::string(251, 'a') + ".pdf"},  // exactly fits
+      {std::string(252, 'a'), 0, 255, std::string(251, 'a') + ".pdf"},
+      {std::string(300, 'a'), 1, 255, std::string(247, 'a') + " (1).pdf"},
+      {std::string(300, 'a'), 10, 255, std::string(246, 'a') + " (10).pdf"},
+      {"abcdefgh", 0, 10, "abcdef.pdf"},
+      // A character that would be cut in two goes whole.
+      {"abcde" + e_acute, 0, 10, "abcde.pdf"},
+      {"abcd" + e_acute, 0, 10, "abcd" + e_acute + ".pdf"},
+      {"ab" + kanji + kanji, 0, 10, "ab" + kanji + ".pdf"},
+      {"abc" + emoji, 0, 10, "abc.pdf"},
+      {"a" + emoji + "b", 0, 10, "a" + emoji + "b.pdf"},
+      {"a" + emoji, 3, 10, "a (3).pdf"},
+      {a250 + e_acute + "x", 0, 255, a250 + ".pdf"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = desktop_file_name(c.stem, c.n, c.max);
+    EXPECT_EQ(got, c.want) << c.stem.size() << " bytes, n " << c.n;
+    EXPECT_LE(got.size(), c.max);
+  }
+}
+
+// Names up to the file system's limit and past it: each is written, none fails as too long.
+TEST_F(SaveToDesktop, ALongNameIsShortenedToFitTheFileSystem) {
+  const std::size_t limit = platform::max_file_name_bytes(desktop());
+  ASSERT_GE(limit, 100u);
+  for (const std::size_t length : {limit - 4, limit - 3, limit + 40, std::size_t{4000}}) {
+    const std::string filename = std::string(length, 'x') + ".pdf";
+    for (unsigned n = 0; n < 3; ++n) {
+      const CommandReply reply = save(filename);
+      ASSERT_EQ(reply.kind, CommandReply::Kind::Json) << length << ": " << reply.text;
+      const fs::path written = json::parse(reply.text).get<std::string>();
+      const std::string name = written.filename().string();
+      EXPECT_LE(name.size(), limit);
+      EXPECT_EQ(name, desktop_file_name(std::string(length, 'x'), n, limit));
+      EXPECT_EQ(testing::read_file(written), "%PDF");
+    }
+    fs::remove_all(desktop());
+    fs::create_directories(desktop());
+  }
 }
 
 TEST_F(SaveToDesktop, NothingInTheWayIsReplacedOrFollowed) {

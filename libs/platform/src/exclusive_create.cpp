@@ -1,6 +1,7 @@
 #include "platform/exclusive_create.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,12 @@ std::expected<CreatedFile, std::string> create_first_free(const std::filesystem:
     if (err != EEXIST) return std::unexpected("cannot create " + path.string() + ": " + std::strerror(err));
   }
   return std::unexpected("no free name for " + name_for(0) + " in " + folder.string());
+}
+
+std::size_t max_file_name_bytes(const std::filesystem::path& folder) {
+  constexpr std::size_t kUsual = 255;
+  const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : kUsual;
 }
 
 }  // namespace vtn::platform

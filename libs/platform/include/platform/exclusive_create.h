@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -27,5 +28,8 @@ std::expected<CreatedFile, std::string> create_first_free(const std::filesystem:
                                                           const std::function<std::string(unsigned)>& name_for,
                                                           mode_t mode,
                                                           std::optional<unsigned> max_names = std::nullopt);
+
+// The longest file name, in bytes, that the file system holding `folder` takes (255 when it does not say).
+std::size_t max_file_name_bytes(const std::filesystem::path& folder);
 
 }  // namespace vtn::platform
