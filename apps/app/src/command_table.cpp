@@ -12,6 +12,7 @@
 #include "catalog_commands.h"
 #include "companion_commands.h"
 #include "network_commands.h"
+#include "pdf_lock_commands.h"
 #include "profile_commands.h"
 #include "saved_forms.h"
 #include "shell_commands.h"
@@ -62,6 +63,10 @@ constexpr CommandRow kCommands[] = {
     command<&open_submit_url>("open_submit_url", Lock::No, {"url"}),
     command<&save_to_desktop>("save_to_desktop", Lock::No, {"bytes", "filename"}),
     command<&register_companion>("register_companion", Lock::No, {"extensionId"}),
+
+    // Owner-restricted PDFs
+    command<&unlock_pdf>("unlock_pdf", Lock::No, {"pdf"}),
+    command<&relock_pdf>("relock_pdf", Lock::No, {"pdf", "original"}),
 
     // Network (tasks)
     network_command<&download_form>("download_form", {"url"}),

@@ -51,6 +51,8 @@ const std::map<std::string, Expected>& command_set() {
       {"open_submit_url", {Lock::No, Run::Sync, {{"url", T}}}},
       {"save_to_desktop", {Lock::No, Run::Sync, {{"bytes", B}, {"filename", T}}}},
       {"register_companion", {Lock::No, Run::Sync, {{"extensionId", T}}}},
+      {"unlock_pdf", {Lock::No, Run::Sync, {{"pdf", B}}}},
+      {"relock_pdf", {Lock::No, Run::Sync, {{"pdf", B}, {"original", B}}}},
       {"lock_status", {Lock::No, Run::Sync, {}}},
       {"set_passphrase", {Lock::No, Run::Sync, {{"passphrase", T}}}},
       {"unlock", {Lock::No, Run::Sync, {{"passphrase", T}}}},

@@ -201,6 +201,32 @@ def encrypted(path):
         subprocess.run(["qpdf", "--encrypt", "", "owner-secret", "256", "--", plain, path], check=True)
 
 
+# Owner-restricted copies of the every-kind form, as qpdf writes them: (key length, qpdf's options).
+PROTECTIONS = {
+    "aes256": ("256", ["--modify=form"]),
+    "aes128": ("128", ["--use-aes=y", "--modify=form"]),
+    "rc4": ("128", ["--use-aes=n", "--modify=form"]),
+    "rc4-40": ("40", ["--modify=n", "--annotate=y"]),
+    "annotate": ("256", ["--form=n", "--annotate=y"]),
+    "no-fill": ("256", ["--modify=none"]),
+    "no-fill-40": ("40", ["--modify=n", "--annotate=n"]),
+}
+
+
+def protected(variant, user_password=""):
+    """The every-kind form encrypted by qpdf with the owner password "owner-secret"."""
+    bits, options = PROTECTIONS[variant]
+
+    def write(path):
+        with tempfile.TemporaryDirectory() as tmp:
+            plain = os.path.join(tmp, "plain.pdf")
+            acroform(plain)
+            subprocess.run(["qpdf", "--allow-weak-crypto", "--encrypt", user_password, "owner-secret", bits, *options,
+                            "--", plain, path], check=True)
+
+    return write
+
+
 def truncated(path):
     with tempfile.TemporaryDirectory() as tmp:
         whole = os.path.join(tmp, "whole.pdf")
@@ -314,6 +340,8 @@ WRITERS = {
     "cropped": cropped,
     "three-pages": three_pages,
     "encrypted": encrypted,
+    **{f"protected-{v}": protected(v) for v in PROTECTIONS},
+    "protected-password": protected("aes256", user_password="user-secret"),
     "truncated": truncated,
     "libreoffice": libreoffice,
     "w9": w9,
