@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -66,6 +67,8 @@ struct AppHandle {
   std::function<std::expected<void, std::string>(const std::string& url)> open_url{};
   // Endpoints and fetchers of the network commands; without them every download fails.
   std::shared_ptr<const Network> network{};
+  // The installed font file of that file name (the system's font list), or nothing. Empty: none is looked for.
+  std::function<std::optional<std::filesystem::path>(std::string_view file_name)> find_system_font{};
 };
 
 struct CommandEnv {

@@ -26,6 +26,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/system_fonts.h"
 #include "platform/uri_opener.h"
 #include "program_network.h"
 #include "startup.h"
@@ -70,6 +71,9 @@ vtn::AppHandle make_app_handle(const vtn::platform::Folders& folders) {
     return vtn::platform::GioUriOpener().open_uri(url);
   };
   app.network = vtn::program_network();
+  app.find_system_font = [](std::string_view name) -> std::optional<std::filesystem::path> {
+    return vtn::platform::FontconfigFonts().find_file(name).value_or(std::nullopt);
+  };
   return app;
 }
 

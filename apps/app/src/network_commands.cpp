@@ -51,6 +51,16 @@ std::optional<Bytes> read_cache(platform::Files& files, const std::filesystem::p
   return std::move(*bytes);
 }
 
+// The system's font file of that name, when it is one (the signature test) and not larger than a download.
+std::optional<Bytes> system_font(platform::Files& files, const AppHandle& app, std::string_view name) {
+  if (!app.find_system_font) return std::nullopt;
+  const auto path = app.find_system_font(name);
+  if (!path) return std::nullopt;
+  auto bytes = read_cache(files, *path);
+  if (!bytes || !has_font_signature(*bytes)) return std::nullopt;
+  return bytes;
+}
+
 bool is_ascii_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
@@ -114,6 +124,8 @@ std::expected<RawBytes, std::string> script_font(const std::string& name, AppSta
   const std::filesystem::path folder = state.data_dir / kFontCacheFolder;
   const std::filesystem::path cache = folder / name;
   if (auto cached = read_cache(files, cache); cached && !cached->empty()) return RawBytes{std::move(*cached)};
+  // A font the system has needs no download; offline it is the only one there is.
+  if (auto installed = system_font(files, app, name)) return RawBytes{std::move(*installed)};
 
   const Network* net = network_of(app);
   if (net == nullptr) return no_network();

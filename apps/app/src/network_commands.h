@@ -54,8 +54,9 @@ std::expected<RawBytes, std::string> download_form(AppHandle& app, const std::st
 // and then replaces the cache.
 std::expected<RawBytes, std::string> guide_video(AppState& state, AppHandle& app);
 
-// data_dir/fonts/<name> when it holds at least one byte; otherwise a download from the font store,
-// cached when it passes the signature test.
+// data_dir/fonts/<name> when it holds at least one byte; else the system's installed font of that
+// file name when it passes the signature test; otherwise a download from the font store, cached when
+// it passes the signature test.
 std::expected<RawBytes, std::string> script_font(const std::string& name, AppState& state, AppHandle& app);
 
 // At most ten results as [{"title","url"}, ...]; a blank query answers [] without a request.

@@ -3,8 +3,10 @@
 // guard and the connect-time check are the program's own. The app stays locked throughout.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +257,52 @@ TEST_F(NetworkCommands, OnlyFontSignaturesAreAnsweredAndCached) {
     EXPECT_EQ(got, c.font ? raw(c.body) : rejected("the downloaded font file is not a font")) << name;
     EXPECT_EQ(std::filesystem::exists(data_dir() / "fonts" / name), c.font) << name;
   }
+}
+
+TEST_F(NetworkCommands, ScriptFontTakesTheSystemsInstalledFontBeforeTheStore) {
+  // The system's font list as the lookup answers it: the file names it knows, mapped to files.
+  const std::filesystem::path installed = data_dir() / "system";
+  std::filesystem::create_directories(installed);
+  const std::string kOtf = "OTTO installed cff";
+  std::ofstream(installed / "NotoSansOriya-Regular.ttf", std::ios::binary) << kOtf;
+  std::ofstream(installed / "NotoSansThai-Regular.ttf", std::ios::binary) << "<html>not a font</html>";
+  std::vector<std::string> looked_up;
+  app_.find_system_font = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+    looked_up.emplace_back(name);
+    if (!std::filesystem::exists(installed / name)) return std::nullopt;
+    return installed / name;
+  };
+  handler_ = [](const Request&) { return Response{.body = kTtf}; };
+
+  // Installed: answered from the system, no request, nothing copied into the cache.
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansOriya-Regular.ttf"}}), raw(kOtf));
+  EXPECT_TRUE(requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "fonts" / "NotoSansOriya-Regular.ttf"));
+
+  // Installed but not a font, or not installed: the store, as before.
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansThai-Regular.ttf"}}), raw(kTtf));
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansSinhala-Regular.ttf"}}), raw(kTtf));
+  EXPECT_EQ(requests().size(), 2u);
+
+  // A cached file still comes first; a refused name is never looked up.
+  looked_up.clear();
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansSinhala-Regular.ttf"}}), raw(kTtf));
+  EXPECT_EQ(call("script_font", {{"name", "../NotoSansOriya-Regular.ttf"}}), rejected("not a valid font name"));
+  EXPECT_TRUE(looked_up.empty());
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(NetworkCommands, ScriptFontOfflineAnswersAnInstalledFontAndOnlyThat) {
+  const std::filesystem::path installed = data_dir() / "system";
+  std::filesystem::create_directories(installed);
+  std::ofstream(installed / "NotoSansDevanagari-Regular.ttf", std::ios::binary) << kTtf;
+  app_.find_system_font = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+    if (name != "NotoSansDevanagari-Regular.ttf") return std::nullopt;
+    return installed / name;
+  };
+  app_.network = nullptr;  // no settings, no store
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansDevanagari-Regular.ttf"}}), raw(kTtf));
+  EXPECT_EQ(call("script_font", {{"name", "NotoSansArabic-Regular.ttf"}}), rejected("the download request failed"));
 }
 
 TEST_F(NetworkCommands, WebSearchSendsTheQueryAndAnswersResultRecords) {

@@ -39,6 +39,17 @@ describe('script fonts through the font store', () => {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     display = await startDisplay();
     sandbox = makeSandbox('veltrane-fonts-e2e-');
+    // The system's fonts without Debian's Noto Sans files, so every script font has to come from the store.
+    const fontConfig = path.join(sandbox.root, 'fonts.conf');
+    fs.writeFileSync(
+      fontConfig,
+      `<?xml version="1.0"?>
+<fontconfig>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>/usr/share/fonts/truetype/noto/NotoSans*</glob></rejectfont></selectfont>
+</fontconfig>
+`,
+    );
     app = await startApp({
       binary: probe,
       env: {
@@ -49,6 +60,7 @@ describe('script fonts through the font store', () => {
         VTN_DATA_DIR: path.join(sandbox.root, 'vault'),
         VTN_TEST_HTTP_PORT: String(server.address().port),
         VTN_TEST_FONT_STORE_PREFIX: 'http://fonts.example.test/o/fonts/',
+        FONTCONFIG_FILE: fontConfig,
       },
     });
     await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
