@@ -173,6 +173,60 @@ def xlsx_labels(path):
     wb.save(path)
 
 
+def xlsx_shapes(path):
+    # One sheet per shape a real form has: labels in merged cells, a spacer column, section headings, hidden
+    # columns, rows and sheets, captions above their blank, and a print area that ends where the form does.
+    wb = openpyxl.Workbook()
+    merged = wb.active
+    merged.title = "Merged"
+    merged["A1"] = "First name"
+    merged.merge_cells("A1:B1")
+    merged["A3"] = "Date of birth"
+    merged.merge_cells("A3:B3")
+    merged["C3"] = None
+    merged.merge_cells("D3:F3")  # C3 is a plain gap before the drawn box
+    merged.column_dimensions["C"].width = 4
+
+    spacer = wb.create_sheet("Spacer")
+    spacer.column_dimensions["B"].width = 1
+    spacer.column_dimensions["C"].width = 3
+    spacer["A1"] = "Mobile"
+    spacer["A3"] = "E-mail"
+    spacer["D3"] = "x"
+
+    heading = wb.create_sheet("Heading")
+    heading["A1"] = "Contact details:"
+    heading.merge_cells("A1:B1")
+    heading["B2"] = "Address"
+    heading["B3"] = "Passport No."
+    heading["A5"] = "Phone numbers"
+    heading["B6"] = "Nationality"
+
+    hidden = wb.create_sheet("Hidden")
+    hidden["A1"] = "Surname"
+    hidden.column_dimensions["B"].hidden = True
+    hidden["A3"] = "Passport"
+    hidden.row_dimensions[3].hidden = True
+    hidden["A4"] = "Gender"
+    hidden["E1"] = "Lists"
+    hidden.column_dimensions["E"].hidden = True
+    hidden["E2"] = "First name"
+
+    lists = wb.create_sheet("Lists")
+    lists.sheet_state = "hidden"
+    lists["A1"] = "Last name"
+    lists["A2"] = "City"
+
+    above = wb.create_sheet("Above")
+    above["A1"] = "City"
+    above["B1"] = "State"
+    above["C1"] = "ZIP code"
+    above.merge_cells("D1:E1")
+    above["D1"] = "Country"
+    above.print_area = "A1:E4"
+    wb.save(path)
+
+
 SHEET_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 REL_NS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 
@@ -325,6 +379,7 @@ WRITERS = {
     "names-missing.xlsx": lambda path: names(path, missing_parts=True),
     "labels.xlsx": xlsx_labels,
     "handmade.xlsx": handmade_xlsx,
+    "shapes.xlsx": xlsx_shapes,
     "lo-labels.xlsx": lo_labels_xlsx,
     "lo-formulas.xlsx": lo_formulas_xlsx,
     "lo-array.xlsx": lo_array_xlsx,

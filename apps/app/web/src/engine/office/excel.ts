@@ -2,6 +2,9 @@
 import { OfficeError } from './errors';
 import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 import { keyForLabel, type Profile } from './keys';
+import { valuesForLabels } from './label-values';
+import { blankFor, headsSection, labelBox, type TextAt } from './sheet-blanks';
+import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
 import type { FillCounts } from './result';
 import { mendFormulas, readSheetFormulas } from './sheet-formulas';
 import {
@@ -30,11 +33,13 @@ interface Sheet {
   id: number | null;
   /** The sheet's part, or null when its relationship is missing. */
   part: string | null;
+  /** Hidden or very hidden: a person never sees it. */
+  hidden: boolean;
 }
 
 export interface Workbook {
   sheets: Sheet[];
-  definedNames: Array<{ name: string; formula: string }>;
+  definedNames: Array<{ name: string; formula: string; localSheetId: string | undefined }>;
 }
 
 export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
@@ -56,11 +61,13 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
     const rel = attrOf(sheet, 'r:id');
     const sheetId = attrOf(sheet, 'sheetId') ?? '';
     const id = /^\s*\d+\s*$/.test(sheetId) ? Number(sheetId) : null;
-    sheets.push({ name, id, part: (rel !== undefined && targets.get(rel)) || null });
+    const state = attrOf(sheet, 'state');
+    sheets.push({ name, id, part: (rel !== undefined && targets.get(rel)) || null, hidden: state === 'hidden' || state === 'veryHidden' });
   }
   const definedNames = descendants(workbook, 'definedName').map((node) => ({
     name: attrOf(node, 'name') ?? '',
     formula: ownText(node),
+    localSheetId: attrOf(node, 'localSheetId'),
   }));
   return { sheets, definedNames };
 }
@@ -69,12 +76,12 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
 export const workbookTarget = (target: string): string => 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, '');
 
 /** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
-function openSheet(archive: ZipArchive, part: string | null): { tree: XmlNode[]; data: XmlNode } | null {
+function openSheet(archive: ZipArchive, part: string | null): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
   if (part === null || !archive.has(part)) return null;
   const tree = parsePart(archive.read(part), part);
   const root = tree.find((node) => tagOf(node) === 'worksheet');
   const data = root && child(root, 'sheetData');
-  return data ? { tree, data } : null;
+  return root && data ? { tree, root, data } : null;
 }
 
 function sharedStrings(archive: ZipArchive): string[] {
@@ -221,42 +228,67 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
   return result;
 }
 
+// Longer texts are instructions or questions, not labels.
+const MAX_LABEL_LENGTH = 60;
+
+interface OpenedSheet {
+  part: string;
+  tree: XmlNode[];
+  data: XmlNode;
+  layout: SheetLayout;
+  grid: Map<string, string>;
+  formulas: ReturnType<typeof readSheetFormulas>;
+  targets: Set<string>;
+}
+
+const textAtOf = (grid: ReadonlyMap<string, string>): TextAt => (column, row) => grid.get(columnLetters(column) + row) ?? '';
+
 function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
   const result = emptyFill();
   const shared = sharedStrings(archive);
-  const written = new Set<string>();
-  for (const { part } of workbook.sheets) {
-    const sheet = openSheet(archive, part);
-    if (!sheet || part === null) continue;
-    const grid = sheetGrid(sheet.data, shared);
-    const formulas = readSheetFormulas(sheet.data);
-    const targets = new Set<string>();
-    // Only the cells as read are labels; values written below are not.
-    for (const [ref, text] of [...grid]) {
-      if (text === '') continue;
-      const key = keyForLabel(text, profile);
-      if (key === null || written.has(key) || !profile.has(key)) continue;
-      const at = CELL_REF.exec(ref);
-      if (!at) continue;
-      const column = columnNumber(at[1]!);
-      const row = Number(at[2]);
-      const free = (target: string) => !grid.get(target);
-      const right = columnLetters(column + 1) + row;
-      const below = at[1]! + (row + 1);
-      const target = free(right) ? right : free(below) ? below : null;
-      if (target === null) continue;
-      const value = profile.get(key)!;
-      // A free cell may still exist: empty, or a formula whose cached value is empty.
-      if (writeCell(sheet.data, target, value) === 'replaced') noteReplaced(result, part, target);
-      targets.add(target);
-      grid.set(target, value);
-      written.add(key);
-      result.created++;
-      result.filled++;
-      result.fields.push({ name: text, ontology_key: key, value });
-      result.parts.set(part, sheet.tree);
+  const areas = printAreas(workbook.definedNames);
+
+  // Every visible label that has a visible blank, on every visible sheet, in workbook and document order.
+  const labels: Array<{ sheet: OpenedSheet; text: string; box: Box }> = [];
+  workbook.sheets.forEach(({ part, hidden }, position) => {
+    if (hidden) return;
+    const opened = openSheet(archive, part);
+    if (!opened || part === null) return;
+    const layout = readSheetLayout(opened.root, areas.get(position) ?? null);
+    const grid = sheetGrid(opened.data, shared);
+    const sheet: OpenedSheet = { part, tree: opened.tree, data: opened.data, layout, grid, formulas: readSheetFormulas(opened.data), targets: new Set() };
+    const textAt = textAtOf(grid);
+    for (const [ref, text] of grid) {
+      if (text === '' || text.length > MAX_LABEL_LENGTH) continue;
+      const at = parseRef(ref);
+      const box = at && labelBox(layout, at.column, at.row);
+      if (!box || headsSection(layout, textAt, box) || blankFor(layout, textAt, box, 1) === null) continue;
+      labels.push({ sheet, text, box });
     }
-    for (const ref of mendFormulas(formulas, targets)) noteReplaced(result, part, ref);
+  });
+
+  const chosen = valuesForLabels(labels.map((label) => label.text), profile);
+  const written = new Set<string>();
+  labels.forEach(({ sheet, text, box }, i) => {
+    const choice = chosen[i];
+    if (!choice || written.has(choice.asks)) return;
+    // Values written before are in the grid, so no two labels share a blank.
+    const blank = blankFor(sheet.layout, textAtOf(sheet.grid), box, choice.value.length);
+    if (blank === null) return;
+    const target = columnLetters(blank.c1) + blank.r1;
+    // A free cell may still exist: empty, or a formula whose cached value is empty.
+    if (writeCell(sheet.data, target, choice.value) === 'replaced') noteReplaced(result, sheet.part, target);
+    sheet.targets.add(target);
+    sheet.grid.set(target, choice.value);
+    written.add(choice.asks);
+    result.created++;
+    result.filled++;
+    result.fields.push({ name: text, ontology_key: choice.key, value: choice.value });
+    result.parts.set(sheet.part, sheet.tree);
+  });
+  for (const sheet of new Set(labels.map((label) => label.sheet))) {
+    if (sheet.targets.size === 0) continue;
+    for (const ref of mendFormulas(sheet.formulas, sheet.targets)) noteReplaced(result, sheet.part, ref);
   }
   return result;
 }

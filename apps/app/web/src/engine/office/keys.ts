@@ -27,14 +27,19 @@ function looseMatchMisleads(key: string, text: string): boolean {
   return false;
 }
 
-export function keyForLabel(label: string, profile: Profile): string | null {
-  const text = label.trim();
-  if (text === '') return null;
-  const slug = text
+/** The label lower-cased, runs of other characters than a–z and 0–9 as one "_", without a leading or trailing one. */
+export const labelSlug = (label: string): string =>
+  label
+    .trim()
     .toLowerCase()
     .replace(/[^a-z0-9]+/g, '_')
     .replace(/^_/, '')
     .replace(/_$/, '');
+
+export function keyForLabel(label: string, profile: Profile): string | null {
+  const text = label.trim();
+  if (text === '') return null;
+  const slug = labelSlug(text);
   if (profile.has(slug)) return slug;
   for (const [pattern, key] of LABEL_PATTERNS) {
     if (pattern.test(text) && !looseMatchMisleads(key, text)) return key;

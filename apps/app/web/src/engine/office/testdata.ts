@@ -184,3 +184,22 @@ export function chainXlsx(sheets: readonly SheetXml[], names: Readonly<Record<st
   });
   return zipSync(parts);
 }
+
+/** A profile as identity import and the vault screen leave it: separate name parts, address lines, phones. */
+export const RICH_PROFILE = {
+  full_name: 'Ada Lovelace',
+  first_name: 'Ada',
+  last_name: 'Lovelace',
+  date_of_birth: '12/10/1815',
+  gender: 'F',
+  nationality: 'British',
+  passport_no: '007',
+  phone: '+44 20 7946 0000',
+  cell_phone: '+44 7700 900123',
+  email_address: 'ada@example.org',
+  address_1: "12 St James's Square",
+  city: 'London',
+  state: 'Middlesex',
+  zip: 'SW1Y 4JH',
+  country: 'United Kingdom',
+} as const;

@@ -27,6 +27,7 @@ export type OfficeFixture =
   | 'names-missing.xlsx'
   | 'labels.xlsx'
   | 'handmade.xlsx'
+  | 'shapes.xlsx'
   | 'lo-labels.xlsx'
   | 'lo-formulas.xlsx'
   | 'lo-array.xlsx';

@@ -1,0 +1,66 @@
+// Which datum each label of a Word or Excel form receives. The Office label patterns and the matcher read the
+// same labels: the matcher, seeing all labels of the file at once, knows its concepts, composites and rules
+// (other names, other parties, free-text questions, office-use boxes); the patterns only a handful of keys.
+import { fallbackAgrees, matchFieldDecisions, type ConceptKey, type FieldDecision } from '../matcher';
+import { keyForLabel, labelSlug, type Profile } from './keys';
+
+export interface LabelValue {
+  /** The data-point key the value stands for (the profile key that holds it, where one does). */
+  key: string;
+  value: string;
+  /** What the label asks for (its concept, else the key): each is written once per file. */
+  asks: string;
+}
+
+// The key a value found through a concept is recorded under when no profile key holds exactly that value
+// (a composite address, an age, a first name cut from the full name).
+const KEY_OF_CONCEPT: Partial<Record<ConceptKey, string>> = {
+  given: 'first_name',
+  middle: 'middle_name',
+  family: 'last_name',
+  full: 'full_name',
+  givenmiddle: 'first_name',
+  address: 'address',
+  street1: 'address_1',
+  street2: 'address_2',
+  email: 'email_address',
+  cellphone: 'cell_phone',
+  homephone: 'home_phone',
+  dob: 'date_of_birth',
+  passport: 'passport_no',
+  birthplace: 'place_of_birth',
+  marital: 'marital_status',
+};
+
+function keyOfValue(value: string, decision: FieldDecision, profile: Profile, label: string): string {
+  const concept = decision.concept;
+  const conceptKey = concept === undefined ? undefined : (KEY_OF_CONCEPT[concept] ?? concept);
+  // The concept's own key first, so a landline and a mobile that happen to be equal stay apart.
+  if (conceptKey !== undefined && profile.get(conceptKey) === value) return conceptKey;
+  for (const [key, held] of profile) if (held === value) return key;
+  return conceptKey ?? labelSlug(label);
+}
+
+const found = (value: string, key: string, decision: FieldDecision): LabelValue => ({ key, value, asks: decision.concept ?? key });
+
+/**
+ * Per label, in order: the datum it receives, or null. All labels go to the matcher in one call, so that a
+ * form's "Address" beside its "City" takes only the street, and "Name" beside "First name" the full name.
+ */
+export function valuesForLabels(labels: readonly string[], profile: Profile): Array<LabelValue | null> {
+  const decisions = matchFieldDecisions(profile, labels.map((label) => ({ label })));
+  return labels.map((label, i) => {
+    const decision = decisions[i]!;
+    const key = keyForLabel(label, profile);
+    const held = key !== null && profile.has(key);
+    if (decision.rule !== undefined) {
+      // A rule decided: the datum kept for exactly that, or nothing (never the pattern's guess).
+      return decision.value === undefined ? null : found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
+    }
+    // The matcher's datum is the more precise one (a mobile where the pattern says "phone"), and it writes
+    // dates in the layout the label shows.
+    if (decision.value !== undefined) return found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
+    if (held && fallbackAgrees(decision, key!, key === labelSlug(label))) return found(profile.get(key!)!, key!, decision);
+    return null;
+  });
+}
