@@ -1,4 +1,4 @@
-// Script fonts end to end: values in Devanagari, Chinese, Cyrillic and Arabic are drawn in the window with Noto
+// Script fonts end to end: values in Devanagari, Chinese, Cyrillic, Arabic, Odia and Turkish are drawn in the window with Noto
 // fonts that the real `script_font` command fetches from a font store on 127.0.0.1 (app_network_probe: the
 // program on core-fetch's testing build, its font store a *.test address), and poppler finds the text.
 //   APP_BINARY=build/apps/app/app NETWORK_PROBE_BINARY=build/apps/app/app_network_probe \
@@ -73,28 +73,35 @@ describe('script fonts through the font store', () => {
     display?.stop();
   });
 
-  test('values of four scripts are drawn with fetched fonts; Odia and a Turkish ğ are reported and emptied', async () => {
+  test('values of six scripts are drawn with fetched fonts; an Ethiopic one, without a font, is reported and emptied', async () => {
     execFileSync('/usr/bin/python3', [FIXTURES, sandbox.root, 'acroform']);
     const form = Array.from(fs.readFileSync(path.join(sandbox.root, 'acroform.pdf')));
     const got = await app.evaluate(async (bytes) => {
       const { pdf } = await window.veltraneEngine();
       const first = await pdf.fillPdfForm(new Uint8Array(bytes), { full_name: 'राजेश कुमार', nationality: '中国' });
       const edited = await pdf.applyFieldEdits(first.data, { dob: 'Иван Петров', zip: 'محمد' });
-      const refused = await pdf.fillPdfForm(new Uint8Array(bytes), { full_name: 'ଓଡ଼ିଆ', nationality: 'Ağaoğlu' });
+      const more = await pdf.fillPdfForm(new Uint8Array(bytes), { full_name: 'ଓଡ଼ିଆ', nationality: 'Ağaoğlu', dob: 'ሰላም' });
       return {
         first: [first.filled, first.unencodable],
         edited: Array.from(edited),
-        refused: [refused.filled, refused.unencodable],
+        more: [more.filled, more.unencodable],
+        moreData: Array.from(more.data),
       };
     }, form);
     assert.deepEqual(got.first, [2, []]);
-    assert.deepEqual(got.refused, [0, [{ field: 'full_name', value: 'ଓଡ଼ିଆ' }, { field: 'nationality', value: 'Ağaoğlu' }]]);
+    assert.deepEqual(got.more, [2, [{ field: 'dob', value: 'ሰላም' }]]);
+    // the Latin Noto file serves Cyrillic and Turkish alike; the second time it comes from the data folder
     assert.deepEqual(fetched.sort(), [
       'NotoSans-Regular.ttf',
       'NotoSansArabic-Regular.ttf',
       'NotoSansDevanagari-Regular.ttf',
+      'NotoSansOriya-Regular.ttf',
       'NotoSansSC-Regular.otf',
     ]);
+    const moreFile = path.join(sandbox.root, 'more.pdf');
+    fs.writeFileSync(moreFile, Buffer.from(got.moreData));
+    const moreShown = execFileSync('pdftotext', [moreFile, '-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    for (const text of ['ଓଡ଼ିଆ', 'Ağaoğlu']) assert.ok(moreShown.normalize('NFC').includes(text.normalize('NFC')), `${text} in ${moreShown}`);
     const file = path.join(sandbox.root, 'edited.pdf');
     fs.writeFileSync(file, Buffer.from(got.edited));
     const shown = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).replace(/\s+/g, '');

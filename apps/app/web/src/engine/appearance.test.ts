@@ -62,13 +62,26 @@ describe('appearance writer', () => {
     ]);
   }, 60_000);
 
-  test('Odia and a Turkish ğ find no font: reported, emptied, the other fields still drawn', async () => {
-    const { failures, bytes } = await writeInto({ full_name: 'ଓଡ଼ିଆ', dob: 'Müller', nationality: 'Ağaoğlu' });
-    expect(failures).toEqual([
-      { field: 'full_name', value: 'ଓଡ଼ିଆ' },
-      { field: 'nationality', value: 'Ağaoğlu' },
-    ]);
-    expect(pypdfFields(bytes)).toMatchObject({ full_name: '', dob: 'Müller', nationality: '' });
+  test.each([
+    ['Odia', 'ଓଡ଼ିଆ', 'NotoSansOriya-Regular.ttf'],
+    ['Sinhala', 'ලංකා', 'NotoSansSinhala-Regular.ttf'],
+    ['Turkish', 'Çağrı Yılmaz', 'NotoSans-Regular.ttf'],
+    ['Polish', 'Łukasz Żółć', 'NotoSans-Regular.ttf'],
+    ['Vietnamese', 'Nguyễn Thị Ánh', 'NotoSans-Regular.ttf'],
+    ['a euro sign', '€ 120', 'NotoSans-Regular.ttf'],
+  ])('%s is drawn with its Noto font, shown by poppler', async (_what, value, file) => {
+    const { failures, bytes } = await writeInto({ full_name: value, dob: 'Müller' });
+    expect(failures).toEqual([]);
+    expect(fetched).toEqual([file]);
+    expect(pypdfFields(bytes)).toMatchObject({ full_name: value, dob: 'Müller' });
+    const shown = pdftotext(bytes).normalize('NFC').replace(/\s+/g, '');
+    expect(shown).toContain(value.normalize('NFC').replace(/\s+/g, ''));
+  });
+
+  test('a script without a font (Ethiopic) is reported and emptied; the other fields are still drawn', async () => {
+    const { failures, bytes } = await writeInto({ full_name: 'ሰላም', dob: 'Müller', nationality: 'Çağrı' });
+    expect(failures).toEqual([{ field: 'full_name', value: 'ሰላም' }]);
+    expect(pypdfFields(bytes)).toMatchObject({ full_name: '', dob: 'Müller', nationality: 'Çağrı' });
     expect(pdftotext(bytes)).toContain('Müller');
   });
 

@@ -14,10 +14,19 @@ describe('scriptOf', () => {
     ['สมชาย', 'th'],
     ['Ravi ரவி', 'ta'],
     ['ರವಿ', 'kn'],
-    ['ରବି', 'latin'], // Odia has no font of its own
-    ['රවි', 'latin'], // nor Sinhala
+    ['ରବି', 'or'],
+    ['රවි', 'si'],
     ['Müller', 'latin'],
-    ['Yağmur', 'latin'],
+    ['Yağmur', 'latin-ext'],
+    ['Çağrı', 'latin-ext'],
+    ['Łukasz Wójcik', 'latin-ext'],
+    ['Nguyễn Thị Ánh', 'latin-ext'],
+    ['Nguye\u0302\u0303n', 'latin-ext'], // accents written apart from the letter
+    ['12 €', 'latin-ext'],
+    ['Ivan Иван Çağrı', 'cyrl'], // a script of its own comes first
+    ['O’Brien — “Ann”', 'latin'], // punctuation the standard font has
+    ['ሰላም', 'latin'], // Ethiopic has no font
+
     ['', 'latin'],
     ['\uD800', 'latin'],
   ])('%j → %s', (text, id) => {
@@ -25,9 +34,12 @@ describe('scriptOf', () => {
   });
 
   it('names a font file for every script id but latin', () => {
-    expect(Object.keys(FONT_FILE_FOR)).toHaveLength(16);
+    expect(Object.keys(FONT_FILE_FOR)).toHaveLength(19);
     expect(FONT_FILE_FOR.ja).toBe('NotoSansJP-Regular.otf');
     expect(FONT_FILE_FOR.cyrl).toBe(FONT_FILE_FOR.grek);
     expect(FONT_FILE_FOR.pa).toBe('NotoSansGurmukhi-Regular.ttf');
+    expect(FONT_FILE_FOR.or).toBe('NotoSansOriya-Regular.ttf');
+    expect(FONT_FILE_FOR.si).toBe('NotoSansSinhala-Regular.ttf');
+    expect(FONT_FILE_FOR['latin-ext']).toBe('NotoSans-Regular.ttf');
   });
 });

@@ -23,11 +23,14 @@ export type ScriptId =
   | 'ml'
   | 'ta'
   | 'te'
+  | 'or'
+  | 'si'
   | 'ar'
   | 'he'
   | 'th'
   | 'cyrl'
   | 'grek'
+  | 'latin-ext'
   | 'latin';
 
 // In this order: a text with kana and Han is Japanese, not Chinese.
@@ -43,11 +46,16 @@ const SCRIPTS: ReadonlyArray<readonly [Exclude<ScriptId, 'latin'>, RegExp, strin
   ['ml', /\p{Script=Malayalam}/u, 'NotoSansMalayalam-Regular.ttf'],
   ['ta', /\p{Script=Tamil}/u, 'NotoSansTamil-Regular.ttf'],
   ['te', /\p{Script=Telugu}/u, 'NotoSansTelugu-Regular.ttf'],
+  ['or', /\p{Script=Oriya}/u, 'NotoSansOriya-Regular.ttf'],
+  ['si', /\p{Script=Sinhala}/u, 'NotoSansSinhala-Regular.ttf'],
   ['ar', /\p{Script=Arabic}/u, 'NotoSansArabic-Regular.ttf'],
   ['he', /\p{Script=Hebrew}/u, 'NotoSansHebrew-Regular.ttf'],
   ['th', /\p{Script=Thai}/u, 'NotoSansThai-Regular.ttf'],
   ['cyrl', /\p{Script=Cyrillic}/u, 'NotoSans-Regular.ttf'],
   ['grek', /\p{Script=Greek}/u, 'NotoSans-Regular.ttf'],
+  // Latin letters beyond Latin-1 (Turkish ğ, Polish ł, Vietnamese ệ), the accents written apart from their
+  // letters, and currency signs such as €: the standard font's encoding lacks most of them.
+  ['latin-ext', /(?![\0-\u00ff])[\p{Script=Latin}\p{Script=Inherited}\p{Sc}]/u, 'NotoSans-Regular.ttf'],
 ];
 
 export const FONT_FILE_FOR: Readonly<Record<Exclude<ScriptId, 'latin'>, string>> = Object.freeze(

@@ -126,8 +126,8 @@ describe('fillPdfForm', () => {
   });
 
   test('script values are drawn with their fonts; one without a font is reported and emptied', async () => {
-    const got = await fillPdfForm(fixture('acroform'), { full_name: 'राजेश कुमार', nationality: 'ଓଡ଼ିଆ' });
-    expect(got.unencodable).toEqual([{ field: 'nationality', value: 'ଓଡ଼ିଆ' }]);
+    const got = await fillPdfForm(fixture('acroform'), { full_name: 'राजेश कुमार', nationality: 'ሰላም' });
+    expect(got.unencodable).toEqual([{ field: 'nationality', value: 'ሰላም' }]);
     expect(pypdfFields(got.data)).toMatchObject({ full_name: 'राजेश कुमार', nationality: '' });
     expect(got.filled).toBe(1);
     expect(pdftotext(got.data).replace(/\s+/g, '')).toContain('राजेशकुमार');
@@ -152,7 +152,7 @@ test.each([
   ['every field kind', 'acroform' as const, person],
   ['a known form', 'w9' as const, person],
   ['opaque names filled through labels', 'opaque' as const, person],
-  ['a value emptied for want of a font', 'acroform' as const, { full_name: 'राजेश कुमार', nationality: 'ଓଡ଼ିଆ' }],
+  ['a value emptied for want of a font', 'acroform' as const, { full_name: 'राजेश कुमार', nationality: 'ሰላም' }],
   ['no fields', 'flat' as const, person],
 ])('fillAndListForm on %s: the fill of fillPdfForm, and the fields listFormFields reads from it', async (_, name, profile) => {
   const listed = await fillAndListForm(fixture(name), profile);
