@@ -82,6 +82,46 @@ def add_push_button(path):
         writer.write(out)
 
 
+def live_view(path):
+    """What the live view must read from the form's own objects: a field name holding ESC, a check box whose
+    on-state is "Ja", a dropdown whose export values differ from what it displays, a push button, a photo box."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 10)
+    c.drawString(50, 726, "Holder")
+    f.textfield(name="holder", x=180, y=720, width=250, height=20, borderWidth=1)
+    c.drawString(50, 686, "Consent")
+    f.checkbox(name="consent", x=180, y=680, size=14, checked=True)
+    c.drawString(50, 646, "Country")
+    f.choice(name="country_code", options=[("Germany", "DE"), ("India", "IN")], value="IN", x=180, y=640,
+             width=150, height=20)
+    c.drawString(50, 606, "Photo")
+    f.textfield(name="photo", x=180, y=560, width=120, height=60, borderWidth=1)
+    c.showPage()
+    c.save()
+    add_push_button(path)
+
+    from pypdf import PdfReader, PdfWriter
+    from pypdf.generic import NameObject, TextStringObject
+
+    writer = PdfWriter()
+    writer.clone_reader_document_root(PdfReader(path))
+    for ref in writer._root_object["/AcroForm"]["/Fields"]:
+        field = ref.get_object()
+        if field["/T"] == "holder":
+            field[NameObject("/T")] = TextStringObject("holder\x1bname")
+        elif field["/T"] == "consent":
+            normal = field["/AP"]["/N"]
+            normal[NameObject("/Ja")] = normal.pop("/Yes")
+            if "/D" in field["/AP"]:
+                down = field["/AP"]["/D"]
+                down[NameObject("/Ja")] = down.pop("/Yes")
+            field[NameObject("/V")] = NameObject("/Ja")
+            field[NameObject("/AS")] = NameObject("/Ja")
+    with open(path, "wb") as out:
+        writer.write(out)
+
+
 def opaque(path):
     """Tax-form-shaped opaque names ("topmostSubform[0].Page1[0].f1_1[0]"), labels printed beside the boxes."""
     c = canvas.Canvas(path, pagesize=letter)
@@ -335,6 +375,7 @@ WRITERS = {
     "hundred-fields": lambda path: many_fields(path, 100),
     "many-fields-heavy": lambda path: many_fields(path, bulk=8_000_000),
     "long-form": long_form,
+    "live-view": live_view,
     "flat": flat,
     "rotated": rotated,
     "cropped": cropped,

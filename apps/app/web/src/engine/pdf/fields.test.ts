@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { fixture, pdftotext, pypdfFields } from '../testing/fixtures';
+import { fixture, pdftotext, pypdfFieldFlags, pypdfFields } from '../testing/fixtures';
 import { applyFieldEdits, listFormFields } from './fields';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
@@ -72,6 +72,28 @@ describe('applyFieldEdits', () => {
   test('a radio value that is not an option is skipped and the rest applied', async () => {
     const out = await applyFieldEdits(await start(), { gender: 'Other', dob: '01/02/1990' });
     expect(pypdfFields(out)).toMatchObject({ gender: '/Female', dob: '01/02/1990' });
+  });
+
+  // The field holds the export value of the option chosen, by its export or its display value, shows its
+  // display value and stays a plain dropdown; a value that is neither still makes it editable.
+  const EDIT = 1 << 18;
+  test.each([
+    ['an export value', 'DE', 'DE', 'Germany', 0],
+    ['a display value', 'Germany', 'DE', 'Germany', 0],
+    ['the display value of the option held', 'India', 'IN', 'India', 0],
+    ['neither', 'Atlantis', 'Atlantis', 'Atlantis', EDIT],
+  ])('a dropdown with export values given %s', async (_, value, held, shown, editable) => {
+    const out = await applyFieldEdits(fixture('live-view'), { country_code: value });
+    expect(pypdfFields(out).country_code).toBe(held);
+    expect((pypdfFieldFlags(out).country_code ?? 0) & EDIT).toBe(editable);
+    expect(pdftotext(out)).toContain(shown);
+  });
+
+  test('a list box takes one of its options and refuses any other value', async () => {
+    const out = await applyFieldEdits(fixture('acroform'), { languages: 'Hindi' });
+    expect(pypdfFields(out).languages).toBe('Hindi');
+    const refused = await applyFieldEdits(out, { languages: 'Klingon', full_name: 'Ada' });
+    expect(pypdfFields(refused)).toMatchObject({ languages: 'Hindi', full_name: 'Ada' });
   });
 
   test('the input bytes are left unchanged', async () => {

@@ -1,5 +1,14 @@
 // A form's fields as the review screen lists them, and the user's edits written back.
-import { PDFCheckBox, PDFDropdown, PDFHexString, PDFName, PDFRadioGroup, PDFString, PDFTextField } from 'pdf-lib';
+import {
+  PDFCheckBox,
+  PDFDropdown,
+  PDFHexString,
+  PDFName,
+  PDFOptionList,
+  PDFRadioGroup,
+  PDFString,
+  PDFTextField,
+} from 'pdf-lib';
 import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter } from '../appearance';
@@ -68,11 +77,13 @@ export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits): Promi
   const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);
+  const afterDrawing: Array<() => void> = [];
   const entries = edits instanceof Map ? [...edits.entries()] : Object.entries(edits);
   for (const [name, raw] of entries) {
     const value = String(raw ?? '');
     const field = form.getFieldMaybe(name);
     if (field === undefined) continue;
+    let shown = value;
     try {
       if (field instanceof PDFTextField) {
         field.setText(value);
@@ -81,14 +92,39 @@ export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits): Promi
       } else if (field instanceof PDFCheckBox) {
         if (value === 'Yes') field.check();
         else field.uncheck();
-      } else if (field instanceof PDFDropdown) {
-        if (value !== '') field.select(value);
+      } else if (field instanceof PDFDropdown || field instanceof PDFOptionList) {
+        if (value !== '') {
+          const chosen = selectOption(field, value);
+          shown = chosen.shown;
+          if (chosen.hold !== undefined) afterDrawing.push(chosen.hold);
+        }
       }
-      writer.note(field, value);
+      writer.note(field, shown);
     } catch {
       // refused (an option the group lacks, a text over the field's maximum length): left as it was
     }
   }
   await writer.finish();
+  for (const hold of afterDrawing) hold();
   return doc.save({ updateFieldAppearances: false });
+}
+
+/**
+ * Chooses the option whose export value, else whose display value, is `value`. The form's writer selects and
+ * draws a choice by its display text, so the field is drawn with that text and afterwards (`hold`) given the
+ * option's export value, which is what the field holds. A value that is neither is taken by a dropdown as
+ * typed (it becomes editable) and refused by a list box.
+ */
+function selectOption(field: PDFDropdown | PDFOptionList, value: string): { shown: string; hold?: () => void } {
+  const options = field.acroField.getOptions();
+  const option =
+    options.find((o) => o.value.decodeText() === value) ?? options.find((o) => (o.display ?? o.value).decodeText() === value);
+  if (option === undefined) {
+    field.select(value);
+    return { shown: value };
+  }
+  const shown = (option.display ?? option.value).decodeText();
+  field.select(shown);
+  if (option.value.decodeText() === shown) return { shown };
+  return { shown, hold: () => field.acroField.dict.set(PDFName.of('V'), option.value) };
 }

@@ -1,6 +1,10 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { fixture } from '../testing/fixtures';
+import { PDFDocument } from 'pdf-lib';
+
+import { dataUrl, fixture, magick, magickPixels, pypdfFields } from '../testing/fixtures';
+import { applyFieldEdits, listFormFields } from './fields';
+import { fillPdfForm } from './fill';
 import type { PdfCanvas, WidgetAnnotation } from './render';
 import { pageTextItems, pageWidget, renderFormPage, renderPage } from './render';
 
@@ -39,12 +43,96 @@ describe('renderFormPage', () => {
     ]);
     expect(byName('Country')[0]).toMatchObject({ kind: 'dropdown', value: 'Germany', options: ['Germany', 'India', 'Indonesia'] });
     expect(byName('agree')[0]).toMatchObject({ kind: 'check', value: 'Off' });
-    expect(byName('print')[0]).toMatchObject({ kind: 'radio' });
+    expect(byName('languages')[0]).toMatchObject({ kind: 'dropdown', value: 'English', options: ['English', 'German', 'Hindi'] });
+    // a push button takes no value: no input over it
+    expect(byName('print')).toEqual([]);
   });
 
   test('a page index outside the document rejects', async () => {
     await expect(renderFormPage(fixture('flat'), 3, noCanvas())).rejects.toThrow();
     await expect(renderPage(fixture('flat'), -1, noCanvas())).rejects.toThrow();
+  });
+});
+
+describe('renderFormPage reads each widget through its own field', () => {
+  const widgetsOf = async (bytes: Uint8Array) => (await renderFormPage(bytes, 0, noCanvas())).fields;
+
+  test('a radio group with an option list: each button gives its export value, and applying it selects that button', async () => {
+    // pdf-lib's own groups name their buttons' states "0", "1", … and list the export values beside them.
+    const doc = await PDFDocument.create();
+    const page = doc.addPage([300, 200]);
+    const group = doc.getForm().createRadioGroup('gender');
+    group.addOptionToPage('Male', page, { x: 20, y: 100, width: 15, height: 15 });
+    group.addOptionToPage('Female', page, { x: 80, y: 100, width: 15, height: 15 });
+    group.select('Male');
+    const bytes = await doc.save();
+
+    const radios = (await widgetsOf(bytes)).filter((w) => w.name === 'gender');
+    expect(radios.map((w) => [w.kind, w.value, w.optionValue])).toEqual([
+      ['radio', 'Male', 'Male'],
+      ['radio', 'Male', 'Female'],
+    ]);
+    const out = await applyFieldEdits(bytes, { gender: radios[1]?.optionValue ?? '' });
+    // pypdf reads the state name; the second button's state is "1"
+    expect(pypdfFields(out).gender).toBe('/1');
+    expect((await listFormFields(out)).find((f) => f.name === 'gender')?.value).toBe('Female');
+  });
+
+  test('a field name holding ESC is the name edits are applied by', async () => {
+    const bytes = fixture('live-view');
+    const holder = (await widgetsOf(bytes)).filter((w) => w.kind === 'text' && w.name.startsWith('holder'));
+    expect(holder.map((w) => w.name)).toEqual(['holder\u001bname']);
+    const out = await applyFieldEdits(bytes, { [holder[0]?.name ?? '']: 'Ada Lovelace' });
+    expect(pypdfFields(out)['holder\u001bname']).toBe('Ada Lovelace');
+  });
+
+  test('check boxes, dropdowns and buttons as the form holds them', async () => {
+    const widgets = await widgetsOf(fixture('live-view'));
+    const byName = (name: string) => widgets.filter((w) => w.name === name);
+    // on-state "Ja", set: ticked as listFormFields says
+    expect(byName('consent')).toMatchObject([{ kind: 'check', value: 'Yes' }]);
+    // export values "DE", "IN" shown as "Germany", "India"; the field holds "IN"
+    expect(byName('country_code')).toMatchObject([
+      { kind: 'dropdown', value: 'IN', options: ['Germany', 'India'], optionValues: ['DE', 'IN'] },
+    ]);
+    expect(byName('print')).toEqual([]);
+    expect(widgets.map((w) => w.name).sort()).toEqual(['consent', 'country_code', 'holder\u001bname', 'photo']);
+  });
+
+  test.each([
+    // left half red, right half clear: the clear part stays clear
+    ['a PNG with transparency', 'image/png', magick(['-size', '40x20', 'xc:none', '-fill', 'red', '-draw', 'rectangle 0,0 19,19']), [
+      [5, 10, [255, 0, 0, 255]],
+      [35, 10, [0, 0, 0, 0]],
+    ]],
+    ['a JPEG', 'image/jpeg', magick(['-size', '30x30', 'xc:blue'], 'jpg'), [[15, 15, [0, 0, 255, 255]]]],
+  ] as const)('an image value filled into a text field gives its picture: %s', async (_, type, image, samples) => {
+    const filled = await fillPdfForm(fixture('live-view'), { photo: dataUrl(type, image) });
+    const [photo] = (await widgetsOf(filled.data)).filter((w) => w.name === 'photo');
+    expect(photo).toMatchObject({ kind: 'text', value: '' });
+    const src = photo?.image ?? '';
+    expect(src.startsWith(`data:${type === 'image/png' ? 'image/png' : 'image/jpeg'};base64,`)).toBe(true);
+    const shown = magickPixels(Buffer.from(src.slice(src.indexOf(',') + 1), 'base64'));
+    const source = magickPixels(image);
+    expect([shown.width, shown.height]).toEqual([source.width, source.height]);
+    for (const [x, y, rgba] of samples) {
+      shown.at(x, y).forEach((v, i) => expect(Math.abs(v - (rgba[i] ?? 0))).toBeLessThan(8));
+    }
+  });
+
+  test('a text field with text, or without a picture, gives no image', async () => {
+    const widgets = await widgetsOf(fixture('live-view'));
+    expect(widgets.find((w) => w.name === 'photo')).not.toHaveProperty('image');
+    const typed = await applyFieldEdits((await fillPdfForm(fixture('live-view'), { photo: dataUrl('image/png', magick(['-size', '4x4', 'xc:red'])) })).data, { photo: 'no photo' });
+    expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).toMatchObject({ value: 'no photo' });
+    expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).not.toHaveProperty('image');
+  });
+
+  test('a document the form writer cannot read still lists what the renderer reads', async () => {
+    // owner password only: pdf.js opens it, pdf-lib's default loading refuses it
+    const widgets = await widgetsOf(fixture('encrypted'));
+    expect(widgets.find((w) => w.name === 'full_name')).toMatchObject({ kind: 'text', value: '' });
+    expect(widgets.filter((w) => w.name === 'print')).toEqual([]);
   });
 });
 
@@ -74,6 +162,29 @@ describe('pageWidget', () => {
 
   test('a list value reads as its text', () => {
     expect(pageWidget(widget([0, 0, 9, 9], { fieldType: 'Ch', fieldValue: ['India'] }), same)?.value).toBe('India');
+  });
+
+  test.each([
+    ['on at its own on-state', { checkBox: true, fieldValue: 'Ja', exportValue: 'Ja' }, { kind: 'check', value: 'Yes' }],
+    ['off', { checkBox: true, fieldValue: 'Off', exportValue: 'Ja' }, { kind: 'check', value: 'Off' }],
+    ['a radio button', { radioButton: true, fieldValue: 'b', buttonValue: 'b' }, { kind: 'radio', value: 'b', optionValue: 'b' }],
+    ['a push button', { pushButton: true }, null],
+  ])('a button %s', (_, extra, want) => {
+    const got = pageWidget(widget([0, 0, 9, 9], { fieldType: 'Btn', ...extra }), same);
+    if (want === null) expect(got).toBeNull();
+    else expect(got).toMatchObject(want);
+  });
+
+  test('a signature field takes no typing', () => {
+    expect(pageWidget(widget([0, 0, 50, 20], { fieldType: 'Sig' }), same)).toBeNull();
+  });
+
+  test('a dropdown keeps export values beside the texts it shows', () => {
+    const options = [{ exportValue: 'DE', displayValue: 'Germany' }, { exportValue: 'IN' }];
+    expect(pageWidget(widget([0, 0, 9, 9], { fieldType: 'Ch', options }), same)).toMatchObject({
+      options: ['Germany', 'IN'],
+      optionValues: ['DE', 'IN'],
+    });
   });
 });
 

@@ -2,6 +2,9 @@
 import type { PdfBytes } from '../pdf-bytes';
 import { pdfjs, withPdfJs } from '../pdfjs';
 import type { PdfJsPage } from '../pdfjs';
+import { loadPdf } from './load';
+import { widgetFields } from './widget-fields';
+import type { WidgetField } from './widget-fields';
 
 /** What the engine needs of a canvas; a canvas without a 2D context is sized but left undrawn. */
 export interface PdfCanvas {
@@ -24,8 +27,12 @@ export interface PageWidget {
   value: string;
   /** Choice widgets only: each option's display value, else its export value. */
   options?: string[];
+  /** Dropdowns only: each option's export value, in the order of `options`. */
+  optionValues?: string[];
   /** Radio widgets only: this button's export value. */
   optionValue?: string;
+  /** Text widgets without text that are drawn with a picture: the picture as a data URL. */
+  image?: string;
   left: number;
   top: number;
   width: number;
@@ -87,7 +94,11 @@ export function fitScale(pageWidth: number, fitWidth: number | undefined, scale:
   return Math.min(MAX_FIT_SCALE, Math.max(MIN_FIT_SCALE, fitWidth / pageWidth));
 }
 
-/** The page without its widgets (the live view draws its own inputs), and where each widget lies. */
+/**
+ * The page without its widgets (the live view draws its own inputs), and where each widget lies. Each widget
+ * is named and valued by its field as the form's writer reads it, found by the widget's object; when the
+ * writer cannot read the document, by what the renderer reads.
+ */
 export async function renderFormPage(
   bytes: PdfBytes,
   pageIndex: number,
@@ -95,6 +106,25 @@ export async function renderFormPage(
   scale: number = DEFAULT_PAGE_SCALE,
   fitWidth?: number,
 ): Promise<RenderedPage & { fields: PageWidget[] }> {
+  // The writer reads the fields while the renderer's worker parses and draws.
+  const [drawn, byWidget] = await Promise.all([
+    drawFormPage(bytes, pageIndex, canvas, scale, fitWidth),
+    readWidgetFields(bytes),
+  ]);
+  const fields: PageWidget[] = [];
+  for (const { annotation, widget } of drawn.widgets) {
+    if (byWidget === undefined) {
+      fields.push(widget);
+      continue;
+    }
+    const field = annotation.id === undefined ? undefined : byWidget.get(annotation.id);
+    // A widget the writer knows no fillable field for would take edits that go nowhere.
+    if (field !== undefined) fields.push(withField(widget, field));
+  }
+  return { width: drawn.width, height: drawn.height, numPages: drawn.numPages, fields };
+}
+
+async function drawFormPage(bytes: PdfBytes, pageIndex: number, canvas: PdfCanvas, scale: number, fitWidth?: number) {
   return withPdfJs(bytes, async (doc) => {
     const page = await doc.getPage(pageIndex + 1);
     const used = fitScale(page.getViewport({ scale: 1 }).width, fitWidth, scale);
@@ -105,30 +135,61 @@ export async function renderFormPage(
     } catch {
       annotations = [];
     }
-    const fields: PageWidget[] = [];
-    for (const a of annotations) {
-      const widget = pageWidget(a, (rect) => viewport.convertToViewportRectangle(rect) as number[]);
-      if (widget !== null) fields.push(widget);
+    const widgets: Array<{ annotation: WidgetAnnotation; widget: PageWidget }> = [];
+    for (const annotation of annotations) {
+      const widget = pageWidget(annotation, (rect) => viewport.convertToViewportRectangle(rect) as number[]);
+      if (widget !== null) widgets.push({ annotation, widget });
     }
-    return { width: viewport.width, height: viewport.height, numPages: doc.numPages, fields };
+    return { width: viewport.width, height: viewport.height, numPages: doc.numPages, widgets };
   });
+}
+
+async function readWidgetFields(bytes: PdfBytes): Promise<Map<string, WidgetField> | undefined> {
+  try {
+    return widgetFields(await loadPdf(bytes));
+  } catch {
+    return undefined;
+  }
+}
+
+function withField(widget: PageWidget, field: WidgetField): PageWidget {
+  const out: PageWidget = {
+    name: field.name,
+    kind: field.kind,
+    value: field.value,
+    left: widget.left,
+    top: widget.top,
+    width: widget.width,
+    height: widget.height,
+  };
+  if (field.options !== undefined) out.options = field.options;
+  if (field.optionValues !== undefined) out.optionValues = field.optionValues;
+  if (field.optionValue !== undefined) out.optionValue = field.optionValue;
+  if (field.image !== undefined) out.image = field.image;
+  return out;
 }
 
 /** The parts of a pdf.js widget annotation that the live view uses. */
 export interface WidgetAnnotation {
+  id?: string;
   subtype?: string;
   fieldName?: string;
   fieldType?: string;
   hidden?: boolean;
   checkBox?: boolean;
+  radioButton?: boolean;
+  pushButton?: boolean;
   rect?: number[];
   fieldValue?: unknown;
+  exportValue?: unknown;
   buttonValue?: unknown;
   options?: Array<{ exportValue?: unknown; displayValue?: unknown }>;
 }
 
+/** A widget as the renderer reads it; push buttons and signatures take no value and give none. */
 export function pageWidget(a: WidgetAnnotation, toCanvas: (rect: number[]) => number[]): PageWidget | null {
   if (a.subtype !== 'Widget' || !a.fieldName || a.hidden === true || !Array.isArray(a.rect)) return null;
+  if (a.fieldType === 'Sig' || (a.fieldType === 'Btn' && a.checkBox !== true && a.radioButton !== true)) return null;
   const [x1 = 0, y1 = 0, x2 = 0, y2 = 0] = toCanvas(a.rect);
   const width = Math.abs(x2 - x1);
   const height = Math.abs(y2 - y1);
@@ -138,17 +199,25 @@ export function pageWidget(a: WidgetAnnotation, toCanvas: (rect: number[]) => nu
   const widget: PageWidget = {
     name: a.fieldName,
     kind,
-    value: textOf(a.fieldValue),
+    // A check box is on when its value is its own on-state, whatever that state is called.
+    value: kind === 'check' ? (isOn(a) ? 'Yes' : 'Off') : textOf(a.fieldValue),
     left: Math.min(x1, x2),
     top: Math.min(y1, y2),
     width,
     height,
   };
   if (kind === 'dropdown') {
-    widget.options = (a.options ?? []).map((o) => nonEmptyText(o.displayValue) ?? nonEmptyText(o.exportValue) ?? '');
+    const options = a.options ?? [];
+    widget.options = options.map((o) => nonEmptyText(o.displayValue) ?? nonEmptyText(o.exportValue) ?? '');
+    widget.optionValues = options.map((o) => nonEmptyText(o.exportValue) ?? nonEmptyText(o.displayValue) ?? '');
   }
   if (kind === 'radio') widget.optionValue = textOf(a.buttonValue);
   return widget;
+}
+
+function isOn(a: WidgetAnnotation): boolean {
+  const value = textOf(a.fieldValue);
+  return value !== '' && value !== 'Off' && value === textOf(a.exportValue);
 }
 
 function textOf(value: unknown): string {

@@ -23,6 +23,7 @@ export type FixtureName =
   | 'many-fields-heavy'
   | 'long-form'
   | 'flat'
+  | 'live-view'
   | 'rotated'
   | 'cropped'
   | 'encrypted'
@@ -66,6 +67,20 @@ for name, f in fields.items():
         v = v[0] if v else ''
     out[name] = '' if v is None else str(v)
 print(json.dumps(out))
+`;
+
+/** Field flags (/Ff) as pypdf reads them: full name → the flags number, 0 when none. */
+export function pypdfFieldFlags(bytes: Uint8Array): Record<string, number> {
+  const file = tempPdf(bytes);
+  const out = execFileSync(PYTHON, ['-c', PYPDF_FLAGS, file], { encoding: 'utf8' });
+  return JSON.parse(out) as Record<string, number>;
+}
+
+const PYPDF_FLAGS = `
+import json, sys
+from pypdf import PdfReader
+fields = PdfReader(sys.argv[1]).get_fields() or {}
+print(json.dumps({name: int(f.get('/Ff', 0)) for name, f in fields.items()}))
 `;
 
 /** The text a viewer shows, as poppler's pdftotext extracts it (form appearances included). */
@@ -115,3 +130,25 @@ export function magick(args: string[], format = 'png'): Buffer {
 
 export const dataUrl = (type: string, bytes: Uint8Array): string =>
   `data:${type};base64,${Buffer.from(bytes).toString('base64')}`;
+
+export interface RgbaPixels {
+  width: number;
+  height: number;
+  /** [r, g, b, a] at (x, y), 0 to 255. */
+  at(x: number, y: number): [number, number, number, number];
+}
+
+/** An image file's pixels as ImageMagick reads them. */
+export function magickPixels(bytes: Uint8Array): RgbaPixels {
+  const size = execFileSync('identify', ['-format', '%w %h', '-'], { input: bytes, encoding: 'utf8' });
+  const [width = 0, height = 0] = size.trim().split(' ').map(Number);
+  const raw = execFileSync('convert', ['-', '-depth', '8', 'rgba:-'], { input: bytes, maxBuffer: 1 << 28 });
+  return {
+    width,
+    height,
+    at: (x, y) => {
+      const i = 4 * (y * width + x);
+      return [raw[i] ?? 0, raw[i + 1] ?? 0, raw[i + 2] ?? 0, raw[i + 3] ?? 0];
+    },
+  };
+}

@@ -203,8 +203,8 @@ function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: 
         <select {...data} title={control.tooltip} style={field} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
           <option value="">—</option>
           {control.options.map((o) => (
-            <option key={o} value={o}>
-              {o}
+            <option key={`${o.value}:${o.label}`} value={o.value}>
+              {o.label}
             </option>
           ))}
         </select>

@@ -74,9 +74,16 @@ describe('what each widget shows', () => {
     { w: { kind: 'check', value: 'Yes' }, edits: { f: 'Off' }, want: { element: 'check', checked: false } },
     { w: { kind: 'radio', value: 'M', optionValue: 'M' }, edits: none, want: { element: 'radio', checked: true, tooltip: 'f: M' } },
     { w: { kind: 'radio', value: 'M', optionValue: 'F' }, edits: none, want: { element: 'radio', checked: false } },
-    { w: { kind: 'radio', value: 'M', options: ['', 'M', 'F'] }, edits: none, want: { element: 'select', value: 'M', options: ['M', 'F'] } },
+    {
+      w: { kind: 'radio', value: 'M', options: ['', 'M', 'F'] },
+      edits: none,
+      want: { element: 'select', value: 'M', options: [{ value: 'M', label: 'M' }, { value: 'F', label: 'F' }] },
+    },
     { w: { kind: 'dropdown', value: 'DE', options: ['DE', 'FR'] }, edits: { f: 'FR' }, want: { element: 'select', value: 'FR' } },
     { w: { value: 'data:image/png;base64,AA' }, edits: none, want: { element: 'image', src: 'data:image/png;base64,AA' } },
+    // a field drawn with a picture: the picture, until an edit gives it text
+    { w: { image: 'data:image/png;base64,BB' }, edits: none, want: { element: 'image', src: 'data:image/png;base64,BB', tooltip: 'f' } },
+    { w: { image: 'data:image/png;base64,BB' }, edits: { f: 'Ada' }, want: { element: 'text', value: 'Ada' } },
     { w: { value: 'Ada' }, edits: { f: 'Grace' }, want: { element: 'text', value: 'Grace', readOnly: false, tooltip: 'f' } },
   ] satisfies { w: Partial<PageWidget>; edits: Record<string, string>; want: object }[])(
     '$w.kind $w.value with edits $edits',
@@ -97,11 +104,26 @@ describe('what each widget shows', () => {
     expect(widgetControl(widget({ name: 'g', kind: 'dropdown', value: 'DE', options: ['DE'] }), {}, labels, values, true)).toEqual({
       element: 'select',
       value: 'DE',
-      options: ['DE'],
+      options: [{ value: 'DE', label: 'DE' }],
       tooltip: 'Pays (g)',
     });
     // Hidden translations change nothing.
     expect(widgetControl(widget({ value: 'Hello' }), {}, labels, values, false)).toMatchObject({ value: 'Hello', readOnly: false });
+  });
+
+  // Export values "DE", "IN" shown as "Germany", "India".
+  const country = widget({ kind: 'dropdown', options: ['Germany', 'India'], optionValues: ['DE', 'IN'] });
+  const choices = [
+    { value: 'DE', label: 'Germany' },
+    { value: 'IN', label: 'India' },
+  ];
+  it.each([
+    ['the export value held', 'IN', 'IN', choices],
+    ['a display value held', 'India', 'IN', choices],
+    ['nothing held', '', '', choices],
+    ['a value typed into an editable dropdown', 'Atlantis', 'Atlantis', [...choices, { value: 'Atlantis', label: 'Atlantis' }]],
+  ])('a dropdown with export values shows %s', (_, value, selected, options) => {
+    expect(widgetControl({ ...country, value }, {}, {}, {}, false)).toEqual({ element: 'select', value: selected, options, tooltip: 'f' });
   });
 
   it('an inherited property name is not an edit', () => {

@@ -30,10 +30,16 @@ export function inputFontPx(boxHeight: number): number {
 
 type Lookup = Readonly<Record<string, string>>;
 
+/** One choice of a select: the value the field takes, and the text shown for it. */
+export interface SelectOption {
+  value: string;
+  label: string;
+}
+
 export type WidgetControl =
   | { element: 'check'; checked: boolean; tooltip: string }
   | { element: 'radio'; checked: boolean; optionValue: string; tooltip: string }
-  | { element: 'select'; value: string; options: string[]; tooltip: string }
+  | { element: 'select'; value: string; options: SelectOption[]; tooltip: string }
   | { element: 'image'; src: string; tooltip: string }
   | { element: 'text'; value: string; readOnly: boolean; tooltip: string };
 
@@ -65,10 +71,33 @@ export function widgetControl(
     };
   }
   if (widget.kind === 'dropdown' || widget.kind === 'radio') {
-    return { element: 'select', value: current, options: (widget.options ?? []).filter((o) => o !== ''), tooltip };
+    return { element: 'select', ...selectChoices(widget, current), tooltip };
   }
   if (shown.startsWith('data:image')) {
     return { element: 'image', src: shown, tooltip };
   }
+  // A field drawn with a picture shows the picture until an edit replaces it.
+  if (widget.image !== undefined && own(edits, widget.name) === undefined) {
+    return { element: 'image', src: widget.image, tooltip };
+  }
   return { element: 'text', value: shown, readOnly: showTranslated, tooltip };
+}
+
+/**
+ * A select's choices: each non-empty option under its display text, taking its export value; the current
+ * value picks the option it is the export or the display value of, and one that is neither (typed into an
+ * editable dropdown) is offered as it is, so it still shows.
+ */
+function selectChoices(widget: PageWidget, current: string): { value: string; options: SelectOption[] } {
+  const labels = widget.options ?? [];
+  const values = widget.optionValues ?? labels;
+  const options: SelectOption[] = [];
+  for (const [i, label] of labels.entries()) {
+    const value = values[i] ?? label;
+    if (value !== '' || label !== '') options.push({ value: value !== '' ? value : label, label: label !== '' ? label : value });
+  }
+  if (current === '') return { value: '', options };
+  const chosen = options.find((o) => o.value === current) ?? options.find((o) => o.label === current);
+  if (chosen !== undefined) return { value: chosen.value, options };
+  return { value: current, options: [...options, { value: current, label: current }] };
 }

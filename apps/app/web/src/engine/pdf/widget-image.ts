@@ -1,0 +1,106 @@
+// The picture a widget's look is drawn with (an image value filled into a text field), as a data URL the
+// page can show. Pictures stored in ways this does not read give none.
+import { unzlibSync } from 'fflate';
+import { PDFArray, PDFDict, PDFName, PDFNumber, PDFRawStream, PDFStream } from 'pdf-lib';
+import type { PDFContext, PDFObject, PDFWidgetAnnotation } from 'pdf-lib';
+
+import { base64, encodePng } from './png';
+
+// Pictures sit in the look itself or in a form drawn by it; deeper nesting is not how images are filled.
+const MAX_DEPTH = 3;
+
+const name = (n: string) => PDFName.of(n);
+
+/** The first picture that the widget's normal appearance draws, as a PNG or JPEG data URL. */
+export function widgetImage(widget: PDFWidgetAnnotation, context: PDFContext): string | undefined {
+  try {
+    const normal = widget.dict.lookupMaybe(name('AP'), PDFDict)?.lookup(name('N'));
+    const picture = normal instanceof PDFStream ? findImage(normal, context, 0) : undefined;
+    return picture === undefined ? undefined : imageDataUrl(picture, context);
+  } catch {
+    // a damaged appearance: no picture to show
+    return undefined;
+  }
+}
+
+function findImage(form: PDFStream, context: PDFContext, depth: number): PDFRawStream | undefined {
+  const xobjects = form.dict.lookupMaybe(name('Resources'), PDFDict)?.lookupMaybe(name('XObject'), PDFDict);
+  if (xobjects === undefined) return undefined;
+  for (const [, ref] of xobjects.entries()) {
+    const object = context.lookup(ref);
+    if (!(object instanceof PDFStream)) continue;
+    const subtype = object.dict.get(name('Subtype'));
+    if (subtype === name('Image') && object instanceof PDFRawStream) return object;
+    if (subtype === name('Form') && depth + 1 < MAX_DEPTH) {
+      const inner = findImage(object, context, depth + 1);
+      if (inner !== undefined) return inner;
+    }
+  }
+  return undefined;
+}
+
+function filterOf(stream: PDFRawStream): string | undefined {
+  const filter = stream.dict.lookup(name('Filter'));
+  if (filter instanceof PDFName) return filter.decodeText();
+  if (filter instanceof PDFArray && filter.size() === 1) {
+    const only = filter.lookup(0);
+    return only instanceof PDFName ? only.decodeText() : undefined;
+  }
+  return filter === undefined ? '' : undefined;
+}
+
+function numberOf(dict: PDFDict, key: string): number | undefined {
+  const value = dict.lookup(name(key));
+  return value instanceof PDFNumber ? value.asNumber() : undefined;
+}
+
+/** Samples per pixel of a grey or RGB colour space, the ICC-based ones by their component count. */
+function channelsOf(space: PDFObject | undefined, context: PDFContext): number | undefined {
+  if (space === name('DeviceRGB')) return 3;
+  if (space === name('DeviceGray')) return 1;
+  if (space instanceof PDFArray && space.size() === 2 && space.lookup(0) === name('ICCBased')) {
+    const profile = context.lookup(space.get(1));
+    const n = profile instanceof PDFStream ? numberOf(profile.dict, 'N') : undefined;
+    return n === 1 || n === 3 ? n : undefined;
+  }
+  return undefined;
+}
+
+/** No decode array, or one that leaves every sample as it is ([0 1] per sample). */
+function plainDecode(dict: PDFDict, channels: number): boolean {
+  const decode = dict.lookup(name('Decode'));
+  if (decode === undefined) return true;
+  if (!(decode instanceof PDFArray) || decode.size() !== 2 * channels) return false;
+  return decode.asArray().every((n, i) => n instanceof PDFNumber && n.asNumber() === i % 2);
+}
+
+/** Width, height and 8-bit samples of a plainly compressed picture; none for any other kind. */
+function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: number) {
+  const dict = stream.dict;
+  const width = numberOf(dict, 'Width') ?? 0;
+  const height = numberOf(dict, 'Height') ?? 0;
+  const perPixel = channels ?? channelsOf(dict.lookup(name('ColorSpace')), context);
+  if (perPixel === undefined || numberOf(dict, 'BitsPerComponent') !== 8) return undefined;
+  if (!plainDecode(dict, perPixel) || dict.has(name('DecodeParms')) || dict.has(name('Mask'))) return undefined;
+  const filter = filterOf(stream);
+  const samples = filter === 'FlateDecode' ? unzlibSync(stream.contents) : filter === '' ? stream.contents : undefined;
+  if (samples === undefined || samples.length < width * height * perPixel) return undefined;
+  return { width, height, channels: perPixel, samples };
+}
+
+function imageDataUrl(image: PDFRawStream, context: PDFContext): string | undefined {
+  if (filterOf(image) === 'DCTDecode') return `data:image/jpeg;base64,${base64(image.contents)}`;
+  const colour = samplesOf(image, context);
+  if (colour === undefined) return undefined;
+  const { width, height, channels, samples } = colour;
+  const maskObject = image.dict.lookup(name('SMask'));
+  if (maskObject === undefined) return `data:image/png;base64,${base64(encodePng(width, height, channels, samples))}`;
+  const mask = maskObject instanceof PDFRawStream ? samplesOf(maskObject, context, 1) : undefined;
+  if (mask === undefined || mask.width !== width || mask.height !== height) return undefined;
+  const merged = new Uint8Array(width * height * (channels + 1));
+  for (let p = 0, i = 0; p < width * height; p++) {
+    for (let c = 0; c < channels; c++) merged[i++] = samples[p * channels + c] ?? 0;
+    merged[i++] = mask.samples[p] ?? 0;
+  }
+  return `data:image/png;base64,${base64(encodePng(width, height, channels + 1, merged))}`;
+}
