@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 
 import { fixture } from './testing/fixtures';
+import { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR, PASSWORD_ERROR } from './pdf/open-errors';
 import { openPdfJs, withPdfJs } from './pdfjs';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
@@ -23,7 +24,18 @@ describe('pdf.js loader', () => {
     expect(await withPdfJs(view, async (doc) => doc.numPages)).toBe(1);
   });
 
-  test('a file that is not a PDF rejects with pdf.js\'s error', async () => {
-    await expect(openPdfJs(new TextEncoder().encode('not a pdf at all'))).rejects.toThrow(/Invalid PDF/);
+  test('a file that cannot be opened is refused in plain words; pdf.js\'s own go to the log', async () => {
+    const log = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      const refusal = async (bytes: Uint8Array) => openPdfJs(bytes).then(() => 'opened', (err: Error) => err.message);
+      expect(await refusal(new TextEncoder().encode('not a pdf at all'))).toBe(NOT_A_PDF_ERROR);
+      expect(await refusal(new TextEncoder().encode('%PDF-1.7\ngarbage garbage\n%%EOF\n'))).toBe(DAMAGED_PDF_ERROR);
+      expect(await refusal(fixture('protected-password'))).toBe(PASSWORD_ERROR);
+      expect(log.mock.calls.flat().join(' ')).toMatch(/Invalid PDF/);
+    } finally {
+      log.mockRestore();
+    }
+    // an owner-restricted document opens without asking, as in any reader
+    expect(await withPdfJs(fixture('protected-aes256'), async (doc) => doc.numPages)).toBe(1);
   });
 });

@@ -3,6 +3,7 @@
 import * as pdfjs from 'pdfjs-dist';
 import workerUrl from 'pdfjs-dist/build/pdf.worker.mjs?url';
 
+import { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR, PASSWORD_ERROR, hasPdfHeader, plainError } from './pdf/open-errors';
 import type { PdfBytes } from './pdf-bytes';
 import { copyBytes } from './pdf-bytes';
 
@@ -27,17 +28,25 @@ function pageWorker(): pdfjs.PDFWorker | undefined {
 
 /**
  * Opens a document with pdf.js. pdf.js takes over the buffer it is given, so it always gets its own copy:
- * the caller's bytes stay usable. The caller destroys the document when done (`withPdfJs` does it).
+ * the caller's bytes stay usable. The caller destroys the document when done (`withPdfJs` does it). A document
+ * that cannot be opened is refused in plain words.
  */
 export async function openPdfJs(bytes: PdfBytes): Promise<PdfJsDocument> {
   const worker = pageWorker();
+  const data = copyBytes(bytes);
+  const header = hasPdfHeader(data);
   const task = pdfjs.getDocument({
-    data: copyBytes(bytes),
+    data,
     isEvalSupported: false,
     verbosity: pdfjs.VerbosityLevel.ERRORS,
     ...(worker === undefined ? {} : { worker }),
   });
-  return task.promise;
+  try {
+    return await task.promise;
+  } catch (err) {
+    const password = err instanceof Error && err.name === 'PasswordException';
+    throw plainError(password ? PASSWORD_ERROR : header ? DAMAGED_PDF_ERROR : NOT_A_PDF_ERROR, err);
+  }
 }
 
 /** Runs `use` on a freshly opened document and always destroys it afterwards. */

@@ -68,6 +68,8 @@ export interface Commands {
   web_search: { args: { query: string }; result: Array<{ title: string; url: string }> };
   guide_video: { args: None; result: ArrayBuffer | ByteArray };
   script_font: { args: { name: string }; result: ArrayBuffer | ByteArray };
+  unlock_pdf: { args: { pdf: ByteArray }; result: ArrayBuffer | ByteArray };
+  relock_pdf: { args: { pdf: ByteArray; original: ByteArray }; result: ArrayBuffer | ByteArray };
   // the frame's updater and process commands
   check: { args: None; result: UpdateOffer };
   download_and_install: { args: None; result: null };

@@ -14,6 +14,8 @@ import type { PDFDocument, PDFField } from 'pdf-lib';
 import { appearanceWriter } from '../appearance';
 import type { PdfBytes } from '../pdf-bytes';
 import { loadPdf } from './load';
+import { FILL_REFUSALS, READ_REFUSALS, underLock } from './protection';
+import type { PdfLock } from './protection';
 
 export type FieldKind = 'text' | 'radio' | 'check' | 'dropdown';
 
@@ -56,8 +58,8 @@ export function fieldInfo(field: PDFField): FormFieldInfo | undefined {
   return undefined;
 }
 
-export async function listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]> {
-  return documentFields(await loadPdf(bytes));
+export async function listFormFields(bytes: PdfBytes, lock?: PdfLock): Promise<FormFieldInfo[]> {
+  return underLock(bytes, lock, READ_REFUSALS, async (document) => documentFields(await loadPdf(document)));
 }
 
 /** The fields of a document already loaded. */
@@ -73,7 +75,11 @@ export function documentFields(doc: PDFDocument): FormFieldInfo[] {
 export type FieldEdits = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
 
 /** Writes each edit into the field of that name; a field that refuses its value is left as it was. */
-export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> {
+export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?: PdfLock): Promise<Uint8Array> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => seal(await editing(document, edits)));
+}
+
+async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> {
   const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);

@@ -23,6 +23,8 @@ import { alternateName, documentFields } from './fields';
 import type { FormFieldInfo } from './fields';
 import { drawImageIntoWidget, isImageValue } from './images';
 import { loadPdf } from './load';
+import { FILL_REFUSALS, underLock } from './protection';
+import type { PdfLock, Seal } from './protection';
 import { pageTextItems } from './render';
 import { widgetPlaces } from './widgets';
 
@@ -100,18 +102,32 @@ async function textLanguage(bytes: PdfBytes): Promise<string> {
   return detectLanguage(text).lang;
 }
 
-export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<FillResult> {
-  return (await filling(bytes, profileValues)).result;
+/** Fills the form; a protected document needs `lock`, and its filled copy keeps the original's protection. */
+export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues, lock?: PdfLock): Promise<FillResult> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) =>
+    sealed((await filling(document, profileValues)).result, seal),
+  );
 }
 
 /** fillPdfForm, and the filled form's fields as listFormFields reads them from the saved bytes. */
-export async function fillAndListForm(bytes: PdfBytes, profileValues: ProfileValues): Promise<ListedFillResult> {
-  const { result, doc } = await filling(bytes, profileValues);
-  try {
-    return { ...result, fields: documentFields(doc) };
-  } catch {
-    return result;
-  }
+export async function fillAndListForm(
+  bytes: PdfBytes,
+  profileValues: ProfileValues,
+  lock?: PdfLock,
+): Promise<ListedFillResult> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
+    const { result, doc } = await filling(document, profileValues);
+    const out = await sealed(result, seal);
+    try {
+      return { ...out, fields: documentFields(doc) };
+    } catch {
+      return out;
+    }
+  });
+}
+
+async function sealed<R extends { data: Uint8Array }>(result: R, seal: Seal): Promise<R> {
+  return { ...result, data: await seal(result.data) };
 }
 
 async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<FillResult>> {
@@ -224,8 +240,14 @@ function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, st
 }
 
 /** Opaque-named forms: each field's label is the text printed beside its first widget. */
-export async function fillByNearbyLabels(bytes: PdfBytes, profileValues: ProfileValues): Promise<NearbyFillResult> {
-  return (await nearbyFilling(bytes, profileValues)).result;
+export async function fillByNearbyLabels(
+  bytes: PdfBytes,
+  profileValues: ProfileValues,
+  lock?: PdfLock,
+): Promise<NearbyFillResult> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) =>
+    sealed((await nearbyFilling(document, profileValues)).result, seal),
+  );
 }
 
 async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<NearbyFillResult>> {

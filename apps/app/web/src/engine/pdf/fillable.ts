@@ -4,6 +4,8 @@ import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { drawImageValue, isImageValue, lineScale } from './images';
 import { loadPdf } from './load';
+import { FILL_REFUSALS, underLock } from './protection';
+import type { PdfLock } from './protection';
 
 /** What is read of a detected field: its label, the data-point key it stands for, its kind and its box. */
 export interface DetectedFieldInput {
@@ -20,6 +22,18 @@ export interface FillableResult {
 }
 
 export async function makeFillable(
+  bytes: PdfBytes,
+  detected: readonly DetectedFieldInput[],
+  profile: ProfileValues,
+  lock?: PdfLock,
+): Promise<FillableResult> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
+    const made = await creating(document, detected, profile);
+    return { ...made, data: await seal(made.data) };
+  });
+}
+
+async function creating(
   bytes: PdfBytes,
   detected: readonly DetectedFieldInput[],
   profile: ProfileValues,

@@ -12,3 +12,6 @@ export type { DetectedFieldInput, FillableResult } from './fillable';
 export { makeFillable } from './fillable';
 export type { FillResult, ListedFillResult, NearbyFillResult } from './fill';
 export { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } from './fill';
+export type { PdfLock, Unlocked } from './protection';
+export { FILL_FORBIDDEN_ERROR, PASSWORD_ERROR, fillingAllowed } from './protection';
+export { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR } from './open-errors';

@@ -1,10 +1,11 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { fixture } from '../testing/fixtures';
+import { fixture, magick } from '../testing/fixtures';
 import { applyFieldEdits, listFormFields } from './fields';
 import { fillByNearbyLabels, fillPdfForm } from './fill';
 import { makeFillable } from './fillable';
-import { NO_CATALOG_ERROR, NO_PAGES_ERROR, loadPdf } from './load';
+import { loadPdf } from './load';
+import { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR } from './open-errors';
 import { stampPages } from './stamp';
 
 vi.setConfig({ testTimeout: 60_000 });
@@ -25,13 +26,31 @@ const operations: [string, (b: Uint8Array) => Promise<unknown>][] = [
 ];
 
 describe('loadPdf', () => {
-  test.each(operations)('%s refuses a file without a catalog or page tree in plain words', async (_, op) => {
-    await expect(op(headerOnly)).rejects.toThrow(NO_CATALOG_ERROR);
-    await expect(op(noPages)).rejects.toThrow(NO_PAGES_ERROR);
+  test.each(operations)('%s refuses a file that cannot be opened in plain words', async (_, op) => {
+    const refusals = await Promise.all(
+      [headerOnly, noPages, fixture('truncated'), text('hello'), new Uint8Array(0), magick(['-size', '8x8', 'xc:red'])].map(
+        async (bytes) => op(bytes).then(() => 'opened', (err: Error) => err.message),
+      ),
+    );
+    expect(refusals).toEqual([
+      DAMAGED_PDF_ERROR,
+      DAMAGED_PDF_ERROR,
+      DAMAGED_PDF_ERROR,
+      NOT_A_PDF_ERROR,
+      NOT_A_PDF_ERROR,
+      NOT_A_PDF_ERROR,
+    ]);
   });
 
-  test("the parser's own refusals pass through unchanged, and a sound form loads", async () => {
-    await expect(loadPdf(text('hello'))).rejects.toThrow(/No PDF header found/);
+  test("the library's words go to the log, never into the sentence; a sound form loads", async () => {
+    const log = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      await expect(loadPdf(text('hello'))).rejects.toThrow(NOT_A_PDF_ERROR);
+      expect(log.mock.calls.flat().join(' ')).toMatch(/No PDF header found/);
+    } finally {
+      log.mockRestore();
+    }
+    expect(NOT_A_PDF_ERROR).not.toMatch(/load|ignoreEncryption|Error:|`/);
     expect((await loadPdf(fixture('acroform'))).getPageCount()).toBeGreaterThan(0);
   });
 });

@@ -4,8 +4,18 @@ import { degrees } from 'pdf-lib';
 import type { PdfBytes } from '../pdf-bytes';
 import { dataUrlBytes, isPngDataUrl } from './images';
 import { loadPdf } from './load';
+import { FILL_FORBIDDEN_ERROR, underLock } from './protection';
+import type { PdfLock, Refusals } from './protection';
 
 export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
+
+// Writing plain content into an encrypted file gives a document no viewer can read: a protected document is
+// stamped on its plain copy, and only when its lock can give that copy its protection back.
+const STAMP_REFUSALS: Refusals = {
+  encrypted: ENCRYPTED_STAMP_ERROR,
+  password: ENCRYPTED_STAMP_ERROR,
+  forbidden: FILL_FORBIDDEN_ERROR,
+};
 
 /** Page index (decimal text) → PNG data URL. */
 export type PageOverlays = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
@@ -48,10 +58,12 @@ export function overlayPlacement(box: Box, angle: number): Placement {
   }
 }
 
-export async function stampPages(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
-  const doc = await loadPdf(bytes, { ignoreEncryption: true });
-  // Writing plain content into an encrypted file gives a document no viewer can read.
-  if (doc.isEncrypted) throw new Error(ENCRYPTED_STAMP_ERROR);
+export async function stampPages(bytes: PdfBytes, overlays: PageOverlays, lock?: PdfLock): Promise<Uint8Array> {
+  return underLock(bytes, lock, STAMP_REFUSALS, async (document, seal) => seal(await stamping(document, overlays)));
+}
+
+async function stamping(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
+  const doc = await loadPdf(bytes);
   const pages = doc.getPages();
   const entries = overlays instanceof Map ? [...overlays.entries()] : Object.entries(overlays);
   for (const [key, url] of entries) {

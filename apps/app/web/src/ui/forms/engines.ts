@@ -1,4 +1,5 @@
 // The engine as the forms screen loads it: each part on first need, so the window opens without them.
+import { pdfLock } from '../pdf-lock';
 import type { Engines } from './flows';
 
 const pdf = () => import('../../engine/pdf');
@@ -7,10 +8,10 @@ const office = () => import('../../engine/office');
 const translate = () => import('../../engine/translate');
 
 export const engines: Engines = {
-  fillPdfForm: async (bytes, values) => (await pdf()).fillAndListForm(bytes, values),
-  listFormFields: async (bytes) => (await pdf()).listFormFields(bytes),
-  applyFieldEdits: async (bytes, edits) => (await pdf()).applyFieldEdits(bytes, edits),
-  makeFillable: async (bytes, fields, values) => (await pdf()).makeFillable(bytes, fields, values),
+  fillPdfForm: async (bytes, values) => (await pdf()).fillAndListForm(bytes, values, pdfLock),
+  listFormFields: async (bytes) => (await pdf()).listFormFields(bytes, pdfLock),
+  applyFieldEdits: async (bytes, edits) => (await pdf()).applyFieldEdits(bytes, edits, pdfLock),
+  makeFillable: async (bytes, fields, values) => (await pdf()).makeFillable(bytes, fields, values, pdfLock),
   imageToPdf: async (bytes, type) => (await pdf()).imageToPdf(bytes, type),
   makeDemoFlatPdf: async () => (await pdf()).makeDemoFlatPdf(),
   detectFieldsByOcr: async (bytes, status, language) => (await ocr()).detectFieldsByOcr(bytes, status, language),

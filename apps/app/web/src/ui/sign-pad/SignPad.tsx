@@ -5,6 +5,7 @@ import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 import { flushSync } from 'react-dom';
 
 import { errorText } from '../error-text';
+import { pdfLock } from '../pdf-lock';
 import type { OverlayPage } from './overlay-draw';
 import { OverlayEncoder, createOverlayEncoder, spawnOverlayWorker } from './overlay-png';
 import {
@@ -323,7 +324,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       const encoded = await Promise.all(pages.map(async ([index, page]) => [String(index), (await encoder.encode(page)).url]));
       const overlays = Object.fromEntries(encoded);
       const copy = new Uint8Array(pdfBytes instanceof Uint8Array ? pdfBytes : new Uint8Array(pdfBytes)).slice();
-      const stamped = await (await pdfEngine()).stampPages(copy, overlays);
+      const stamped = await (await pdfEngine()).stampPages(copy, overlays, pdfLock);
       setStatus('');
       onExport(stamped);
     } catch (err) {
