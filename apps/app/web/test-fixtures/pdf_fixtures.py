@@ -368,6 +368,40 @@ def short_labels(path):
     ])
 
 
+def parties(path):
+    """The person's block and another party's block under printed headings, each with boxes of the same
+    tooltips; a count, a nine-digit comb and a read-only box beside them."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    y = 740
+    for heading, prefix in (("Applicant", "a"), ("Emergency contact", "e")):
+        c.setFont("Helvetica-Bold", 12)
+        c.drawString(40, y, heading)
+        c.setFont("Helvetica", 10)
+        y -= 30
+        for key, label in (("name", "Name"), ("phone", "Phone"), ("city", "City")):
+            c.drawString(60, y + 6, label)
+            f.textfield(name=f"{prefix}_{key}", tooltip=label, x=220, y=y, width=300, height=18, borderWidth=1)
+            y -= 28
+        y -= 10
+    c.setFont("Helvetica-Bold", 12)
+    c.drawString(40, y, "Other details")
+    c.setFont("Helvetica", 10)
+    y -= 30
+    c.drawString(60, y + 6, "Number of rooms")
+    f.textfield(name="rooms", tooltip="Number of rooms", x=220, y=y, width=80, height=18, borderWidth=1)
+    y -= 28
+    c.drawString(60, y + 6, "Business number (9 digits)")
+    f.textfield(name="business_number", tooltip="Business number (9 digits)", x=220, y=y, width=180, height=18,
+                borderWidth=1, maxlen=9, fieldFlags="comb")
+    y -= 28
+    c.drawString(60, y + 6, "Surname (from page 1)")
+    f.textfield(name="surname_copy", tooltip="Surname", x=220, y=y, width=300, height=18, borderWidth=1,
+                fieldFlags="readOnly")
+    c.showPage()
+    c.save()
+
+
 WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
@@ -390,6 +424,7 @@ WRITERS = {
     "fallback": fallback,
     "postcode": postcode,
     "short-labels": short_labels,
+    "parties": parties,
 }
 
 

@@ -5,6 +5,16 @@
 // one of the matcher's own rules decided the field, so that a caller's cruder fallback (the PDF engine's guess
 // from a field name) can stay out of fields the matcher deliberately kept empty or read as something else.
 
+import {
+  asksForCountOrAmount,
+  asksForWholeDate,
+  digitsAsked,
+  fitsDigits,
+  isWholeDate,
+  namesOtherParty,
+  QUALIFIER_WORDS,
+  sentencesLastFirst,
+} from './field-sense';
 import { educationLevelOf, keyFromLabel, parseEducation, type EducationRecord } from './label-keys';
 import { profileEntries, type ProfileValues } from './profile-values';
 
@@ -18,6 +28,8 @@ export interface FieldTarget {
   name?: string | null | undefined;
   /** −1 or absent when the field has none; only the value 1 (a single-character box) matters here. */
   maxLength?: number | null | undefined;
+  /** The heading of the part of the page the field sits in, when the caller knows it. */
+  section?: string | null | undefined;
 }
 
 export type AtomKey = (typeof ATOMS)[number][0];
@@ -29,7 +41,11 @@ export type ConceptKey = AtomKey | CompositeKey;
  * - `skip`: office-use boxes, check digits, "received by" and the like: always empty;
  * - `other-name`, `address-line-2`, `free-text`, `other-address`: only a data point kept for exactly that;
  * - `native-script-name`: only such a data point, an exact-slug value or an education value;
- * - `education`: an education label on a profile with education records, which never takes another concept.
+ * - `education`: an education label on a profile with education records, which never takes another concept;
+ * - `other-party`: the field (its label, name or section) is about someone else: none of the person's own data;
+ * - `count`: the field asks for a count, an amount or a measure;
+ * - `code`: the field asks for a code, number or kind of something the recognised concept is not;
+ * - `kind`: the value is not of the kind the field asks for (digits only, a whole date).
  */
 export type MatcherRule =
   | 'skip'
@@ -38,7 +54,11 @@ export type MatcherRule =
   | 'free-text'
   | 'other-address'
   | 'native-script-name'
-  | 'education';
+  | 'education'
+  | 'other-party'
+  | 'count'
+  | 'code'
+  | 'kind';
 
 /** What the matcher made of one target. */
 export interface FieldDecision {
@@ -332,7 +352,8 @@ interface PhraseEntry {
 class ProfileIndex {
   /** Phrase form of each key → its value; a later key of the same phrase replaces the value in place. */
   readonly phrases = new Map<string, PhraseEntry>();
-  readonly slugs = new Map<string, string>();
+  /** keyFromLabel of each key → that key and its value; the first key of a slug wins. */
+  readonly slugs = new Map<string, { key: string; value: string }>();
   readonly concepts = new Map<AtomKey, string>();
   readonly education: EducationRecord[];
 
@@ -344,7 +365,7 @@ class ProfileIndex {
       if (known) known.value = value;
       else this.phrases.set(phrase, { phrase, tokens: tokensOf(phrase), value });
       const slug = keyFromLabel(key);
-      if (slug !== '' && !this.slugs.has(slug)) this.slugs.set(slug, value);
+      if (slug !== '' && !this.slugs.has(slug)) this.slugs.set(slug, { key, value });
     }
     for (const entry of this.phrases.values()) {
       for (const atom of ATOMS_BY_SYNONYM_PHRASE.get(entry.phrase) ?? []) {
@@ -402,23 +423,23 @@ class ProfileIndex {
     return undefined;
   }
 
-  otherName(word: string): string | undefined {
+  otherName(word: string): PhraseEntry | undefined {
     const alias = ALIAS_LIKE.has(word);
     const hit = alias ? this.firstWithTokens(word) : this.firstWithTokens(word, 'name');
-    if (hit) return hit.value;
-    return alias ? this.phrases.get(word)?.value : undefined;
+    if (hit) return hit;
+    return alias ? this.phrases.get(word) : undefined;
   }
 
-  addressLine2(): string | undefined {
+  addressLine2(): PhraseEntry | undefined {
     for (const k of ADDRESS_LINE_2_KEYS) {
-      const v = this.phrases.get(k)?.value;
-      if (v !== undefined && v !== '') return v;
+      const e = this.phrases.get(k);
+      if (e !== undefined && e.value !== '') return e;
     }
     return undefined;
   }
 
   /** The entry whose long words all occur in the question; the one with most words, first on a tie. */
-  freeText(labelTokens: readonly string[], labelPhrase: string): string | undefined {
+  freeText(labelTokens: readonly string[], labelPhrase: string): PhraseEntry | undefined {
     const words = new Set(labelTokens.filter((t) => t.length > 1));
     const squashed = labelPhrase.replace(/ /g, '');
     let best: PhraseEntry | undefined;
@@ -432,7 +453,7 @@ class ProfileIndex {
         bestCount = long.length;
       }
     }
-    return best?.value;
+    return best;
   }
 
   educationScore(labelTokens: ReadonlySet<string>): [EducationPart | undefined, number] {
@@ -472,7 +493,14 @@ interface Classified {
   handled: boolean;
   rule: MatcherRule | undefined;
   ruleValue: string | undefined;
+  /** The profile key (phrase form) behind `ruleValue`. */
+  ruleKey: string | undefined;
   concept: ConceptKey | undefined;
+  /** The label's own words: its last sentence that names a concept, in a tooltip of headings. */
+  ownLabel: string;
+  ownPhrase: string;
+  /** The label, name or section names someone other than the person. */
+  otherParty: boolean;
 }
 
 function text(v: unknown): string {
@@ -500,7 +528,11 @@ function firstIn(tokens: readonly string[], words: ReadonlySet<string>): string 
 function classify(target: FieldTarget | null | undefined, index: ProfileIndex, plainAddressInCall: () => boolean): Classified {
   const label = text(target?.label);
   const name = text(target?.name);
-  const labelPhrase = phraseForm(label);
+  // A tooltip written as a path of headings ("Part 1. About you. NOTE: … 3. Family name.") names its field in its
+  // last sentence; the sentences before it are headings. The rules read that sentence, skipping aside.
+  const sentences = sentencesLastFirst(label).filter((s) => /[A-Za-z]{3}/.test(s));
+  const own = sentences.length > 1 ? (sentences[0] ?? label) : label;
+  const labelPhrase = phraseForm(own);
   const labelTokens = tokensOf(labelPhrase);
   const labelSet = new Set(labelTokens);
   const c: Classified = {
@@ -513,43 +545,59 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
     handled: true,
     rule: undefined,
     ruleValue: undefined,
+    ruleKey: undefined,
     concept: undefined,
+    ownLabel: own,
+    ownPhrase: labelPhrase,
+    otherParty: [label, name, text(target?.section)].some((t) => namesOtherParty(t, false)),
+  };
+  const ruled = (rule: MatcherRule, entry: { phrase: string; value: string } | undefined): Classified => {
+    c.rule = rule;
+    c.ruleValue = entry?.value;
+    c.ruleKey = entry?.phrase;
+    return c;
   };
   const namePhrase = name === '' ? '' : phraseForm(name);
-  if (SKIP_PATTERNS.some((p) => p.test(labelPhrase) || (name !== '' && p.test(namePhrase)))) {
+  const wholePhrase = own === label ? labelPhrase : phraseForm(label);
+  if (SKIP_PATTERNS.some((p) => p.test(wholePhrase) || (name !== '' && p.test(namePhrase)))) {
     c.rule = 'skip';
     return c;
   }
   const otherNameWord = firstIn(labelTokens, OTHER_NAME_WORDS);
   if (otherNameWord && labelTokens.some((t) => OTHER_NAME_TRIGGERS.has(t))) {
-    c.rule = 'other-name';
-    c.ruleValue = index.otherName(otherNameWord);
-    return c;
+    return ruled('other-name', index.otherName(otherNameWord));
   }
   if (ADDRESS_LINE_2.test(labelPhrase) && !NOT_ADDRESS_LINE_2.test(labelPhrase)) {
-    c.rule = 'address-line-2';
-    c.ruleValue = index.addressLine2();
-    return c;
+    return ruled('address-line-2', index.addressLine2());
   }
-  if (FREE_TEXT_TOPIC.test(labelPhrase) || label.includes('?') || FREE_TEXT_ASK.test(labelPhrase)) {
-    c.rule = 'free-text';
-    c.ruleValue = index.freeText(labelTokens, labelPhrase);
-    return c;
+  if (FREE_TEXT_TOPIC.test(labelPhrase) || own.includes('?') || FREE_TEXT_ASK.test(labelPhrase)) {
+    return ruled('free-text', index.freeText(labelTokens, labelPhrase));
   }
   const otherAddressWord = labelSet.has('address') ? firstIn(labelTokens, OTHER_ADDRESS_WORDS) : undefined;
   if (otherAddressWord && plainAddressInCall()) {
-    c.rule = 'other-address';
-    c.ruleValue = index.firstWithTokens('address', otherAddressWord)?.value;
-    return c;
+    return ruled('other-address', index.firstWithTokens('address', otherAddressWord));
   }
   c.handled = false;
   const nativeWord = labelSet.has('name') ? firstIn(labelTokens, NATIVE_SCRIPT_WORDS) : undefined;
   if (nativeWord) {
-    c.rule = 'native-script-name';
-    c.ruleValue = index.firstWithTokens('name', nativeWord)?.value;
+    ruled('native-script-name', index.firstWithTokens('name', nativeWord));
     return c;
   }
   let best = bestConcept(labelSet, [undefined, 0]);
+  if (own !== label) {
+    // The heading just above may name the field's own datum better ("Physical address. Street number and
+    // name."), but a heading that names a whole (an address) never turns one part of it into the whole.
+    const pairPhrase = phraseForm(`${sentences[1] ?? ''} ${own}`);
+    const pair = bestConcept(new Set(tokensOf(pairPhrase)), [undefined, 0]);
+    if (pair[1] > best[1] && pair[0] !== undefined && !COMPOSITE_BY_KEY.has(pair[0])) {
+      best = pair;
+      c.ownPhrase = pairPhrase;
+    }
+    if (best[1] < ACCEPT) {
+      best = bestConcept(new Set(tokensOf(wholePhrase)), [undefined, 0]);
+      c.ownPhrase = wholePhrase;
+    }
+  }
   if (best[1] < ACCEPT && name !== '') best = bestConcept(new Set(tokensOf(namePhrase)), best);
   if (best[1] >= ACCEPT) c.concept = best[0];
   return c;
@@ -570,33 +618,83 @@ function finish(c: Classified, value: string | undefined): string | undefined {
   return c.concept && NAME_CONCEPTS.has(c.concept) && c.wantsInitial ? nonEmpty(initialOf(v)) : v;
 }
 
-function valueOf(c: Classified, index: ProfileIndex, claimed: ReadonlySet<ConceptKey>): [string | undefined, MatcherRule | undefined] {
-  const ruled = nonEmpty(c.ruleValue);
-  if (ruled !== undefined) return [ruled, c.rule];
-  if (c.handled) return [undefined, c.rule];
+// Where a value came from: a rule's or the exact slug's data point (with its key), an education record, or
+// a concept.
+type Source = { kind: 'key'; key: string } | { kind: 'education' } | { kind: 'concept' };
 
-  const slug =
-    nonEmpty(index.slugs.get(keyFromLabel(c.label))) ??
-    (c.name !== '' ? nonEmpty(index.slugs.get(keyFromLabel(c.name))) : undefined);
-  if (slug !== undefined) return [finish(c, slug), c.rule];
+function valueOf(
+  c: Classified,
+  index: ProfileIndex,
+  claimed: ReadonlySet<ConceptKey>,
+): [string | undefined, MatcherRule | undefined, Source | undefined] {
+  const ruled = nonEmpty(c.ruleValue);
+  if (ruled !== undefined) return [ruled, c.rule, { kind: 'key', key: c.ruleKey ?? '' }];
+  if (c.handled) return [undefined, c.rule, undefined];
+
+  const bySlug =
+    index.slugs.get(keyFromLabel(c.ownLabel)) ?? (c.name !== '' ? index.slugs.get(keyFromLabel(c.name)) : undefined);
+  const slug = nonEmpty(bySlug?.value);
+  if (slug !== undefined) return [finish(c, slug), c.rule, { kind: 'key', key: bySlug?.key ?? '' }];
 
   const edu = index.educationValue(c.labelSet, c.label, c.name);
-  if (edu !== undefined) return [edu, c.rule];
-  if (index.education.length > 0 && index.educationScore(c.labelSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education'];
+  if (edu !== undefined) return [edu, c.rule, { kind: 'education' }];
+  if (index.education.length > 0 && index.educationScore(c.labelSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education', undefined];
 
-  if (c.concept === undefined || c.rule !== undefined) return [undefined, c.rule];
+  if (c.concept === undefined || c.rule !== undefined) return [undefined, c.rule, undefined];
+  const concept: Source = { kind: 'concept' };
   const composite = COMPOSITE_BY_KEY.get(c.concept);
   if (composite) {
     const preferred = composite.preferred ? nonEmpty(index.concepts.get(composite.preferred)) : undefined;
-    if (preferred !== undefined) return [finish(c, preferred), undefined];
+    if (preferred !== undefined) return [finish(c, preferred), undefined, concept];
     const parts = composite.members
       .filter((m) => !claimed.has(m))
       .map((m) => index.derived(m))
       .filter((v): v is string => v !== undefined && v !== '');
-    if (parts.length > 0) return [finish(c, parts.join(composite.separator)), undefined];
-    return [finish(c, composite.fallback ? index.concepts.get(composite.fallback) : undefined), undefined];
+    if (parts.length > 0) return [finish(c, parts.join(composite.separator)), undefined, concept];
+    return [finish(c, composite.fallback ? index.concepts.get(composite.fallback) : undefined), undefined, concept];
   }
-  return [finish(c, index.derived(c.concept as AtomKey)), undefined];
+  return [finish(c, index.derived(c.concept as AtomKey)), undefined, concept];
+}
+
+// Concepts that are themselves about another party: a field about that party may take them.
+const ABOUT_OTHERS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['dependent_name', 'dependent_dob', 'dependent_age', 'organization']);
+
+// The words each concept's own synonyms use, and the code words its values answer besides.
+const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
+  const extra: Partial<Record<ConceptKey, readonly string[]>> = {
+    street1: ['number', 'no'],
+    street2: ['number', 'no'],
+    state: ['code'],
+    country: ['code'],
+    email: ['id'],
+  };
+  return new Map(
+    CANDIDATES.map(([key, synonyms]) => [key, new Set([...synonyms.flat(), ...(extra[key] ?? [])])] as const),
+  );
+})();
+
+/**
+ * Why a value must not go into the field, when it must not: the person's own data goes only where the field
+ * asks for that datum of this person.
+ */
+function veto(c: Classified, value: string, source: Source): MatcherRule | undefined {
+  const keptFor = (test: (key: string) => boolean) => source.kind === 'key' && test(source.key);
+  if (c.otherParty) {
+    const allowed = source.kind === 'concept' ? c.concept !== undefined && ABOUT_OTHERS.has(c.concept) : keptFor(namesOtherParty);
+    if (!allowed) return 'other-party';
+  }
+  if (asksForCountOrAmount(c.label) && !keptFor(asksForCountOrAmount)) return 'count';
+  if (source.kind === 'concept' && c.concept !== undefined) {
+    const own = CONCEPT_WORDS.get(c.concept);
+    if (tokensOf(c.ownPhrase).some((t) => QUALIFIER_WORDS.has(t) && !own?.has(t))) return 'code';
+  }
+  if (c.rule === 'address-line-2' && tokensOf(c.labelPhrase).some((t) => QUALIFIER_WORDS.has(t) && !CONCEPT_WORDS.get('street2')?.has(t))) {
+    return 'code';
+  }
+  const digits = digitsAsked(c.label);
+  if (digits !== undefined && !fitsDigits(value, digits)) return 'kind';
+  if (asksForWholeDate(c.label) && !isWholeDate(value)) return 'kind';
+  return undefined;
 }
 
 /** Per target, in target order: the value, the recognised concept and the rule that decided it, if any. */
@@ -612,7 +710,9 @@ export function matchFieldDecisions(
   const claimed = new Set<ConceptKey>();
   for (const c of classified) if (c.concept && !COMPOSITE_BY_KEY.has(c.concept)) claimed.add(c.concept);
   return classified.map((c) => {
-    const [value, rule] = valueOf(c, index, claimed);
+    const [value, rule, source] = valueOf(c, index, claimed);
+    const vetoed = value !== undefined && source !== undefined ? veto(c, value, source) : undefined;
+    if (vetoed !== undefined) return { value: undefined, concept: c.concept, rule: vetoed };
     return { value, concept: c.concept, rule };
   });
 }

@@ -2,6 +2,7 @@
 // page is taken as its label, the matcher gives the value, and another party's fields are left alone.
 // Positions are PDF units, origin at the lower left, y growing upwards.
 
+import { namesOtherParty } from './field-sense';
 import type { FieldTarget } from './matcher';
 import type { ProfileValues } from './profile-values';
 
@@ -101,6 +102,46 @@ export function marginHeading(rect: Rect, items: readonly NearbyTextItem[]): str
   return pick(headings, (i) => i.y, true)?.s ?? '';
 }
 
+// A heading reads as a title: it starts with a capital or a number, is short, has no clause break, and does not
+// break off mid-sentence (a wrapped line of body text).
+function headingLike(text: string): boolean {
+  const words = text.split(/\s+/);
+  return (
+    /^[A-Z0-9]/.test(text) &&
+    words.length <= 10 &&
+    !/,\s/.test(text) &&
+    !/\b(a|an|and|at|for|in|of|on|or|the|to|with|you)$/i.test(text)
+  );
+}
+
+/**
+ * What a box sits under, joined: the nearest heading above it at the page's left margin (a text just before one
+ * of the page's `boxes` on its row is that box's caption, not a heading), the captions of the two rows above it
+ * at the margin when close (a block such as "Completed by" with its title and phone below), and the nearest
+ * heading above it in its own column (such as "Information about the physician").
+ */
+export function sectionAbove(rect: Rect, items: readonly NearbyTextItem[], boxes: readonly Rect[] = []): string {
+  const top = rect.y + rect.height;
+  // A caption sits on its box's row, the box shortly after it.
+  const onARow = (i: NearbyTextItem) =>
+    boxes.some(
+      (b) =>
+        Math.abs(middle(i) - (b.y + b.height / 2)) <= Math.max(7, b.height / 2) &&
+        b.x >= i.x + i.w - 2 &&
+        b.x - (i.x + i.w) < 200,
+    );
+  const above = items.filter((i) => i.y > top - 2 && headingLike(i.s));
+  const atMargin = above.filter((i) => i.x <= 80).sort((a, b) => a.y - b.y);
+  const heading = atMargin.find((i) => !onARow(i));
+  const captions = atMargin.filter((i) => i.y <= top + 60 && i !== heading).slice(0, 2);
+  const column = pick(
+    above.filter((i) => i.y <= top + 60 && i.x < rect.x + rect.width && i.x + i.w > rect.x && !onARow(i)),
+    (i) => i.y,
+    true,
+  );
+  return [heading, ...captions, column].map((i) => i?.s ?? '').filter((t) => t !== '').join(' — ');
+}
+
 /** The caption of one radio button: the nearest text to its left on its row when close, else the nearest on the row. */
 export function widgetCaption(rect: Rect, items: readonly NearbyTextItem[]): string {
   const cy = rect.y + rect.height / 2;
@@ -127,7 +168,7 @@ export function optionSimilarity(a: string, b: string): number {
 export function isOtherPartyLabel(text: string): boolean {
   const p = plain(text);
   const words = new Set(p.split(' ').map((w) => w.replace(/s$/, '')));
-  return OTHER_PARTY_WORDS.some((w) => (w.includes(' ') ? p.includes(w) : words.has(w.replace(/s$/, ''))));
+  return OTHER_PARTY_WORDS.some((w) => (w.includes(' ') ? p.includes(w) : words.has(w.replace(/s$/, '')))) || namesOtherParty(text);
 }
 
 /** Whether a "(Day / Month / Year)" style hint is printed near the box. */

@@ -15,17 +15,19 @@ import { optionWordsFromProfile, pickChoice } from '../choices';
 import { findKnownForm, projectForKnownForm } from '../labels';
 import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
-import { assignByNearbyLabels } from '../nearby-labels';
+import { assignByNearbyLabels, sectionAbove } from '../nearby-labels';
 import type { NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { alternateName, documentFields } from './fields';
 import type { FormFieldInfo } from './fields';
 import { drawImageIntoWidget, isImageValue } from './images';
+import type { Rect } from './images';
 import { loadPdf } from './load';
 import { FILL_REFUSALS, underLock } from './protection';
 import type { PdfLock, Seal } from './protection';
 import { pageTextItems } from './render';
+import type { PageTextItem } from './render';
 import { widgetPlaces } from './widgets';
 
 export interface FillResult {
@@ -150,10 +152,12 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   const writer = appearanceWriter(doc);
   let count = 0;
   const textFields = fields.filter((f): f is PDFTextField => f instanceof PDFTextField);
+  const sections = await sectionsOf(doc, bytes, fields);
   const known = findKnownForm(names);
   if (known !== undefined) {
     const projection = projectForKnownForm(profile);
     for (const field of textFields) {
+      if (field.isReadOnly()) continue;
       const entry = known.fields.find((f) => f.pattern.test(field.getName()));
       const value = entry === undefined ? '' : projection[entry.key];
       if (value === '') continue;
@@ -170,11 +174,17 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
       textFields.map((f) => {
         const name = f.getName();
         const max = f.getMaxLength();
-        return { label: alternateName(f) ?? name, name, maxLength: max !== undefined && max !== 0 ? max : -1 };
+        return {
+          label: tooltip(f) ?? name,
+          name,
+          maxLength: max !== undefined && max !== 0 ? max : -1,
+          section: sections.get(f) ?? '',
+        };
       }),
     );
     for (const [i, field] of textFields.entries()) {
       const decision = decisions[i];
+      if (field.isReadOnly()) continue;
       let value = decision?.value ?? '';
       if (value === '' && decision !== undefined) {
         // The guess from the name never overrides what the matcher decided or recognised otherwise.
@@ -191,7 +201,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
     }
   }
 
-  count += choicePass(fields, profile, writer);
+  count += choicePass(fields, profile, writer, sections);
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
   return {
@@ -206,13 +216,58 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   };
 }
 
-function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, string>, writer: AppearanceWriter): number {
+// Some writers store the text "undefined" as a field's tooltip: it says nothing about the field.
+function tooltip(field: PDFField): string | undefined {
+  const tu = alternateName(field);
+  return tu === undefined || tu.trim() === 'undefined' ? undefined : tu;
+}
+
+/** The headings each field sits under on its page; none when the page text cannot be read. */
+async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PDFField[]): Promise<Map<PDFField, string>> {
+  const sections = new Map<PDFField, string>();
+  let items: PageTextItem[];
+  try {
+    items = await pageTextItems(bytes);
+  } catch {
+    return sections;
+  }
+  const byPage = new Map<number, PageTextItem[]>();
+  for (const item of items) {
+    const list = byPage.get(item.page);
+    if (list === undefined) byPage.set(item.page, [item]);
+    else list.push(item);
+  }
+  const places = new Map(fields.map((field) => [field, widgetPlaces(doc, field)] as const));
+  const boxesByPage = new Map<number, Rect[]>();
+  for (const widgets of places.values()) {
+    for (const w of widgets) {
+      const list = boxesByPage.get(w.page);
+      if (list === undefined) boxesByPage.set(w.page, [w.rect]);
+      else list.push(w.rect);
+    }
+  }
+  for (const [field, widgets] of places) {
+    const first = widgets[0];
+    if (first !== undefined) {
+      sections.set(field, sectionAbove(first.rect, byPage.get(first.page) ?? [], boxesByPage.get(first.page) ?? []));
+    }
+  }
+  return sections;
+}
+
+// Choices and check boxes are matched by their names; their tooltip and headings say whose datum they ask for.
+function choicePass(
+  fields: readonly PDFField[],
+  profile: ReadonlyMap<string, string>,
+  writer: AppearanceWriter,
+  sections: ReadonlyMap<PDFField, string>,
+): number {
   const words = optionWordsFromProfile(profile, matchFieldValues);
   let count = 0;
   for (const field of fields) {
     const kind =
       field instanceof PDFDropdown || field instanceof PDFRadioGroup ? 'choice' : field instanceof PDFCheckBox ? 'check' : undefined;
-    if (kind === undefined) continue;
+    if (kind === undefined || field.isReadOnly()) continue;
     const label = field.getName();
     let options: string[] | undefined;
     try {
@@ -220,7 +275,10 @@ function choicePass(fields: readonly PDFField[], profile: ReadonlyMap<string, st
     } catch {
       options = undefined;
     }
-    const value = matchFieldValues(profile, [{ label, name: label }])[0] ?? '';
+    const section = [tooltip(field) ?? '', sections.get(field) ?? ''].join(' — ');
+    const matched = matchFieldDecisions(profile, [{ label, name: label, section }])[0];
+    if (matched?.rule === 'other-party') continue;
+    const value = matched?.value ?? '';
     const decision = pickChoice({ kind, label, value, options, optionValues: words });
     try {
       if (decision !== undefined && 'select' in decision && (field instanceof PDFDropdown || field instanceof PDFRadioGroup)) {
@@ -278,7 +336,7 @@ async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Pro
   let count = 0;
   for (const a of assignments) {
     const field = byId.get(a.id);
-    if (field === undefined) continue;
+    if (field === undefined || field.isReadOnly()) continue;
     try {
       if (a.option !== undefined && a.option !== null) {
         if (field instanceof PDFDropdown || field instanceof PDFOptionList || field instanceof PDFRadioGroup) {

@@ -39,7 +39,8 @@ export type FixtureName =
   | 'libreoffice'
   | 'w9'
   | 'bracket-names'
-  | 'fallback';
+  | 'fallback'
+  | 'parties';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {

@@ -1,0 +1,33 @@
+import { describe, expect, test, vi } from 'vitest';
+
+import { fixture, pypdfFields } from '../testing/fixtures';
+import { fillPdfForm } from './fill';
+
+vi.setConfig({ testTimeout: 60_000 });
+
+const person = {
+  full_name: 'Ada Lovelace',
+  phone: '+44 20 7946 0000',
+  city: 'London',
+  last_name: 'Lovelace',
+  address_2: 'Flat 2',
+};
+
+describe("the person's data goes only where the field asks for it", () => {
+  test('boxes under a printed "Emergency contact" heading, a count, a nine-digit comb and a read-only box stay empty', async () => {
+    const got = await fillPdfForm(fixture('parties'), person);
+    const fields = pypdfFields(got.data);
+    expect(fields).toEqual({
+      a_name: 'Ada Lovelace',
+      a_phone: '+44 20 7946 0000',
+      a_city: 'London',
+      e_name: '',
+      e_phone: '',
+      e_city: '',
+      rooms: '',
+      business_number: '',
+      surname_copy: '',
+    });
+    expect(got.filled).toBe(3);
+  });
+});
