@@ -96,6 +96,48 @@ def nested(path):
     d.save(path)
 
 
+def docx_shapes(path):
+    # Tables as real forms draw them: a blank spanning grid columns, a vertically merged cell, captions over one
+    # blank row and over a list of rows; "Label:" lines in the form's own typeface; a drawing whose data holds
+    # line breaks in an attribute.
+    from docx.shared import Pt
+    from docx.oxml.ns import qn
+    d = docx.Document()
+    t = d.add_table(rows=4, cols=3)
+    t.style = "Table Grid"
+    t.cell(0, 0).text = "First name"
+    t.cell(0, 1).merge(t.cell(0, 2))
+    t.cell(1, 0).text = "E-mail"
+    t.cell(2, 0).text = "Address"
+    t.cell(2, 1).merge(t.cell(3, 1))  # the cell under it continues it
+    t.cell(2, 2).text = "City"
+    t.cell(3, 0).text = "Religion"
+    t.cell(3, 2).text = "Nationality"
+    d.add_paragraph()
+    above = d.add_table(rows=2, cols=2)
+    above.style = "Table Grid"
+    above.cell(0, 0).text = "Surname"
+    above.cell(0, 1).text = "Date of birth"
+    d.add_paragraph()
+    listed = d.add_table(rows=4, cols=2)
+    listed.style = "Table Grid"
+    listed.cell(0, 0).text = "Referee"
+    listed.cell(0, 1).text = "Telephone"
+    p = d.add_paragraph()
+    run = p.add_run("Passport No.:")
+    run.font.name = "Courier New"
+    run.font.size = Pt(14)
+    run.bold = True
+    d.add_paragraph("Mobile:")
+    # A legacy drawing keeps its own copy as base64 lines in an attribute.
+    from lxml import etree
+    vml, office = "urn:schemas-microsoft-com:vml", "urn:schemas-microsoft-com:office:office"
+    pict = etree.SubElement(d.add_paragraph().add_run()._r, qn("w:pict"))
+    shape = etree.SubElement(pict, "{%s}shape" % vml, nsmap={"v": vml, "o": office})
+    shape.set("{%s}gfxdata" % office, "UEsDBBQABgAIAAAAIQ\nBa6zHkFAEAAOkDAAAT\nAAAAW0NvbnRlbnRf")
+    d.save(path)
+
+
 def soffice(src, fmt, outdir):
     with tempfile.TemporaryDirectory() as profile:
         subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", fmt,
@@ -374,6 +416,7 @@ WRITERS = {
     "controls-unmatched.docx": controls_unmatched,
     "labels.docx": labels,
     "nested.docx": nested,
+    "shapes.docx": docx_shapes,
     "lo-labels.docx": lo_labels_docx,
     "names.xlsx": names,
     "names-missing.xlsx": lambda path: names(path, missing_parts=True),

@@ -28,6 +28,11 @@ def run_look(run):
     }
 
 
+def run_prop(run, name, attr):
+    node = run.find(WNS + "rPr/" + WNS + name)
+    return None if node is None else node.get(WNS + attr)
+
+
 def table_rows(table):
     rows = []
     for row in table.rows:
@@ -62,6 +67,12 @@ def read_docx(path):
         "controls": controls,
         # Per control, each run's text, character style and other properties.
         "control_runs": control_runs,
+        # Attribute values that hold line breaks (as a reader sees them).
+        "attribute_breaks": [v for el in root.iter() for v in el.attrib.values() if "\n" in v],
+        # Every paragraph's runs: text, typeface and size in half-points, as written.
+        "runs": [[{"text": "".join(t.text or "" for t in r.iter(WNS + "t")), "font": run_prop(r, "rFonts", "ascii"),
+                   "size": run_prop(r, "sz", "val"), "bold": r.find(WNS + "rPr/" + WNS + "b") is not None}
+                  for r in p.iter(WNS + "r")] for p in body.iter(WNS + "p")],
         # Every paragraph of the body, in content controls too.
         "texts": ["".join(t.text or "" for t in p.iter(WNS + "t")) for p in body.iter(WNS + "p")],
     }

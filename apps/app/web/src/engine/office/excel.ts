@@ -3,6 +3,7 @@ import { OfficeError } from './errors';
 import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 import { keyForLabel, type Profile } from './keys';
 import { valuesForLabels } from './label-values';
+import { xmlCanHold } from './xml-chars';
 import { blankFor, headsSection, labelBox, type TextAt } from './sheet-blanks';
 import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
 import type { FillCounts } from './result';
@@ -203,7 +204,8 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
     const value = profile.get(key) ?? null;
     result.created++;
     result.fields.push({ name, ontology_key: key, value });
-    if (value === null) continue;
+    // A value XML cannot hold is found but not written.
+    if (value === null || !xmlCanHold(value)) continue;
     const queue = writes.get(part) ?? [];
     queue.push({ ref: cell[2]! + cell[3]!, value });
     writes.set(part, queue);
@@ -249,7 +251,7 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
   const areas = printAreas(workbook.definedNames);
 
   // Every visible label that has a visible blank, on every visible sheet, in workbook and document order.
-  const labels: Array<{ sheet: OpenedSheet; text: string; box: Box }> = [];
+  const labels: Array<{ sheet: OpenedSheet; text: string; box: Box; section: string }> = [];
   workbook.sheets.forEach(({ part, hidden }, position) => {
     if (hidden) return;
     const opened = openSheet(archive, part);
@@ -263,11 +265,11 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
       const at = parseRef(ref);
       const box = at && labelBox(layout, at.column, at.row);
       if (!box || headsSection(layout, textAt, box) || blankFor(layout, textAt, box, 1) === null) continue;
-      labels.push({ sheet, text, box });
+      labels.push({ sheet, text, box, section: '' });
     }
   });
 
-  const chosen = valuesForLabels(labels.map((label) => label.text), profile);
+  const chosen = valuesForLabels(labels.map((label) => ({ label: label.text, section: label.section })), profile);
   const written = new Set<string>();
   labels.forEach(({ sheet, text, box }, i) => {
     const choice = chosen[i];
@@ -275,15 +277,17 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     // Values written before are in the grid, so no two labels share a blank.
     const blank = blankFor(sheet.layout, textAtOf(sheet.grid), box, choice.value.length);
     if (blank === null) return;
+    written.add(choice.asks);
+    result.created++;
+    result.fields.push({ name: text, ontology_key: choice.key, value: choice.value });
+    // A value XML cannot hold is found but not written.
+    if (!xmlCanHold(choice.value)) return;
     const target = columnLetters(blank.c1) + blank.r1;
     // A free cell may still exist: empty, or a formula whose cached value is empty.
     if (writeCell(sheet.data, target, choice.value) === 'replaced') noteReplaced(result, sheet.part, target);
     sheet.targets.add(target);
     sheet.grid.set(target, choice.value);
-    written.add(choice.asks);
-    result.created++;
     result.filled++;
-    result.fields.push({ name: text, ontology_key: choice.key, value: choice.value });
     result.parts.set(sheet.part, sheet.tree);
   });
   for (const sheet of new Set(labels.map((label) => label.sheet))) {

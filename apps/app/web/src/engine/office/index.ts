@@ -23,7 +23,8 @@ export function fillOfficeForm(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind
   if (kind === 'docx') {
     const tree = readDocument(archive, 'Not a Word document (no word/document.xml).');
     const counts = fillWordDocument(tree, profileOf(values));
-    const data = writeZip(archive, new Map([[DOCUMENT_PART, buildPart(tree)]]));
+    // A document nothing was written into goes back as it came.
+    const data = writeZip(archive, counts.filled > 0 ? new Map([[DOCUMENT_PART, buildPart(tree)]]) : new Map());
     return { created: counts.created, filled: counts.filled, data, fields: counts.fields };
   }
   const workbook = readWorkbook(archive, 'Not an Excel workbook (no xl/workbook.xml).');

@@ -4,6 +4,12 @@
 import { fallbackAgrees, matchFieldDecisions, type ConceptKey, type FieldDecision } from '../matcher';
 import { keyForLabel, labelSlug, type Profile } from './keys';
 
+/** A label as the file shows it, with the heading of the part of the file it sits in ("" when none). */
+export interface OfficeLabel {
+  label: string;
+  section: string;
+}
+
 export interface LabelValue {
   /** The data-point key the value stands for (the profile key that holds it, where one does). */
   key: string;
@@ -47,9 +53,9 @@ const found = (value: string, key: string, decision: FieldDecision): LabelValue 
  * Per label, in order: the datum it receives, or null. All labels go to the matcher in one call, so that a
  * form's "Address" beside its "City" takes only the street, and "Name" beside "First name" the full name.
  */
-export function valuesForLabels(labels: readonly string[], profile: Profile): Array<LabelValue | null> {
-  const decisions = matchFieldDecisions(profile, labels.map((label) => ({ label })));
-  return labels.map((label, i) => {
+export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile): Array<LabelValue | null> {
+  const decisions = matchFieldDecisions(profile, labels);
+  return labels.map(({ label }, i) => {
     const decision = decisions[i]!;
     const key = keyForLabel(label, profile);
     const held = key !== null && profile.has(key);

@@ -1,19 +1,19 @@
 // Word documents: content controls first, then labels in table cells and "Label:" paragraphs.
 import { OfficeError } from './errors';
 import { keyForLabel, type Profile } from './keys';
-import type { FillCounts, OfficeField } from './result';
+import type { FillCounts } from './result';
+import { fillWordLabels } from './word-labels';
+import { xmlCanHold } from './xml-chars';
 import {
   attrOf,
   child,
   childrenNamed,
   childrenOf,
   descendants,
-  element,
   parsePart,
   setChildren,
   setText,
   textIn,
-  textNode,
   tagOf,
   type XmlNode,
 } from './xml';
@@ -24,9 +24,6 @@ export const DOCUMENT_PART = 'word/document.xml';
 /** The visible text of a paragraph, cell or row: its `w:t` texts joined. */
 export const wordText = (node: XmlNode): string => textIn(node, 'w:t');
 
-// "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon.
-const LABEL_LINE = /^([\s\S]{1,40})[:：][\s_]*$/u;
-
 export function readDocument(archive: ZipArchive, missing: string): XmlNode[] {
   if (!archive.has(DOCUMENT_PART)) throw new OfficeError('not-word', missing);
   return parsePart(archive.read(DOCUMENT_PART), DOCUMENT_PART);
@@ -36,7 +33,7 @@ export function readDocument(archive: ZipArchive, missing: string): XmlNode[] {
 export function fillWordDocument(tree: XmlNode[], profile: Profile): FillCounts {
   const counts = fillContentControls(tree, profile);
   if (counts.created > 0) return counts;
-  return fillLabels(tree, profile);
+  return fillWordLabels(tree, profile);
 }
 
 function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
@@ -52,7 +49,8 @@ function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
     const value = profile.get(key) ?? null;
     counts.created++;
     counts.fields.push({ name: name || key, ontology_key: key, value });
-    if (value === null) continue;
+    // A value XML cannot hold is found but not written.
+    if (value === null || !xmlCanHold(value)) continue;
     const content = child(sdt, 'w:sdtContent');
     if (!content) continue;
     const texts = descendants(childrenOf(content), 'w:t');
@@ -77,67 +75,6 @@ function dropPlaceholderStyle(run: XmlNode): void {
   // Properties left with nothing but white space go with it.
   if (rest.some((node) => tagOf(node) !== undefined)) setChildren(props, rest);
   else setChildren(run, childrenOf(run).filter((node) => node !== props));
-}
-
-function textRun(text: string): XmlNode {
-  return element('w:r', {}, [element('w:t', { 'xml:space': 'preserve' }, [textNode(text)])]);
-}
-
-function fillLabels(tree: XmlNode[], profile: Profile): FillCounts {
-  const counts: FillCounts = { created: 0, filled: 0, fields: [] };
-  const written = new Set<string>();
-  const record = (field: OfficeField) => {
-    written.add(field.ontology_key);
-    counts.created++;
-    counts.filled++;
-    counts.fields.push(field);
-  };
-  const keyToWrite = (label: string): string | null => {
-    const key = keyForLabel(label, profile);
-    return key === null || written.has(key) || !profile.has(key) ? null : key;
-  };
-
-  // Every row of every table, nested ones included, once each.
-  const filledCells = new Set<XmlNode>();
-  for (const row of descendants(tree, 'w:tr')) {
-    const cells = childrenNamed(row, 'w:tc');
-    for (let i = 0; i + 1 < cells.length; i++) {
-      const cell = cells[i]!;
-      if (filledCells.has(cell)) continue; // a value just written is not a label
-      const label = wordText(cell).trim();
-      const key = keyToWrite(label);
-      if (key === null) continue;
-      const next = cells[i + 1]!;
-      if (wordText(next).replace(/[_\s]/g, '') !== '') continue;
-      const value = profile.get(key)!;
-      writeCell(next, value);
-      filledCells.add(next);
-      record({ name: label, ontology_key: key, value });
-    }
-  }
-
-  for (const paragraph of descendants(tree, 'w:p')) {
-    const match = LABEL_LINE.exec(wordText(paragraph).trim());
-    if (!match) continue;
-    const label = match[1]!.trim();
-    const key = keyToWrite(label);
-    if (key === null) continue;
-    const value = profile.get(key)!;
-    childrenOf(paragraph).push(textRun(` ${value}`));
-    record({ name: label, ontology_key: key, value });
-  }
-  return counts;
-}
-
-function writeCell(cell: XmlNode, value: string): void {
-  const texts = descendants(childrenOf(cell), 'w:t');
-  if (texts.length > 0) {
-    texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
-    return;
-  }
-  const paragraph = child(cell, 'w:p');
-  if (paragraph) childrenOf(paragraph).push(textRun(value));
-  else childrenOf(cell).push(element('w:p', {}, [textRun(value)]));
 }
 
 /** The export's lines: each body paragraph, and each table row as its cells joined. */

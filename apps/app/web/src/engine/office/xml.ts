@@ -52,8 +52,35 @@ export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
   }
 }
 
+// Line breaks and tabs in an attribute value are written as character references: written as they are, every
+// reader turns them into spaces (a drawing's base64 data, a field's instructions). They pass the builder's own
+// escaping as characters from a range documents do not use, swapped for the references after.
+const ATTRIBUTE_BREAKS: ReadonlyArray<readonly [RegExp, string, string]> = [
+  [/\n/g, '\ufdd0', '&#10;'],
+  [/\r/g, '\ufdd1', '&#13;'],
+  [/\t/g, '\ufdd2', '&#9;'],
+];
+const PLACEHOLDERS = /[\ufdd0-\ufdd2]/g;
+const REFERENCE_OF = new Map(ATTRIBUTE_BREAKS.map(([, placeholder, reference]) => [placeholder, reference]));
+
 export function buildPart(tree: XmlNode[]): Uint8Array {
-  return encoder.encode(new XMLBuilder(XML_OPTIONS).build(tree) as string);
+  let held = 0;
+  const holdBreaks = (_name: string, value: unknown): unknown => {
+    if (typeof value !== 'string' || !/[\n\r\t]/.test(value)) return value;
+    let text = value;
+    for (const [pattern, placeholder] of ATTRIBUTE_BREAKS) {
+      text = text.replace(pattern, () => {
+        held++;
+        return placeholder;
+      });
+    }
+    return text;
+  };
+  const built = new XMLBuilder({ ...XML_OPTIONS, attributeValueProcessor: holdBreaks }).build(tree) as string;
+  if (held === 0) return encoder.encode(built);
+  // A part that holds such characters of its own is written with its breaks as they are.
+  if ((built.match(PLACEHOLDERS) ?? []).length !== held) return encoder.encode(new XMLBuilder(XML_OPTIONS).build(tree) as string);
+  return encoder.encode(built.replace(PLACEHOLDERS, (ch) => REFERENCE_OF.get(ch)!));
 }
 
 // A DOCTYPE can only come before the root element: skip the declaration, processing instructions, comments and

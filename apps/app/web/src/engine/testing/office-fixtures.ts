@@ -22,6 +22,7 @@ export type OfficeFixture =
   | 'controls-unmatched.docx'
   | 'labels.docx'
   | 'nested.docx'
+  | 'shapes.docx'
   | 'lo-labels.docx'
   | 'names.xlsx'
   | 'names-missing.xlsx'
@@ -66,6 +67,10 @@ export interface DocxReadBack {
   control_runs: Array<Array<{ text: string; style: string | null; props: string[] }>>;
   /** Every paragraph's text in document order. */
   texts: string[];
+  /** Attribute values holding line breaks, as a reader sees them. */
+  attribute_breaks: string[];
+  /** Every paragraph's runs in document order: text, typeface, size in half-points, bold. */
+  runs: Array<Array<{ text: string; font: string | null; size: string | null; bold: boolean }>>;
 }
 
 export interface XlsxReadBack {

@@ -1,0 +1,199 @@
+// Word labels: a table cell before (or above) an empty cell, and "Label:" paragraphs. Every label of the document
+// is read first, the matcher sees them all at once, then the values are written tables first, once each.
+import type { Profile } from './keys';
+import { valuesForLabels } from './label-values';
+import type { FillCounts } from './result';
+import { xmlCanHold } from './xml-chars';
+import { attrOf, child, childrenNamed, childrenOf, descendants, element, setText, tagOf, textIn, textNode, type XmlNode } from './xml';
+
+// "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon.
+const LABEL_LINE = /^([\s\S]{1,40})[:：][\s_]*$/u;
+// Longer cell texts are instructions or questions, not labels.
+const MAX_CELL_LABEL = 60;
+
+const wordText = (node: XmlNode): string => textIn(node, 'w:t');
+const blank = (cell: XmlNode) => wordText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
+
+interface Label {
+  text: string;
+  /** The heading of the part of the document it sits in, when there is one. */
+  section: string;
+  /** The cell holding the label, for a cell label or a paragraph inside a cell. */
+  cell: XmlNode | undefined;
+  /** Writes the value; false when it could not. */
+  write(value: string): void;
+  /** The cell written into, for a table label. */
+  target: XmlNode | undefined;
+}
+
+// A vertically merged cell that continues the one above shows nothing of its own.
+function continuesAbove(cell: XmlNode): boolean {
+  const merge = child(child(cell, 'w:tcPr') ?? {}, 'w:vMerge');
+  return merge !== undefined && attrOf(merge, 'w:val') !== 'restart';
+}
+
+function gridSpan(cell: XmlNode): number {
+  const span = Number(attrOf(child(child(cell, 'w:tcPr') ?? {}, 'w:gridSpan') ?? {}, 'w:val'));
+  return Number.isInteger(span) && span > 1 ? span : 1;
+}
+
+/** The cell of `row` that starts at grid column `column`, if one does. */
+function cellAtColumn(row: XmlNode, column: number): XmlNode | undefined {
+  let at = 0;
+  for (const cell of childrenNamed(row, 'w:tc')) {
+    if (at === column) return cell;
+    at += gridSpan(cell);
+    if (at > column) return undefined;
+  }
+  return undefined;
+}
+
+// The look of the label's text: its typeface, size and colour, not its weight or underline.
+const LOOK = new Set(['w:rFonts', 'w:sz', 'w:szCs', 'w:color', 'w:lang']);
+
+function lookOf(props: XmlNode | undefined): XmlNode | undefined {
+  if (!props) return undefined;
+  const kept = childrenOf(props).filter((node) => LOOK.has(tagOf(node) ?? ''));
+  return kept.length === 0 ? undefined : element('w:rPr', {}, structuredClone(kept));
+}
+
+/** The look of the last run with text in the node, as run properties for a new run. */
+function labelLook(node: XmlNode): XmlNode | undefined {
+  const runs = descendants(childrenOf(node), 'w:r').filter((run) => child(run, 'w:t'));
+  const last = runs[runs.length - 1];
+  return last && lookOf(child(last, 'w:rPr'));
+}
+
+function textRun(text: string, look: XmlNode | undefined): XmlNode {
+  const t = element('w:t', { 'xml:space': 'preserve' }, [textNode(text)]);
+  return element('w:r', {}, look ? [look, t] : [t]);
+}
+
+function writeCell(cell: XmlNode, value: string, look: XmlNode | undefined): void {
+  const texts = descendants(childrenOf(cell), 'w:t');
+  if (texts.length > 0) {
+    texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
+    return;
+  }
+  const paragraph = child(cell, 'w:p');
+  // An empty paragraph's own mark says how text typed into it looks; else the label's look.
+  const mark = paragraph && lookOf(child(child(paragraph, 'w:pPr') ?? {}, 'w:rPr'));
+  if (paragraph) childrenOf(paragraph).push(textRun(value, mark ?? look));
+  else childrenOf(cell).push(element('w:p', {}, [textRun(value, look)]));
+}
+
+/** Per table cell, the heading of its part of the document and the label that opens its row. */
+type CellSections = Map<XmlNode, string>;
+
+function tableLabels(body: readonly XmlNode[], labels: Label[], sections: CellSections): void {
+  let before = '';
+  const visit = (nodes: readonly XmlNode[]) => {
+    for (const node of nodes) {
+      const tag = tagOf(node);
+      if (tag === 'w:p') {
+        const text = wordText(node).trim();
+        if (text !== '') before = text;
+      } else if (tag === 'w:tbl') {
+        readTable(node, before, labels, sections);
+      } else if (tag !== undefined) {
+        visit(childrenOf(node));
+      }
+    }
+  };
+  visit(body);
+}
+
+function readTable(table: XmlNode, before: string, labels: Label[], sections: CellSections): void {
+  const rows = childrenNamed(table, 'w:tr');
+  let section = before;
+  rows.forEach((row, r) => {
+    const cells = childrenNamed(row, 'w:tc');
+    // A row of one cell across the table heads the rows under it.
+    if (cells.length === 1 && !blank(cells[0]!)) section = wordText(cells[0]!).trim();
+    // A row opened by "Child's name" asks about the child in its other cells too.
+    const opener = cells.length > 1 ? wordText(cells[0]!).trim() : '';
+    let column = 0;
+    cells.forEach((cell, i) => {
+      const start = column;
+      column += gridSpan(cell);
+      const cellSection = i > 0 && opener !== '' ? `${section} — ${opener}` : section;
+      sections.set(cell, cellSection);
+      const text = wordText(cell).trim();
+      if (text === '' || text.length > MAX_CELL_LABEL || continuesAbove(cell)) return;
+      const target = placeFor(rows, r, cells, i, start);
+      if (!target) return;
+      labels.push({ text, section: cellSection, cell, target, write: (value) => writeCell(target, value, labelLook(cell)) });
+    });
+    for (const cell of cells) for (const inner of descendants(childrenOf(cell), 'w:tbl')) readTable(inner, sections.get(cell)!, labels, sections);
+  });
+}
+
+/** The empty cell after the label, or, when the label heads a column, the one empty cell under it. */
+function placeFor(rows: readonly XmlNode[], r: number, cells: readonly XmlNode[], i: number, column: number): XmlNode | undefined {
+  const next = cells[i + 1];
+  if (next) return blank(next) && !continuesAbove(next) ? next : below();
+  return below();
+
+  function below(): XmlNode | undefined {
+    const under = rows[r + 1] && cellAtColumn(rows[r + 1]!, column);
+    if (!under || !blank(under) || continuesAbove(under) || gridSpan(under) !== gridSpan(cells[i]!)) return undefined;
+    // Several empty rows under a heading ask for a list of entries (children, contacts), not one datum.
+    const further = rows[r + 2] && cellAtColumn(rows[r + 2]!, column);
+    return further && blank(further) && !continuesAbove(further) ? undefined : under;
+  }
+}
+
+function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: CellSections): void {
+  let section = '';
+  const visit = (nodes: readonly XmlNode[], cell: XmlNode | undefined) => {
+    for (const node of nodes) {
+      const tag = tagOf(node);
+      if (tag === 'w:p') {
+        const text = wordText(node).trim();
+        const match = LABEL_LINE.exec(text);
+        if (match) {
+          const look = labelLook(node);
+          const where = cell ? (sections.get(cell) ?? section) : section;
+          labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write: (value) => void childrenOf(node).push(textRun(` ${value}`, look)) });
+        } else if (text !== '') {
+          section = text;
+        }
+      } else if (tag !== undefined) {
+        visit(childrenOf(node), tag === 'w:tc' ? node : cell);
+      }
+    }
+  };
+  visit(body, undefined);
+}
+
+/** Fills the labels of the document tree in place. */
+export function fillWordLabels(tree: XmlNode[], profile: Profile): FillCounts {
+  const counts: FillCounts = { created: 0, filled: 0, fields: [] };
+  const labels: Label[] = [];
+  const sections: CellSections = new Map();
+  tableLabels(tree, labels, sections);
+  paragraphLabels(tree, labels, sections);
+  const chosen = valuesForLabels(labels.map(({ text, section }) => ({ label: text, section })), profile);
+
+  const asked = new Set<string>();
+  const targets = new Set<XmlNode>();
+  const usedLabels = new Set<XmlNode>();
+  labels.forEach((label, i) => {
+    const choice = chosen[i];
+    if (!choice || asked.has(choice.asks)) return;
+    // A value just written is no label and takes no second value; a cell that found its value beside it
+    // takes none in its own paragraph.
+    if (label.cell && (targets.has(label.cell) || (label.target === undefined && usedLabels.has(label.cell)))) return;
+    if (label.target && (targets.has(label.target) || !blank(label.target))) return;
+    asked.add(choice.asks);
+    counts.created++;
+    counts.fields.push({ name: label.text, ontology_key: choice.key, value: choice.value });
+    // A value XML cannot hold is found but not written.
+    if (!xmlCanHold(choice.value)) return;
+    label.write(choice.value);
+    if (label.target) targets.add(label.target);
+    if (label.cell) usedLabels.add(label.cell);
+    counts.filled++;
+  });
+  return counts;
+}

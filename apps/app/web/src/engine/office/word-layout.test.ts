@@ -1,0 +1,84 @@
+import { unzipSync } from 'fflate';
+import { describe, expect, it, vi } from 'vitest';
+import { fillOfficeForm } from './index';
+import { minimalDocx, paragraphXml, RICH_PROFILE } from './testdata';
+import { libreofficeText, officeFixture, readDocx } from '../testing/office-fixtures';
+
+vi.setConfig({ testTimeout: 120_000 });
+
+const ADDRESS = "12 St James's Square, London, Middlesex, SW1Y 4JH, United Kingdom";
+
+describe('Word labels write where a person sees the value', () => {
+  let filled: ReturnType<typeof fillOfficeForm> | undefined;
+  const result = () => (filled ??= fillOfficeForm(officeFixture('shapes.docx'), 'docx', RICH_PROFILE));
+
+  it('finds the e-mail and the whole address through the matcher, and writes each datum once', () => {
+    expect(result().fields.map((f) => [f.name, f.ontology_key, f.value])).toEqual([
+      ['First name', 'first_name', 'Ada'],
+      ['E-mail', 'email_address', 'ada@example.org'],
+      ['Address', 'address', ADDRESS],
+      ['Surname', 'last_name', 'Lovelace'],
+      ['Date of birth', 'date_of_birth', '12/10/1815'],
+      ['Passport No.', 'passport_no', '007'],
+      ['Mobile', 'cell_phone', RICH_PROFILE.cell_phone],
+    ]);
+  });
+
+  it('fills a blank spanning columns, a blank under its caption, never a list of rows or a merged continuation', () => {
+    expect(readDocx(result().data).tables).toEqual([
+      [
+        ['First name', 'Ada', 'Ada'], // one cell over two grid columns, read back once per column
+        ['E-mail', 'ada@example.org', ''],
+        ['Address', ADDRESS, 'City'],
+        ['Religion', ADDRESS, 'Nationality'], // the address cell continues down; Religion takes nothing
+      ],
+      [
+        ['Surname', 'Date of birth'],
+        ['Lovelace', '12/10/1815'],
+      ],
+      [
+        ['Referee', 'Telephone'], // three empty rows ask for a list of other people
+        ['', ''],
+        ['', ''],
+        ['', ''],
+      ],
+    ]);
+  });
+
+  it('writes after "Label:" in the label\'s typeface and size, and keeps line breaks in attributes', () => {
+    const doc = readDocx(result().data);
+    const passport = doc.runs.find((runs) => runs[0]?.text === 'Passport No.:');
+    expect(passport).toEqual([
+      { text: 'Passport No.:', font: 'Courier New', size: '28', bold: true },
+      { text: ' 007', font: 'Courier New', size: '28', bold: false },
+    ]);
+    expect(doc.attribute_breaks).toEqual(['UEsDBBQABgAIAAAAIQ\nBa6zHkFAEAAOkDAAAT\nAAAAW0NvbnRlbnRf']);
+  });
+
+  it('shows the values when LibreOffice opens the filled document', () => {
+    const text = libreofficeText([['shapes.docx', result().data]]).get('shapes.docx');
+    for (const shown of [/Passport No\.: 007/, /Mobile: \+44 7700 900123/, /ada@example\.org/, /Lovelace\s+12\/10\/1815/]) {
+      expect(text).toMatch(shown);
+    }
+  });
+});
+
+describe('what the Word fill leaves alone', () => {
+  it('copies the document part as it was when nothing was written', () => {
+    const original = officeFixture('shapes.docx');
+    const result = fillOfficeForm(original, 'docx', { religion_note: 'x' });
+    expect(result.filled).toBe(0);
+    expect(unzipSync(result.data)['word/document.xml']).toEqual(unzipSync(original)['word/document.xml']);
+  });
+
+  it.each([
+    ['a control character', 'Ada\u0001Lovelace'],
+    ['a half of a surrogate pair', 'Ada \ud800'],
+    ['a non-character', 'Ada \uffff'],
+  ])('finds but never writes a value holding %s', (_what, value) => {
+    const result = fillOfficeForm(minimalDocx(paragraphXml('Full name:') + paragraphXml('Nationality:')), 'docx', { full_name: value, nationality: 'British' });
+    expect([result.created, result.filled]).toEqual([2, 1]);
+    expect(result.fields.map((f) => f.name)).toEqual(['Full name', 'Nationality']);
+    expect(readDocx(result.data).paragraphs).toEqual(['Full name:', 'Nationality: British']);
+  });
+});
