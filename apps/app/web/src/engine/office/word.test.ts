@@ -131,7 +131,7 @@ describe('fillOfficeForm on Word labels', () => {
 });
 
 describe('which paragraphs are labels', () => {
-  const forty = 'Applicant passport number as issued here'; // 40 characters
+  const forty = 'Your passport number as in your passport'; // 40 characters
   const cases: Array<[text: string, label: string | null]> = [
     [`${forty}:`, forty],
     [`${forty}x:`, null],
