@@ -3,12 +3,14 @@ import { AnnotationMode } from 'pdfjs-dist';
 import type { PdfBytes } from '../pdf-bytes';
 import { withPdfJs } from '../pdfjs';
 import { type DetectedField, detectionNote, fieldsFromLines, type OcrLine } from './detect-lines';
-import { getTessWorker, recogniserError } from './worker';
+import { readerFor, recogniserError } from './worker';
 import type { Status } from './worker-cache';
 
 export interface DetectionResult {
   fields: DetectedField[];
   note: string;
+  /** Set when the page was read in English because the language's data could not be had (also in `note`). */
+  fallback?: string;
 }
 
 interface TreeLine {
@@ -49,12 +51,14 @@ export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, langua
     if (!context) return { fields: [], note: 'no canvas context' };
     await page.render({ canvasContext: context, viewport, annotationMode: AnnotationMode.ENABLE }).promise;
     status?.('OCR (detecting fields)…');
-    const worker = await getTessWorker(language, status);
-    const { data } = await worker
+    const reader = await readerFor(language, status);
+    const { data } = await reader.worker
       .recognize(canvas, {}, { blocks: true })
       .catch((report: unknown) => Promise.reject(recogniserError(report)));
     const lines = linesOfBlocks(data.blocks as TreeBlock[] | null);
     const fields = fieldsFromLines(lines, canvas.width, half);
-    return { fields, note: detectionNote(fields.length, lines.length) };
+    const note = detectionNote(fields.length, lines.length);
+    if (reader.note === undefined) return { fields, note };
+    return { fields, note: `${reader.note} ${note}`, fallback: reader.note };
   });
 }

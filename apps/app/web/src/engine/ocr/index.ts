@@ -1,3 +1,3 @@
 export { detectFieldsByOcr, type DetectionResult } from './detect';
 export { type DetectedField, ocrLabelKey } from './detect-lines';
-export { getTessWorker, REMOTE_DATA_FOLDER, type TessWorker } from './worker';
+export { getTessWorker, readerFor, REMOTE_DATA_FOLDER, type TessWorker } from './worker';

@@ -61,6 +61,52 @@ describe('the recogniser cache', () => {
       'xyz@vtnmodel://localhost/tesseract',
     ]);
   });
+});
+
+describe('reading with the recogniser of a language', () => {
+  const note = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+
+  it('reads in English, with a note and the status ending on it, when no source holds the language', async () => {
+    const w = world({ '/tesseract/': ['eng'] });
+    const got = await w.cache.read('hin', w.status);
+    expect(got).toMatchObject({ code: 'eng', note, worker: { code: 'eng', langPath: '/tesseract/' } });
+    expect(w.statuses).toEqual([
+      "Preparing on-device OCR for 'hin'…",
+      "Downloading the 'hin' OCR model once — it is then kept on your device…",
+      "Preparing on-device OCR for 'eng'…",
+      note,
+    ]);
+    // English is shared as any recogniser is; Hindi is looked for again next time, and noted again
+    const again = await w.cache.read('hin', w.status);
+    expect(again.worker).toBe(got.worker);
+    expect(again.note).toBe(note);
+    expect(w.attempts.filter((a) => a.startsWith('eng'))).toHaveLength(1);
+    expect(w.attempts.filter((a) => a.startsWith('hin'))).toHaveLength(4);
+  });
+
+  it.each([
+    ['from the model folder', { 'vtnmodel://localhost/tesseract': ['hin'] }],
+    ['from the remote folder', { 'https://o.example/o/tesseract': ['hin'] }],
+  ])('reads the language itself, with no note, when it is there %s', async (_where, holding) => {
+    const w = world({ '/tesseract/': ['eng'], ...holding });
+    const got = await w.cache.read('hin', w.status);
+    expect(got.code).toBe('hin');
+    expect(got.note).toBeUndefined();
+    expect(w.statuses.at(-1)).not.toBe(note);
+  });
+
+  it('a caller asking while the language is being looked for also gets English and the note', async () => {
+    const w = world({ '/tesseract/': ['eng'] });
+    const [a, b] = await Promise.all([w.cache.read('hin'), w.cache.read('hin')]);
+    expect([a.code, b.code, a.note, b.note]).toEqual(['eng', 'eng', note, note]);
+    expect(a.worker).toBe(b.worker);
+  });
+
+  it('English that cannot be read is an error, not a fall-back', async () => {
+    const w = world({});
+    await expect(w.cache.read('eng')).rejects.toThrow('no eng at /tesseract/');
+    await expect(w.cache.read('hin')).rejects.toThrow('no eng at /tesseract/');
+  });
 
   it('without a remote folder, a language missing from the model folder fails after one attempt', async () => {
     const w = world({}, { ...FOLDERS, remote: undefined });

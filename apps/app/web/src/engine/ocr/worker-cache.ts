@@ -14,6 +14,20 @@ export type Status = (text: string) => void;
 export const preparingStatus = (code: string): string => `Preparing on-device OCR for '${code}'…`;
 export const downloadingStatus = (code: string): string =>
   `Downloading the '${code}' OCR model once — it is then kept on your device…`;
+export const englishInsteadNote = (code: string): string =>
+  `The '${code}' OCR model is neither on this device nor downloadable now — read in English (built in) instead.`;
+
+/** The code whose data is built in, and that every other language falls back to. */
+export const BUILT_IN_CODE = 'eng';
+
+/** A recogniser, and the note to show when it is not the one asked for. */
+export interface Reading<W> {
+  worker: W;
+  /** The Tesseract code the recogniser reads. */
+  code: string;
+  /** Set when the language asked for could not be had and English reads instead. */
+  note?: string;
+}
 
 /**
  * The sources of a language's data, in the order they are tried: English from the embedded folder; any other
@@ -23,7 +37,7 @@ export function dataSources(
   code: string,
   folders: { embedded: string; models: string; remote: string | undefined },
 ): DataSource[] {
-  if (code === 'eng') return [{ langPath: folders.embedded }];
+  if (code === BUILT_IN_CODE) return [{ langPath: folders.embedded }];
   const sources: DataSource[] = [{ langPath: folders.models }];
   if (folders.remote) sources.push({ langPath: folders.remote, status: downloadingStatus(code) });
   return sources;
@@ -51,6 +65,22 @@ export class RecogniserCache<W> {
     private readonly create: CreateRecogniser<W>,
     private readonly sourcesOf: (code: string) => DataSource[],
   ) {}
+
+  /**
+   * The recogniser of `code`, or, when no source holds that language, the built-in English one with a note that
+   * says so (also given to `status`). The failure is not kept: the next call tries the sources again.
+   */
+  async read(code: string, status?: Status): Promise<Reading<W>> {
+    try {
+      return { worker: await this.get(code, status), code };
+    } catch (error) {
+      if (code === BUILT_IN_CODE) throw error;
+      const worker = await this.get(BUILT_IN_CODE, status);
+      const note = englishInsteadNote(code);
+      status?.(note);
+      return { worker, code: BUILT_IN_CODE, note };
+    }
+  }
 
   /** The recogniser of `code`, shared by every caller; a failed creation is forgotten, so the next call retries. */
   get(code: string, status?: Status): Promise<W> {

@@ -2,7 +2,7 @@ import { createWorker, OEM, type Worker as TesseractWorker } from 'tesseract.js'
 
 import { MODEL_ORIGIN } from '../../origins';
 import { tesseractCode } from '../languages';
-import { dataSources, RecogniserCache, type Status, withoutRemoteToken } from './worker-cache';
+import { dataSources, type Reading, RecogniserCache, type Status, withoutRemoteToken } from './worker-cache';
 
 // The embedded worker, engine and English data (see build/tesseract-assets.ts).
 const EMBEDDED_FOLDER = '/tesseract/';
@@ -84,7 +84,16 @@ const cache = new RecogniserCache<TesseractWorker>(createRecogniser, (code) =>
   }),
 );
 
-/** The recogniser for a fill language (English for a code outside the table), created once and then shared. */
-export function getTessWorker(language = 'en', status?: Status): Promise<TesseractWorker> {
-  return cache.get(tesseractCode(language), status);
+/**
+ * The recogniser for a fill language (English for a code outside the table), created once and then shared; when
+ * the language's data can be had from neither the model folder nor the remote folder, the built-in English one,
+ * with a note saying so.
+ */
+export function readerFor(language = 'en', status?: Status): Promise<Reading<TesseractWorker>> {
+  return cache.read(tesseractCode(language), status);
+}
+
+/** The recogniser for a fill language, as `readerFor` finds it. */
+export async function getTessWorker(language = 'en', status?: Status): Promise<TesseractWorker> {
+  return (await readerFor(language, status)).worker;
 }

@@ -11,7 +11,7 @@ import {
 } from 'pdf-lib';
 import type { PDFDocument, PDFField } from 'pdf-lib';
 
-import { appearanceWriter } from '../appearance';
+import { appearanceWriter, type UnencodableValue } from '../appearance';
 import type { PdfBytes } from '../pdf-bytes';
 import { loadPdf } from './load';
 import { FILL_REFUSALS, READ_REFUSALS, underLock } from './protection';
@@ -74,12 +74,21 @@ export function documentFields(doc: PDFDocument): FormFieldInfo[] {
 
 export type FieldEdits = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
 
-/** Writes each edit into the field of that name; a field that refuses its value is left as it was. */
-export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?: PdfLock): Promise<Uint8Array> {
-  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => seal(await editing(document, edits)));
+/** The edited document's bytes, carrying the values that could not be drawn (their text fields are left empty). */
+export type EditedPdf = Uint8Array & { readonly unencodable: UnencodableValue[] };
+
+/**
+ * Writes each edit into the field of that name, drawn with the fill's script fonts; a field that refuses its value
+ * is left as it was.
+ */
+export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?: PdfLock): Promise<EditedPdf> {
+  return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
+    const { data, unencodable } = await editing(document, edits);
+    return Object.assign(await seal(data), { unencodable });
+  });
 }
 
-async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> {
+async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<{ data: Uint8Array; unencodable: UnencodableValue[] }> {
   const doc = await loadPdf(bytes);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);
@@ -110,9 +119,9 @@ async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<Uint8Array> 
       // refused (an option the group lacks, a text over the field's maximum length): left as it was
     }
   }
-  await writer.finish();
+  const unencodable = await writer.finish();
   for (const hold of afterDrawing) hold();
-  return doc.save({ updateFieldAppearances: false });
+  return { data: await doc.save({ updateFieldAppearances: false }), unencodable };
 }
 
 /**

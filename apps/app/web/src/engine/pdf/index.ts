@@ -3,7 +3,7 @@ export type { PdfBytes } from '../pdf-bytes';
 export type { PageTextItem, PageWidget, PdfCanvas, RenderedPage } from './render';
 export { pageTextItems, renderFormPage, renderPage, renderPreview } from './render';
 export type { FieldEdits, FormFieldInfo } from './fields';
-export { applyFieldEdits, listFormFields } from './fields';
+export { applyFieldEdits, type EditedPdf, listFormFields } from './fields';
 export { imageToPdf, makeDemoFlatPdf } from './create';
 export type { PageOverlays } from './stamp';
 export { ENCRYPTED_STAMP_ERROR, stampPages } from './stamp';

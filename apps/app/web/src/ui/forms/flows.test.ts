@@ -258,3 +258,48 @@ test('the signed copy is saved with -signed before the extension and is not stor
   expect(w.state().doc).toEqual(new Uint8Array([3]));
   expect(w.state().status).toBe('Signed / annotated — flattened into the PDF and saved to your Desktop.');
 });
+
+describe('values that could not be drawn, and a page read in English instead', () => {
+  const stored = { save_to_desktop: () => '/d/f.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) };
+  const undrawn = [
+    { field: 'name_hi', value: 'राजेश' },
+    { field: 'city', value: 'ሰላም' },
+  ];
+  const fellBack = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+
+  test('the fill of a brought form names every value it could not draw', async () => {
+    const w = world(stored, {
+      fillPdfForm: async () => ({ filled: 1, total: 3, data: new Uint8Array([9]), formLang: 'en', unencodable: undrawn }),
+    });
+    await w.flows.bringFile(pdfFile('f.pdf'));
+    expect(w.state().status).toBe(
+      'This form already had 3 field(s) — filled 1 from your vault; saved to your Desktop. Review & correct the values below before you finalize. Couldn’t draw “राजेश” (name_hi), “ሰላም” (city): no font for their scripts was at hand, so those fields were left empty.',
+    );
+  });
+
+  test('applied edits name the one value that could not be drawn instead of only saying they were applied', async () => {
+    const w = world(stored, {
+      applyFieldEdits: async () => Object.assign(new Uint8Array([7]), { unencodable: [{ field: 'a', value: 'राजेश' }] }),
+    });
+    w.dispatch({ type: 'set', patch: { doc: new Uint8Array([1]) } });
+    w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'f.pdf' });
+    w.dispatch({ type: 'edit', name: 'a', value: 'राजेश' });
+    await w.flows.applyEdits();
+    expect(w.state().status).toBe(
+      'Applied your edits — re-exported filled.pdf and updated the saved version (on-device). Couldn’t draw “राजेश” (a): no font for its script was at hand, so that field was left empty.',
+    );
+  });
+
+  test.each([
+    ['fields found', 1, `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved to your Desktop. Review & correct the values below before you finalize.`],
+    ['nothing found', 0, `${fellBack} No fields could be detected automatically on this form.`],
+  ])('a flat page read in English says so first: %s', async (_what, n, want) => {
+    const field = { name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } };
+    const w = world(stored, {
+      fillPdfForm: async () => ({ filled: 0, total: 0, data: new Uint8Array([1]), formLang: 'en', unencodable: [] }),
+      detectFieldsByOcr: async () => ({ fields: n > 0 ? [field] : [], note: `${fellBack} Detected ${n} field(s)…`, fallback: fellBack }),
+    });
+    await w.flows.bringFile(pdfFile('scan.pdf'));
+    expect(w.state().status).toBe(want);
+  });
+});

@@ -14,7 +14,11 @@ export interface Engines {
   /** With the filled form's fields where the engine read them from the filled document. */
   fillPdfForm(bytes: PdfBytes, values: ReadonlyMap<string, string>): Promise<ListedFillResult>;
   listFormFields(bytes: PdfBytes): Promise<FormFieldInfo[]>;
-  applyFieldEdits(bytes: PdfBytes, edits: ReadonlyMap<string, string>): Promise<Uint8Array>;
+  /** The bytes carry the values that could not be drawn. */
+  applyFieldEdits(
+    bytes: PdfBytes,
+    edits: ReadonlyMap<string, string>,
+  ): Promise<Uint8Array & { unencodable?: readonly { field: string; value: string }[] }>;
   makeFillable(bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: ReadonlyMap<string, string>): Promise<FillableResult>;
   imageToPdf(bytes: PdfBytes, type: string): Promise<Uint8Array>;
   makeDemoFlatPdf(): Promise<Uint8Array>;
@@ -22,7 +26,7 @@ export interface Engines {
     bytes: PdfBytes,
     status: (text: string) => void,
     language: string,
-  ): Promise<{ fields: DetectedFieldInput[]; note: string }>;
+  ): Promise<{ fields: DetectedFieldInput[]; note: string; fallback?: string }>;
   fillOfficeForm(
     bytes: Uint8Array,
     kind: 'docx' | 'xlsx',
@@ -126,21 +130,21 @@ export function makeFlows(env: FormsEnv) {
         showDocument(result.data);
         dispatch(review);
         await saved;
-        status(say.filledExisting(result.total, result.filled));
+        status(say.withUndrawn(say.filledExisting(result.total, result.filled), result.unencodable));
         await saveToPastForms(name, result.filled, result.total, result.data);
         return;
       }
       showDocument(pdf);
       status(isImage ? say.text.imageNoFields : say.text.pdfNoFields);
-      const { fields } = await engines.detectFieldsByOcr(pdf, status, env.shell().fillLanguage);
+      const { fields, fallback } = await engines.detectFieldsByOcr(pdf, status, env.shell().fillLanguage);
       if (fields.length === 0) {
-        status(say.text.nothingDetected);
+        status(say.withNote(say.text.nothingDetected, fallback));
         return;
       }
       const made = await engines.makeFillable(pdf, fields, values());
       showDocument(made.data);
       await saveToDesktopOrDownload(made.data, name || 'filled');
-      status(say.createdByOcr(made.created, made.filled));
+      status(say.withNote(say.createdByOcr(made.created, made.filled), fallback));
       await openReview(made.data, name);
       await saveToPastForms(name, made.filled, made.created, made.data);
     } catch (err) {
@@ -247,7 +251,11 @@ export function makeFlows(env: FormsEnv) {
     try {
       const result = await engines.fillPdfForm(doc, values());
       await saveToDesktopOrDownload(result.data, 'filled');
-      status(result.total === 0 ? say.text.noAcroForm : say.filledExistingTool(result.filled, result.total));
+      status(
+        result.total === 0
+          ? say.text.noAcroForm
+          : say.withUndrawn(say.filledExistingTool(result.filled, result.total), result.unencodable),
+      );
     } catch (err) {
       fail(err);
     }
@@ -296,7 +304,7 @@ export function makeFlows(env: FormsEnv) {
       // The count reads the listing the review got; only an unreadable one is asked again, for its error.
       const count = filledCount(review.type === 'review' ? review.fields : await engines.listFormFields(bytes));
       await saveToPastForms(formName || 'form', count, before, bytes);
-      status(say.text.applied);
+      status(say.withUndrawn(say.text.applied, bytes.unencodable));
     } catch (err) {
       fail(err);
     }

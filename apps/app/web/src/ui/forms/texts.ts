@@ -63,3 +63,13 @@ export const pendingCount = (changes: number, fields: number): string =>
 /** Each Word/Excel field's name with a tick when the vault gave it a value, a dash when not. */
 export const officeSummary = (fields: readonly { name: string; value: string | null }[]): string =>
   fields.map((f) => `${f.name}${f.value !== null && f.value !== '' ? ' ✓' : ' —'}`).join(', ');
+
+/** A status with the values that could not be drawn named after it (their fields were left empty). */
+export const withUndrawn = (sentence: string, undrawn: readonly { field: string; value: string }[] = []): string =>
+  undrawn.length === 0
+    ? sentence
+    : `${sentence} Couldn’t draw ${undrawn.map((u) => `“${u.value}” (${u.field})`).join(', ')}: no font for ${undrawn.length === 1 ? 'its script was at hand, so that field was' : 'their scripts was at hand, so those fields were'} left empty.`;
+
+/** A status with the recogniser's note (read in English instead of the fill language) before it. */
+export const withNote = (sentence: string, note: string | undefined): string =>
+  note === undefined || note === '' ? sentence : `${note} ${sentence}`;

@@ -150,6 +150,11 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
           reading… {vault.progress}%
         </p>
       )}
+      {vault.importNote !== null && (
+        <p id="import-note" dir="auto" style={{ ...note, marginTop: 8 }}>
+          {vault.importNote}
+        </p>
+      )}
       {(vault.importedFields.length > 0 || vault.importedImage !== null) && (
         <div id="imported" style={{ marginTop: 10, padding: 12, background: colors.stripe, borderRadius: 8 }}>
           {vault.importedFields.map((field) => (

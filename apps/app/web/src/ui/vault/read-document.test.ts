@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { IdentityReader, ImportedField } from './identity-reader';
 import { readDocument } from './read-document';
 
-const fakeReader = (barcode: ImportedField[], ocr: { text: string; fields: ImportedField[] }): IdentityReader => ({
+const fakeReader = (barcode: ImportedField[], ocr: { text: string; fields: ImportedField[]; note?: string }): IdentityReader => ({
   readBarcode: vi.fn(async () => barcode),
   ocrImage: vi.fn(async (_image, progress) => {
     progress(0);
@@ -45,6 +45,14 @@ describe('readDocument', () => {
     expect(read.fields).toEqual([]);
     expect(read.image === null).toBe(fails);
     expect(read.failure?.startsWith('Couldn’t read that image.') ?? false).toBe(fails);
+  });
+
+  it('passes on the note that the image was read in English instead of the fill language', async () => {
+    const note = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+    const reader = fakeReader([], { text: 'Surname: ROSSI', fields: [{ ontology_key: 'last_name', value: 'ROSSI' }], note });
+    const read = await readDocument(image, 'data:image/png;base64,AA', reader, 'hi', () => {});
+    expect(read.note).toBe(note);
+    expect(read.fields).toEqual([{ ontology_key: 'last_name', value: 'ROSSI' }]);
   });
 
   it('passes a recognition failure on', async () => {

@@ -7,6 +7,8 @@ export interface DocumentReading {
   image: (ImageClass & { url: string }) | null;
   /** The error line's text when nothing at all came of the image. */
   failure: string | null;
+  /** Said when the image was read in English instead of the fill language. */
+  note?: string;
 }
 
 export async function readDocument(
@@ -19,7 +21,9 @@ export async function readDocument(
   let fields = await reader.readBarcode(file);
   const fromBarcode = fields.length > 0;
   let text = '';
-  if (!fromBarcode) ({ fields, text } = await reader.ocrImage(file, progress, language));
+  let note: string | undefined;
+  if (!fromBarcode) ({ fields, text, note } = await reader.ocrImage(file, progress, language));
   const image = url === '' ? null : { url, ...reader.classifyIdImage(fields, { isBarcodeBack: fromBarcode, text }) };
-  return { fields, image, failure: fields.length === 0 && image === null ? UNREADABLE_IMAGE : null };
+  const reading = { fields, image, failure: fields.length === 0 && image === null ? UNREADABLE_IMAGE : null };
+  return note === undefined ? reading : { ...reading, note };
 }

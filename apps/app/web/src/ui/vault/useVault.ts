@@ -18,6 +18,8 @@ export interface VaultOps {
   imageKey: string;
   importedFields: ImportedField[];
   importedImage: ImportedImage | null;
+  /** Said when the last document was read in English instead of the fill language. */
+  importNote: string | null;
   saveImage: boolean;
   progress: number | null;
   cameraOn: boolean;
@@ -50,6 +52,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   const [imageKey, setImageKey] = useState('');
   const [importedFields, setImportedFields] = useState<ImportedField[]>([]);
   const [importedImage, setImportedImage] = useState<ImportedImage | null>(null);
+  const [importNote, setImportNote] = useState<string | null>(null);
   const [saveImage, setSaveImage] = useState(true);
   const [progress, setProgress] = useState<number | null>(null);
   const [stream, setStream] = useState<MediaStream | null>(null);
@@ -122,6 +125,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
     async (file: Blob) => {
       setImportedFields([]);
       setImportedImage(null);
+      setImportNote(null);
       setProgress(0);
       try {
         let url = '';
@@ -132,6 +136,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
         }
         const read = await readDocument(file, url, await identity(), current.current.fillLang, setProgress);
         setImportedFields(read.fields);
+        setImportNote(read.note ?? null);
         if (read.image !== null) {
           setImportedImage(read.image);
           setSaveImage(true);
@@ -189,13 +194,13 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
 
   return useMemo(
     () => ({
-      editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, saveImage, progress,
+      editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress,
       cameraOn: stream !== null, stream,
       set: { editValue: setEditValue, newKey: setNewKey, newValue: setNewValue, imageKey: setImageKey, saveImage: setSaveImage },
       addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
       startCamera, stopCamera, captureFrame,
     }),
-    [editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, saveImage, progress, stream,
+    [editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress, stream,
       addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
       startCamera, stopCamera, captureFrame],
   );
