@@ -158,7 +158,7 @@ describe('text recognition in the window', () => {
           'PASSPORT', 'Passport No: P1234567', 'Surname: SHARMA', 'Given Names: PRIYA', 'Date of Birth: 14/03/1991',
           'Emergency: +44 7700 900123',
         ]),
-        fields: { passport_no: 'P1234567', last_name: 'SHARMA', first_name: 'PRIYA', date_of_birth: '14/03/1991' },
+        fields: { passport_no: 'P1234567', last_name: 'SHARMA', first_name: 'PRIYA', date_of_birth: '03/14/1991' },
         key: 'passport_image',
       },
     ];
@@ -268,7 +268,7 @@ describe('text recognition in the window', () => {
     assert.deepEqual(remoteRequests.filter((r) => r.includes('deu')), []);
   });
 
-  test('a language missing from both sources fails from both, and a later call tries again', async () => {
+  test('a language missing from both sources is read in English with a note, and a later call tries it again', async () => {
     // Each attempt reports its statuses, its result, and the recognition workers it started and ended.
     const attempt = () =>
       app.evaluate(async () => {
@@ -307,11 +307,13 @@ describe('text recognition in the window', () => {
         }
       });
     const statuses = ["Preparing on-device OCR for 'fra'…", "Downloading the 'fra' OCR model once — it is then kept on your device…"];
+    const english = "The 'fra' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
 
     const missing = await attempt();
-    assert.deepEqual(missing.statuses, statuses);
-    // The remote folder's address carries an access token, which the error leaves out.
-    assert.equal(missing.error, `Network error while fetching ${new URL(remoteFolder).origin}/…/o/tesseract/fra.traineddata.gz. Response code: 404`);
+    // English is built in and already running: the page is read with it, and the status ends on saying so.
+    assert.deepEqual(missing.statuses, [...statuses, english]);
+    assert.equal(missing.error, undefined);
+    assert.match(missing.text, /Pr.nom/);
     assert.deepEqual(remoteRequests.filter((r) => r.includes('fra')), [`${new URL(remoteFolder).pathname}/fra.traineddata.gz`]);
     // A recogniser that could not be made is ended, not left holding its engine.
     assert.deepEqual(missing.workers, { started: 2, ended: 2 });
