@@ -138,6 +138,24 @@ def docx_shapes(path):
     d.save(path)
 
 
+def docx_others(path):
+    # Places that ask about other people: a row opened by a child's name, a caption table under a request for
+    # emergency contacts; and the person's own name beside them.
+    d = docx.Document()
+    t = d.add_table(rows=2, cols=4)
+    t.style = "Table Grid"
+    t.cell(0, 0).text = "Child\u2019s name"
+    t.cell(0, 2).text = "Date of birth"
+    t.cell(1, 0).text = "Your name"
+    t.cell(1, 2).text = "Telephone"
+    d.add_paragraph("Please give the name of a person we can call in an emergency:")
+    e = d.add_table(rows=2, cols=2)
+    e.style = "Table Grid"
+    e.cell(0, 0).text = "Name"
+    e.cell(0, 1).text = "Mobile"
+    d.save(path)
+
+
 def soffice(src, fmt, outdir):
     with tempfile.TemporaryDirectory() as profile:
         subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", fmt,
@@ -258,6 +276,11 @@ def xlsx_shapes(path):
     lists.sheet_state = "hidden"
     lists["A1"] = "Last name"
     lists["A2"] = "City"
+
+    family = wb.create_sheet("Family")
+    family["A1"], family["B1"] = "1.", "Spouse's name"
+    family["B2"] = "Occupation"
+    family["A4"], family["B4"] = "2.", "Occupation"
 
     above = wb.create_sheet("Above")
     above["A1"] = "City"
@@ -417,6 +440,7 @@ WRITERS = {
     "labels.docx": labels,
     "nested.docx": nested,
     "shapes.docx": docx_shapes,
+    "others.docx": docx_others,
     "lo-labels.docx": lo_labels_docx,
     "names.xlsx": names,
     "names-missing.xlsx": lambda path: names(path, missing_parts=True),

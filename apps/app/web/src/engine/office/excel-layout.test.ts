@@ -21,6 +21,8 @@ describe('Excel labels write where a person sees the value', () => {
     ['Hidden', { A1: 'Surname', C1: 'Lovelace', A3: 'Passport', A4: 'Gender', C4: 'F', E1: 'Lists', E2: 'First name' }],
     // A hidden sheet is never written.
     ['Lists', { A1: 'Last name', A2: 'City' }],
+    // The item numbered "1." is about the spouse in all its rows; item "2." is the person's.
+    ['Family', { A1: '1.', B1: "Spouse's name", B2: 'Occupation', A4: '2.', B4: 'Occupation', C4: 'Mathematician' }],
     // Captions over their blanks; nothing right of the print area.
     ['Above', { A1: 'City', A2: 'London', B1: 'State', B2: 'Middlesex', C1: 'ZIP code', C2: 'SW1Y 4JH', D1: 'Country', D2: 'United Kingdom' }],
   ] as const)('sheet %s', (sheet, cells) => {
@@ -29,7 +31,7 @@ describe('Excel labels write where a person sees the value', () => {
 
   it('reports each value written once, in the order of the labels', () => {
     const { created, filled, fields } = result();
-    expect([created, filled]).toEqual([12, 12]);
+    expect([created, filled]).toEqual([13, 13]);
     expect(fields.map((f) => [f.name, f.ontology_key])).toEqual([
       ['First name', 'first_name'],
       ['Date of birth', 'date_of_birth'],
@@ -39,6 +41,7 @@ describe('Excel labels write where a person sees the value', () => {
       ['Nationality', 'nationality'],
       ['Surname', 'last_name'],
       ['Gender', 'gender'],
+      ['Occupation', 'occupation'],
       ['City', 'city'],
       ['State', 'state'],
       ['ZIP code', 'zip'],

@@ -4,7 +4,7 @@ import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-
 import { keyForLabel, type Profile } from './keys';
 import { valuesForLabels } from './label-values';
 import { xmlCanHold } from './xml-chars';
-import { blankFor, headsSection, labelBox, type TextAt } from './sheet-blanks';
+import { blankFor, headsSection, labelBox, sectionOf, type TextAt } from './sheet-blanks';
 import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
 import type { FillCounts } from './result';
 import { mendFormulas, readSheetFormulas } from './sheet-formulas';
@@ -265,7 +265,7 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
       const at = parseRef(ref);
       const box = at && labelBox(layout, at.column, at.row);
       if (!box || headsSection(layout, textAt, box) || blankFor(layout, textAt, box, 1) === null) continue;
-      labels.push({ sheet, text, box, section: '' });
+      labels.push({ sheet, text, box, section: sectionOf(layout, textAt, box) });
     }
   });
 

@@ -1,6 +1,7 @@
 // Which datum each label of a Word or Excel form receives. The Office label patterns and the matcher read the
 // same labels: the matcher, seeing all labels of the file at once, knows its concepts, composites and rules
 // (other names, other parties, free-text questions, office-use boxes); the patterns only a handful of keys.
+import { namesOtherParty } from '../field-sense';
 import { fallbackAgrees, matchFieldDecisions, type ConceptKey, type FieldDecision } from '../matcher';
 import { keyForLabel, labelSlug, type Profile } from './keys';
 
@@ -55,7 +56,7 @@ const found = (value: string, key: string, decision: FieldDecision): LabelValue 
  */
 export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile): Array<LabelValue | null> {
   const decisions = matchFieldDecisions(profile, labels);
-  return labels.map(({ label }, i) => {
+  return labels.map(({ label, section }, i) => {
     const decision = decisions[i]!;
     const key = keyForLabel(label, profile);
     const held = key !== null && profile.has(key);
@@ -66,6 +67,8 @@ export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile
     // The matcher's datum is the more precise one (a mobile where the pattern says "phone"), and it writes
     // dates in the layout the label shows.
     if (decision.value !== undefined) return found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
+    // The patterns know nothing of other parties: a label or part of the file about someone else takes none.
+    if (namesOtherParty(label) || namesOtherParty(section, false)) return null;
     if (held && fallbackAgrees(decision, key!, key === labelSlug(label))) return found(profile.get(key!)!, key!, decision);
     return null;
   });

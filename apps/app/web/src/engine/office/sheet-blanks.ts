@@ -134,3 +134,24 @@ export function blankFor(layout: SheetLayout, textAt: TextAt, label: Box, length
   const box = right ?? blankBelow(layout, textAt, label);
   return box !== null && shows(layout, textAt, box, length) ? box : null;
 }
+
+// "22.", "(3)", "IV." standing alone: the number of an item whose first row names what the item is about.
+const ITEM_NUMBER = /^\(?(\d{1,3}|[IVXivx]{1,5})[.)]?$/;
+
+/**
+ * The heading of the part of the sheet the label is in: the nearest text above it in the column just left of
+ * its box. An item number there stands for the label on the item's first row ("22." beside "SPOUSE'S SURNAME"
+ * makes the first and middle names under it the spouse's).
+ */
+export function sectionOf(layout: SheetLayout, textAt: TextAt, label: Box): string {
+  const column = label.c1 - 1;
+  if (column < 1) return '';
+  for (let row = label.r1; row >= 1 && row > label.r1 - 60; row--) {
+    const box = layout.boxAt(column, row);
+    const text = textAt(box.c1, box.r1);
+    if (text === '') continue;
+    if (!ITEM_NUMBER.test(text)) return text;
+    return box.r1 < label.r1 ? textAt(label.c1, box.r1) : '';
+  }
+  return '';
+}

@@ -192,6 +192,7 @@ export const RICH_PROFILE = {
   last_name: 'Lovelace',
   date_of_birth: '12/10/1815',
   gender: 'F',
+  occupation: 'Mathematician',
   nationality: 'British',
   passport_no: '007',
   phone: '+44 20 7946 0000',

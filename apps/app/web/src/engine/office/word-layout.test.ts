@@ -64,6 +64,24 @@ describe('Word labels write where a person sees the value', () => {
 });
 
 describe('what the Word fill leaves alone', () => {
+  it("never gives the person's data to a row opened by another person or to a caption under a request for others", () => {
+    const result = fillOfficeForm(officeFixture('others.docx'), 'docx', RICH_PROFILE);
+    expect(result.fields.map((f) => [f.name, f.value])).toEqual([
+      ['Your name', 'Ada Lovelace'],
+      ['Telephone', RICH_PROFILE.cell_phone],
+    ]);
+    expect(readDocx(result.data).tables).toEqual([
+      [
+        ['Child\u2019s name', '', 'Date of birth', ''],
+        ['Your name', 'Ada Lovelace', 'Telephone', RICH_PROFILE.cell_phone],
+      ],
+      [
+        ['Name', 'Mobile'],
+        ['', ''],
+      ],
+    ]);
+  });
+
   it('copies the document part as it was when nothing was written', () => {
     const original = officeFixture('shapes.docx');
     const result = fillOfficeForm(original, 'docx', { religion_note: 'x' });

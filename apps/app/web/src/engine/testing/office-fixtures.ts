@@ -23,6 +23,7 @@ export type OfficeFixture =
   | 'labels.docx'
   | 'nested.docx'
   | 'shapes.docx'
+  | 'others.docx'
   | 'lo-labels.docx'
   | 'names.xlsx'
   | 'names-missing.xlsx'
