@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { bring, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { textImage } from './ocr-fixtures.mjs';
-import { choose, shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { choose, exists, shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
 import { call, eventually, makeWorld } from './veltrane.mjs';
 
 const HINDI = 'राजेश कुमार';
@@ -94,5 +94,12 @@ describe('script values and text recognition without the network', () => {
     assert.ok(!lines.some((l) => l.startsWith('cell_phone')), `no phone of the emergency contact: ${lines.join('; ')}`);
     assert.equal(await textOf(app, '#error-line').catch(() => ''), '');
     await shot(app, 'offline-id-read-in-english');
+
+    await app.click('#save-imported');
+    await waitGone(app, '#imported');
+    assert.equal(await exists(app, '#import-note'), false, 'the note goes with what it was about');
+    const stored = Object.fromEntries((await call(app, 'list_data_points', { profileId })).map((p) => [p.key, p.value]));
+    assert.equal(stored.date_of_birth, '03/14/1991');
+    assert.equal(stored.middle_name, 'KUMARI');
   });
 });

@@ -158,6 +158,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
     if (image !== null && withImage) await upsert(id, image.key, image.url);
     setImportedFields([]);
     setImportedImage(null);
+    setImportNote(null);
     await loadDataPoints(id);
   }, [upsert, loadDataPoints]);
 
