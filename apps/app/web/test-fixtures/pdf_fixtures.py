@@ -122,6 +122,14 @@ def live_view(path):
         writer.write(out)
 
 
+def live_view_protected(path):
+    """The live-view form encrypted by qpdf with the owner password "owner-secret", filling allowed."""
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.pdf")
+        live_view(plain)
+        subprocess.run(["qpdf", "--encrypt", "", "owner-secret", "256", "--modify=form", "--", plain, path], check=True)
+
+
 def opaque(path):
     """Tax-form-shaped opaque names ("topmostSubform[0].Page1[0].f1_1[0]"), labels printed beside the boxes."""
     c = canvas.Canvas(path, pagesize=letter)
@@ -410,6 +418,7 @@ WRITERS = {
     "many-fields-heavy": lambda path: many_fields(path, bulk=8_000_000),
     "long-form": long_form,
     "live-view": live_view,
+    "live-view-protected": live_view_protected,
     "flat": flat,
     "rotated": rotated,
     "cropped": cropped,

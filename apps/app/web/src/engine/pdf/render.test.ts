@@ -3,6 +3,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { PDFDocument } from 'pdf-lib';
 
 import { dataUrl, fixture, magick, magickPixels, pypdfFields } from '../testing/fixtures';
+import { decrypted, qpdfLock } from '../testing/qpdf-lock';
 import { applyFieldEdits, listFormFields } from './fields';
 import { fillPdfForm } from './fill';
 import type { PdfCanvas, WidgetAnnotation } from './render';
@@ -126,6 +127,17 @@ describe('renderFormPage reads each widget through its own field', () => {
     const typed = await applyFieldEdits((await fillPdfForm(fixture('live-view'), { photo: dataUrl('image/png', magick(['-size', '4x4', 'xc:red'])) })).data, { photo: 'no photo' });
     expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).toMatchObject({ value: 'no photo' });
     expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).not.toHaveProperty('image');
+  });
+
+  test('an owner-restricted form is read through the lock, as its plain copy is', async () => {
+    const lock = qpdfLock();
+    const protectedForm = fixture('live-view-protected');
+    const got = (await renderFormPage(protectedForm, 0, noCanvas(), 1.3, undefined, lock)).fields;
+    expect(got).toEqual(await widgetsOf(fixture('live-view')));
+    expect(lock.calls).toEqual(['unlock']);
+    const name = got.find((w) => w.kind === 'text' && w.name.startsWith('holder'))?.name ?? '';
+    const out = await applyFieldEdits(protectedForm, { [name]: 'Ada Lovelace', country_code: 'DE' }, lock);
+    expect(pypdfFields(decrypted(out))).toMatchObject({ 'holder\u001bname': 'Ada Lovelace', country_code: 'DE' });
   });
 
   test('a document the form writer cannot read still lists what the renderer reads', async () => {

@@ -3,6 +3,8 @@ import type { PdfBytes } from '../pdf-bytes';
 import { pdfjs, withPdfJs } from '../pdfjs';
 import type { PdfJsPage } from '../pdfjs';
 import { loadPdf } from './load';
+import { READ_REFUSALS, underLock } from './protection';
+import type { PdfLock } from './protection';
 import { widgetFields } from './widget-fields';
 import type { WidgetField } from './widget-fields';
 
@@ -97,7 +99,8 @@ export function fitScale(pageWidth: number, fitWidth: number | undefined, scale:
 /**
  * The page without its widgets (the live view draws its own inputs), and where each widget lies. Each widget
  * is named and valued by its field as the form's writer reads it, found by the widget's object; when the
- * writer cannot read the document, by what the renderer reads.
+ * writer cannot read the document, by what the renderer reads. An owner-restricted document is read through
+ * `lock`, and then drawn from the same plain copy, so that its objects are the ones the fields were read from.
  */
 export async function renderFormPage(
   bytes: PdfBytes,
@@ -105,12 +108,15 @@ export async function renderFormPage(
   canvas: PdfCanvas,
   scale: number = DEFAULT_PAGE_SCALE,
   fitWidth?: number,
+  lock?: PdfLock,
 ): Promise<RenderedPage & { fields: PageWidget[] }> {
   // The writer reads the fields while the renderer's worker parses and draws.
-  const [drawn, byWidget] = await Promise.all([
+  const [first, read] = await Promise.all([
     drawFormPage(bytes, pageIndex, canvas, scale, fitWidth),
-    readWidgetFields(bytes),
+    readWidgetFields(bytes, lock),
   ]);
+  const drawn = read?.document === undefined || read.document === bytes ? first : await drawFormPage(read.document, pageIndex, canvas, scale, fitWidth);
+  const byWidget = read?.fields;
   const fields: PageWidget[] = [];
   for (const { annotation, widget } of drawn.widgets) {
     if (byWidget === undefined) {
@@ -144,9 +150,16 @@ async function drawFormPage(bytes: PdfBytes, pageIndex: number, canvas: PdfCanva
   });
 }
 
-async function readWidgetFields(bytes: PdfBytes): Promise<Map<string, WidgetField> | undefined> {
+/** The fields by widget, and the document they were read from (a plain copy of a protected one). */
+async function readWidgetFields(
+  bytes: PdfBytes,
+  lock: PdfLock | undefined,
+): Promise<{ fields: Map<string, WidgetField>; document: PdfBytes } | undefined> {
   try {
-    return widgetFields(await loadPdf(bytes));
+    return await underLock(bytes, lock, READ_REFUSALS, async (document) => ({
+      fields: widgetFields(await loadPdf(document)),
+      document,
+    }));
   } catch {
     return undefined;
   }

@@ -24,6 +24,7 @@ export type FixtureName =
   | 'long-form'
   | 'flat'
   | 'live-view'
+  | 'live-view-protected'
   | 'rotated'
   | 'cropped'
   | 'encrypted'

@@ -5,6 +5,7 @@ import type { CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
+import { pdfLock } from '../pdf-lock';
 import {
   canZoomIn,
   canZoomOut,
@@ -61,7 +62,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
     const canvas = document.createElement('canvas');
     const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
     pdfEngine()
-      .then((pdf) => pdf.renderFormPage(bytes, page, canvas, PAGE_SCALE, fit))
+      .then((pdf) => pdf.renderFormPage(bytes, page, canvas, PAGE_SCALE, fit, pdfLock))
       .then(
         (rendered) => {
           if (token !== latest.current) return;
