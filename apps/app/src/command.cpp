@@ -14,11 +14,11 @@ CommandReply CommandReply::reject(std::string error_text) {
   return CommandReply{Kind::Reject, std::move(error_text), {}};
 }
 
-CommandCall make_command_call(std::string name, ByteView body, bool is_raw_bytes) {
-  if (is_raw_bytes) return CommandCall{std::move(name), Bytes(body.begin(), body.end())};
+CommandCall make_command_call(std::string name, Bytes body, bool is_raw_bytes, std::string unreadable) {
+  if (!unreadable.empty()) return CommandCall{std::move(name), JsonBody{{}, std::move(unreadable)}};
+  if (is_raw_bytes) return CommandCall{std::move(name), std::move(body)};
   if (body.empty()) return CommandCall{std::move(name), nlohmann::json::object()};
-  // No exceptions: a malformed body becomes the "discarded" value.
-  return CommandCall{std::move(name), nlohmann::json::parse(body.begin(), body.end(), nullptr, false)};
+  return CommandCall{std::move(name), JsonBody{std::move(body), {}}};
 }
 
 std::string command_not_found_text(std::string_view name) {

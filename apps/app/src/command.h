@@ -24,11 +24,19 @@ namespace vtn {
 struct AppState;
 struct Network;  // network_commands.h
 
-// One call from the web interface: a JSON object of camelCase arguments, or a raw byte body
-// (sent with Content-Type application/octet-stream).
+// A call's JSON body as it came: only the keys a command binds are ever read from it (json_args.h).
+struct JsonBody {
+  Bytes text;
+  // Why there is no text to read (the body was larger than the frame takes): every keyed argument is
+  // refused with it, while commands without one run as usual.
+  std::string unreadable;
+};
+
+// One call from the web interface: a JSON object of camelCase arguments (as a value, or as the body's
+// text), or a raw byte body (sent with Content-Type application/octet-stream).
 struct CommandCall {
   std::string name;
-  std::variant<nlohmann::json, Bytes> args;
+  std::variant<nlohmann::json, Bytes, JsonBody> args;
 };
 
 struct CommandReply {
@@ -90,9 +98,10 @@ bool is_command(std::string_view name);
 // "Command {} not found"
 std::string command_not_found_text(std::string_view name);
 
-// A call from the request's body: raw bytes as they are; otherwise the body parsed as JSON (an
-// empty body as an empty object). A body that is not JSON reaches no body: every command that
-// takes a keyed argument refuses it, naming that argument.
-CommandCall make_command_call(std::string name, ByteView body, bool is_raw_bytes);
+// A call from the request's body, kept as it came (raw bytes, or JSON text read later for the keys the
+// command binds; an empty body is an empty object). A body that is not JSON, or that the frame could not
+// read (`unreadable`, its reason), reaches no body: every command that takes a keyed argument refuses it,
+// naming that argument.
+CommandCall make_command_call(std::string name, Bytes body, bool is_raw_bytes, std::string unreadable = {});
 
 }  // namespace vtn

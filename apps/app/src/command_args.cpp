@@ -53,6 +53,17 @@ std::expected<std::int64_t, std::string> take_integer(const json& value) {
   return std::unexpected(std::string("expected ").append(kI64Range).append(", found ").append(kind_of(value)));
 }
 
+std::expected<std::uint8_t, std::string> take_byte_element(const json& element, std::size_t index) {
+  const auto n = as_i64(element);
+  if (!n || *n < 0 || *n > 255) {
+    const std::string_view found =
+        (element.is_number_integer() ? std::string_view("an integer outside that range") : kind_of(element));
+    return std::unexpected("expected an integer from 0 to 255 at index " + std::to_string(index) + ", found " +
+                           std::string(found));
+  }
+  return static_cast<std::uint8_t>(*n);
+}
+
 std::expected<Bytes, std::string> take_bytes(const json& value) {
   if (!value.is_array()) {
     return std::unexpected(std::string("expected an array of integers from 0 to 255, found ").append(kind_of(value)));
@@ -61,15 +72,9 @@ std::expected<Bytes, std::string> take_bytes(const json& value) {
   out.reserve(value.size());
   std::size_t index = 0;
   for (const auto& element : value) {
-    const auto n = as_i64(element);
-    if (!n || *n < 0 || *n > 255) {
-      const std::string_view found =
-          (element.is_number_integer() ? std::string_view("an integer outside that range") : kind_of(element));
-      return std::unexpected("expected an integer from 0 to 255 at index " + std::to_string(index) + ", found " +
-                             std::string(found));
-    }
-    out.push_back(static_cast<std::uint8_t>(*n));
-    ++index;
+    auto byte = take_byte_element(element, index++);
+    if (!byte) return std::unexpected(std::move(byte.error()));
+    out.push_back(*byte);
   }
   return out;
 }

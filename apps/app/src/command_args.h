@@ -3,6 +3,7 @@
 // passphrase.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,16 @@
 
 namespace vtn {
 
+enum class ArgKind : std::uint8_t { Text, Integer, ByteArray };
+
 // A JSON string, unchanged.
 std::expected<std::string, std::string> take_text(const nlohmann::json& value);
 // A JSON integer in the signed 64-bit range (no fractions, no strings of digits).
 std::expected<std::int64_t, std::string> take_integer(const nlohmann::json& value);
 // A JSON array whose every element is an integer from 0 to 255.
 std::expected<Bytes, std::string> take_bytes(const nlohmann::json& value);
+// Element `index` of such an array (an array or object element may be given as an empty one).
+std::expected<std::uint8_t, std::string> take_byte_element(const nlohmann::json& element, std::size_t index);
 
 // "invalid args `{key}` for command `{command}`: {reason}"
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason);

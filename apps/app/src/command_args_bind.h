@@ -22,11 +22,10 @@
 #include "app_state.h"
 #include "command.h"
 #include "command_args.h"
+#include "json_args.h"
 #include "core-crypto/bytes.h"
 
 namespace vtn {
-
-enum class ArgKind : std::uint8_t { Text, Integer, ByteArray };
 
 namespace command_detail {
 
@@ -90,23 +89,23 @@ consteval std::array<ArgKind, N> keyed_kinds(std::index_sequence<I...>) {
 }
 
 template <class T>
-std::expected<T, std::string> take_value(const nlohmann::json& v) {
+std::expected<T, std::string> take_value(PickedArg& arg) {
   if constexpr (std::is_same_v<T, std::string>) {
-    return take_text(v);
+    return take_text(arg.value);
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    return take_integer(v);
+    return take_integer(arg.value);
   } else if constexpr (std::is_same_v<T, Bytes>) {
-    return take_bytes(v);
+    return std::move(arg.bytes);
   } else {
     static_assert(sizeof(T) == 0, "command arguments are std::string, std::int64_t or Bytes");
   }
 }
 
-// Takes the parameter P of `command` into `out`; `key` is its JSON key (unused for AppState& and
-// AppHandle&). On failure `refusal` holds the answer to the call.
+// Takes the parameter P of `command` into `out`; `key` is its JSON key and `arg` what the body holds under
+// it (both unused for AppState& and AppHandle&). On failure `refusal` holds the answer to the call.
 template <class P>
-bool take_one(const CommandEnv& env, const CommandCall& call, std::string_view command, std::string_view key,
-              Stored<P>& out, CommandReply& refusal) {
+bool take_one(const CommandEnv& env, PickedArgs& picked, std::string_view command, std::string_view key,
+              PickedArg* arg, Stored<P>& out, CommandReply& refusal) {
   if constexpr (is_state<P>) {
     if (env.state == nullptr) {
       refusal = CommandReply::reject(state_not_managed_text(command));
@@ -122,21 +121,19 @@ bool take_one(const CommandEnv& env, const CommandCall& call, std::string_view c
     out = env.app;
     return true;
   } else {
-    const auto* object = std::get_if<nlohmann::json>(&call.args);
-    if (object == nullptr) {
+    if (picked.raw_bytes) {
       refusal = CommandReply::reject(invalid_args_text(key, command, bytes_payload_reason(command, key)));
       return false;
     }
-    if (object->is_discarded()) {
-      refusal = CommandReply::reject(invalid_args_text(key, command, "the call's body is not valid JSON"));
+    if (!picked.unreadable.empty()) {
+      refusal = CommandReply::reject(invalid_args_text(key, command, picked.unreadable));
       return false;
     }
-    const auto found = object->is_object() ? object->find(std::string(key)) : object->end();
-    if (found == object->end()) {
+    if (!arg->found) {
       refusal = CommandReply::reject(invalid_args_text(key, command, missing_key_reason(command, key)));
       return false;
     }
-    auto value = take_value<Plain<P>>(*found);
+    auto value = take_value<Plain<P>>(*arg);
     if (!value) {
       refusal = CommandReply::reject(invalid_args_text(key, command, value.error()));
       return false;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -25,8 +26,6 @@ namespace vtn {
 enum class Lock : bool { No, Yes };
 // Task: runs through CommandEnv::spawn_task (network commands); Sync: on the caller's thread.
 enum class Run : std::uint8_t { Sync, Task };
-
-inline constexpr std::size_t kMaxCommandKeys = 8;
 
 struct CommandRow {
   std::string_view name;
@@ -52,16 +51,30 @@ constexpr std::string_view key_of(const CommandRow& row) {
   }
 }
 
+// What the body holds for the body's parameter I; none for AppState& and AppHandle&.
+template <class Params, std::size_t I>
+PickedArg* arg_of(PickedArgs& picked) {
+  if constexpr (is_keyed<std::tuple_element_t<I, Params>>) {
+    return &picked.args[key_index<Params, I>];
+  } else {
+    return nullptr;
+  }
+}
+
 template <auto Body>
 CommandReply invoke(const CommandEnv& env, const CommandCall& call, const CommandRow& row) {
   using Sig = Signature<decltype(Body)>;
   using Params = typename Sig::params;
   return [&]<std::size_t... I>(std::index_sequence<I...>)->CommandReply {
+    // One pass over the body for every key of the row; the other keys' values are never built.
+    PickedArgs picked =
+        pick_args(call, std::span(row.keys).first(row.key_count), std::span(row.kinds).first(row.key_count));
     std::tuple<Stored<std::tuple_element_t<I, Params>>...> slots;
     CommandReply refusal;
     // In table order; the first argument that fails answers the call.
-    const bool taken = (take_one<std::tuple_element_t<I, Params>>(env, call, row.name, key_of<Params, I>(row),
-                                                                  std::get<I>(slots), refusal) &&
+    const bool taken = (take_one<std::tuple_element_t<I, Params>>(env, picked, row.name, key_of<Params, I>(row),
+                                                                  arg_of<Params, I>(picked), std::get<I>(slots),
+                                                                  refusal) &&
                         ...);
     if (!taken) return refusal;
     if (row.lock == Lock::Yes) {

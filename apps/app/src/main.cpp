@@ -166,10 +166,13 @@ int main(int argc, char** argv) {
     return {};
   });
 
-  frame.set_command_handler([&program](const vtn::frame::CommandCall& call, vtn::frame::Responder& responder) {
+  frame.set_command_handler([&program](vtn::frame::CommandCall& call, vtn::frame::Responder& responder) {
     if (!vtn::is_command(call.name)) return false;
     auto shared = std::make_shared<vtn::frame::Responder>(std::move(responder));
-    return vtn::dispatch_command(program.env, vtn::make_command_call(call.name, call.body, call.is_raw),
+    // The body moves on, never copied: a call may carry hundreds of megabytes.
+    auto command_call =
+        vtn::make_command_call(call.name, std::move(call.body), call.is_raw, std::move(call.unreadable_body));
+    return vtn::dispatch_command(program.env, std::move(command_call),
                                  [shared](vtn::CommandReply reply) { shared->send(to_frame_reply(std::move(reply))); });
   });
 

@@ -61,7 +61,7 @@ class DispatcherTest : public ::testing::Test {
 
   void SetUp() override { state->unlocked->value = true; }
 
-  CommandReply call(const std::string& name, std::variant<json, Bytes> args) {
+  CommandReply call(const std::string& name, decltype(CommandCall::args) args) {
     std::vector<CommandReply> answers;
     const bool known =
         dispatch_with(kProbe, env, CommandCall{name, std::move(args)}, [&](CommandReply r) { answers.push_back(r); });
@@ -238,7 +238,7 @@ TEST_F(DispatcherTest, NamesMatchExactly) {
 
 TEST_F(DispatcherTest, CallsAreBuiltFromRequestBodies) {
   auto from_body = [&](const std::string& name, std::string_view body, bool raw) {
-    CommandCall c = make_command_call(name, as_bytes(body), raw);
+    CommandCall c = make_command_call(name, Bytes(body.begin(), body.end()), raw);
     EXPECT_EQ(c.name, name);
     return call(name, std::move(c.args));
   };
@@ -253,7 +253,7 @@ TEST_F(DispatcherTest, CallsAreBuiltFromRequestBodies) {
   EXPECT_EQ(from_body("echo_text", R"({"s":"x"})", true),
             rejected(invalid("s", "echo_text") +
                      "command echo_text expected a value for key s but the IPC call used a bytes payload"));
-  EXPECT_EQ(std::get<Bytes>(make_command_call("x", as_bytes("ab"), true).args), (Bytes{'a', 'b'}));
+  EXPECT_EQ(std::get<Bytes>(make_command_call("x", Bytes{'a', 'b'}, true).args), (Bytes{'a', 'b'}));
 }
 
 TEST_F(DispatcherTest, NetworkCommandsRunAsTasksAndAnswerFromThere) {

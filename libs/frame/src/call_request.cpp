@@ -58,7 +58,7 @@ std::expected<std::string, std::string> command_name_of(std::string_view uri) {
   return name;
 }
 
-std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool check_json_body) {
+std::expected<CommandCall, Reply> parse_call(CallRequest request, bool check_json_body) {
   auto name = command_name_of(request.uri);
   if (!name) return std::unexpected(refuse(400, name.error()));
   if (!equals_ignore_ascii_case(request.method, "POST")) {
@@ -68,7 +68,12 @@ std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool ch
   CommandCall call;
   call.name = std::move(*name);
   call.is_raw = request.content_type && is_raw_content_type(*request.content_type);
-  call.body.assign(request.body.begin(), request.body.end());
+  if (!request.body_error.empty()) {
+    if (check_json_body) return std::unexpected(refuse(413, request.body_error));
+    call.unreadable_body = std::move(request.body_error);
+    return call;
+  }
+  call.body = std::move(request.body);
   if (!call.is_raw && check_json_body) {
     if (auto ok = check_json_object(call.body_text()); !ok) {
       return std::unexpected(refuse(400, cat("the call to `", call.name, "` ", ok.error())));

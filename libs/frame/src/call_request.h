@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/command.h"
 
@@ -16,12 +17,15 @@ struct CallRequest {
   std::string_view method;
   std::string_view uri;
   std::optional<std::string_view> content_type;
-  std::span<const std::uint8_t> body;
+  std::vector<std::uint8_t> body;  // moved into the call
+  // Why the body could not be read, when it could not (it is then empty).
+  std::string body_error{};
 };
 
 // The command call, or the reply that refuses a malformed request (always a 4xx with a JSON string text).
-// With check_json_body false, a body that is not one JSON object is handed on as it came.
-std::expected<CommandCall, Reply> parse_call(const CallRequest& request, bool check_json_body = true);
+// With check_json_body false, a body that is not one JSON object is handed on as it came, and one that
+// could not be read is handed on as unreadable (with the check: refused with 413).
+std::expected<CommandCall, Reply> parse_call(CallRequest request, bool check_json_body = true);
 
 // The command named by "ipc://localhost/<name>[?query]", percent-decoded.
 std::expected<std::string, std::string> command_name_of(std::string_view uri);

@@ -50,7 +50,7 @@ struct Frame::Impl {
   void serve_asset(WebKitURISchemeRequest* request);
   void serve_call(WebKitURISchemeRequest* request);
   void serve_custom(WebKitURISchemeRequest* request, const SchemeBinding& binding);
-  void dispatch(const CommandCall& call, Responder& responder);
+  void dispatch(CommandCall& call, Responder& responder);
   bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void open_external(std::string_view uri);
 

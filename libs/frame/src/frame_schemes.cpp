@@ -92,16 +92,14 @@ void Frame::Impl::serve_call(WebKitURISchemeRequest* request) {
     return;
   }
   auto body = read_request_body(request, config.max_call_body_bytes);
-  if (!body) {
-    Reply refused = Reply::rejection(body.error());
-    refused.status = 413;
-    pending->finish(call_response(std::move(refused)));
-    return;
-  }
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto call = parse_call({method_text, uri ? uri : "", find_header(headers, "Content-Type"), *body},
-                         config.check_json_bodies);
-  body->clear();
+  CallRequest call_request{method_text, uri ? uri : "", find_header(headers, "Content-Type"), {}, {}};
+  if (body) {
+    call_request.body = std::move(*body);
+  } else {
+    call_request.body_error = std::move(body.error());
+  }
+  auto call = parse_call(std::move(call_request), config.check_json_bodies);
   if (!call) {
     pending->finish(call_response(std::move(call.error())));
     return;
@@ -113,7 +111,7 @@ void Frame::Impl::serve_call(WebKitURISchemeRequest* request) {
   dispatch(*call, responder);
 }
 
-void Frame::Impl::dispatch(const CommandCall& call, Responder& responder) {
+void Frame::Impl::dispatch(CommandCall& call, Responder& responder) {
   try {
     if (const auto it = frame_commands.find(call.name); it != frame_commands.end()) {
       it->second(call, std::move(responder));

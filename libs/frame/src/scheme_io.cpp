@@ -2,6 +2,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -64,6 +65,17 @@ void reader_stream_object_class_init(ReaderStreamClass* klass) {
 
 void reader_stream_object_init(ReaderStream* self) { self->reader = nullptr; }
 
+// The stream's length when it can seek (WebKit's in-memory bodies can), leaving it at the start.
+std::optional<std::size_t> stream_size(GInputStream* stream) {
+  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
+  GSeekable* seekable = G_SEEKABLE(stream);
+  const goffset start = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return std::nullopt;
+  const goffset end = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) || end < start) return std::nullopt;
+  return static_cast<std::size_t>(end - start);
+}
+
 }  // namespace
 
 // Not a memory stream: that one is pollable, so WebKit would copy out a file of megabytes in one burst on the
@@ -102,23 +114,28 @@ std::expected<std::vector<std::uint8_t>, std::string> read_request_body(WebKitUR
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
+  const std::string too_large = cat("the call's body is larger than the ", max_bytes, " byte limit");
+  std::string error;
+  // Read into one allocation of the right size where the stream tells it: growing by doubling would hold up to
+  // three bodies at once while a large one is read.
+  const auto size = stream_size(stream);
+  if (size && *size > max_bytes) error = too_large;
+  if (size && error.empty()) body.reserve(*size);
   // The body is already in this process (a memory or blob stream), so reading it here does not wait on I/O.
   std::vector<std::uint8_t> chunk(64 * 1024);
-  std::string error;
-  for (;;) {
+  while (error.empty()) {
     GError* gerror = nullptr;
     const gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, &gerror);
     if (n < 0) {
       error = cat("the call's body could not be read: ", gerror ? gerror->message : "unknown error");
       g_clear_error(&gerror);
+    } else if (n == 0) {
       break;
+    } else if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
+      error = too_large;
+    } else {
+      body.insert(body.end(), chunk.begin(), chunk.begin() + n);
     }
-    if (n == 0) break;
-    if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
-      error = cat("the call's body is larger than the ", max_bytes, " byte limit");
-      break;
-    }
-    body.insert(body.end(), chunk.begin(), chunk.begin() + n);
   }
   g_input_stream_close(stream, nullptr, nullptr);
   g_object_unref(stream);

@@ -7,9 +7,7 @@
 namespace vtn::frame {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::string rejection_text(const Reply& reply) {
   return nlohmann::json::parse(std::string(reply.body.begin(), reply.body.end())).get<std::string>();
@@ -55,6 +53,17 @@ TEST(ParseCall, UncheckedBodiesReachTheHandlerAsTheyCame) {
   // Everything that is not about the body is still refused.
   EXPECT_EQ(parse_call({"GET", "ipc://localhost/greet", std::nullopt, {}}, false).error().status, 405);
   EXPECT_EQ(parse_call({"POST", "ipc://localhost/", "application/json", bytes_of("{}")}, false).error().status, 400);
+
+  // A body the frame could not read goes on as unreadable, for the program to answer; with the check, 413.
+  const std::string too_large = "the call's body is larger than the 16 byte limit";
+  const auto unread = parse_call({"POST", "ipc://localhost/greet", "application/json", {}, too_large}, false);
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->unreadable_body, too_large);
+  EXPECT_TRUE(unread->body.empty());
+  const auto refused = parse_call({"POST", "ipc://localhost/greet", "application/json", {}, too_large});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().status, 413);
+  EXPECT_EQ(rejection_text(refused.error()), too_large);
 }
 
 TEST(ParseCall, RefusesMalformedRequestsWithAClearText) {

@@ -25,6 +25,9 @@ struct CommandCall {
   std::string name;                 // the path after ipc://localhost/, percent-decoded
   std::vector<std::uint8_t> body;   // a JSON object's text, or the raw bytes
   bool is_raw = false;              // true for an application/octet-stream body
+  // Set, with an empty body, when the body could not be read (larger than the frame takes): the program
+  // answers the call as one whose body it cannot read.
+  std::string unreadable_body{};
 
   std::string_view body_text() const { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
 };
@@ -71,8 +74,9 @@ class Responder {
 
 // The program's dispatcher. Called on the window thread, one call at a time, in arrival order.
 // Returns whether it knew the name. When it returns false and has not used the responder, the frame
-// rejects the call with "Command <name> not found".
-using CommandHandler = std::function<bool(const CommandCall& call, Responder& responder)>;
+// rejects the call with "Command <name> not found". It may take the call's body (move it out), so a large
+// body is never copied.
+using CommandHandler = std::function<bool(CommandCall& call, Responder& responder)>;
 
 // A command the frame itself answers (the updater's, the process facility's). Consulted before the
 // program's dispatcher; called on the window thread.
