@@ -275,6 +275,61 @@ def protected(variant, user_password=""):
     return write
 
 
+def needs_appearances(path):
+    """A form that leaves drawing to the reader: NeedAppearances set, no widget has a look of its own but a city
+    given with an empty one, and the boxes ask for a ZapfDingbats cross from a font the form does not carry (as
+    office suites write them)."""
+    from pypdf import PdfReader, PdfWriter
+    from pypdf.generic import (ArrayObject, BooleanObject, DictionaryObject, NameObject, NumberObject, StreamObject,
+                               TextStringObject)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.pdf")
+        c = canvas.Canvas(plain, pagesize=letter)
+        f = c.acroForm
+        c.setFont("Helvetica", 11)
+        c.drawString(50, 725, "Full name")
+        f.textfield(name="full_name", x=180, y=720, width=250, height=20, borderWidth=1)
+        c.drawString(50, 685, "Photo")
+        f.textfield(name="photo", x=180, y=620, width=80, height=80, borderWidth=1)
+        c.drawString(50, 585, "Gender")
+        f.radio(name="gender", value="Male", selected=False, x=180, y=580, size=20, buttonStyle="circle")
+        f.radio(name="gender", value="Female", selected=False, x=260, y=580, size=20, buttonStyle="circle")
+        c.drawString(50, 545, "Agree")
+        f.checkbox(name="agree", x=180, y=540, size=20, checked=False)
+        f.checkbox(name="other", x=260, y=540, size=20, checked=False)
+        c.drawString(50, 505, "City")
+        f.textfield(name="city", value="Springfield", x=180, y=500, width=250, height=20, borderWidth=1)
+        c.showPage()
+        c.save()
+        writer = PdfWriter()
+        writer.clone_reader_document_root(PdfReader(plain))
+        for annot in writer.pages[0]["/Annots"]:
+            widget = annot.get_object()
+            parent = widget.get("/Parent")
+            kind = widget.get("/FT") or (parent.get_object().get("/FT") if parent else None)
+            if kind == "/Btn":
+                # radio buttons keep their on-state names, which say each button's value
+                if parent is None:
+                    del widget["/AP"]
+                    widget[NameObject("/AS")] = NameObject("/Off")
+                widget[NameObject("/MK")] = DictionaryObject({NameObject("/CA"): TextStringObject("8")})
+                widget[NameObject("/DA")] = TextStringObject("/ZaDb 0 Tf 0 g")
+            elif widget.get("/T") == "city":
+                # a value given with an empty look, for the reader to draw
+                blank = StreamObject()
+                blank._data = b""
+                blank.update({NameObject("/Type"): NameObject("/XObject"), NameObject("/Subtype"): NameObject("/Form"),
+                              NameObject("/BBox"): ArrayObject([NumberObject(0), NumberObject(0), NumberObject(250),
+                                                                NumberObject(20)])})
+                widget[NameObject("/AP")] = DictionaryObject({NameObject("/N"): writer._add_object(blank)})
+            elif "/AP" in widget:
+                del widget["/AP"]
+        writer._root_object["/AcroForm"][NameObject("/NeedAppearances")] = BooleanObject(True)
+        with open(path, "wb") as out:
+            writer.write(out)
+
+
 def truncated(path):
     with tempfile.TemporaryDirectory() as tmp:
         whole = os.path.join(tmp, "whole.pdf")
@@ -427,6 +482,7 @@ WRITERS = {
     **{f"protected-{v}": protected(v) for v in PROTECTIONS},
     "protected-password": protected("aes256", user_password="user-secret"),
     "truncated": truncated,
+    "needs-appearances": needs_appearances,
     "libreoffice": libreoffice,
     "w9": w9,
     "bracket-names": bracket_names,

@@ -13,6 +13,7 @@ import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter, type UnencodableValue } from '../appearance';
 import type { PdfBytes } from '../pdf-bytes';
+import { appearanceFinisher } from './finish';
 import { loadPdf } from './load';
 import { FILL_REFUSALS, READ_REFUSALS, underLock } from './protection';
 import type { PdfLock } from './protection';
@@ -90,6 +91,7 @@ export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?:
 
 async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<{ data: Uint8Array; unencodable: UnencodableValue[] }> {
   const doc = await loadPdf(bytes);
+  const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);
   const afterDrawing: Array<() => void> = [];
@@ -121,6 +123,7 @@ async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<{ data: Uint
   }
   const unencodable = await writer.finish();
   for (const hold of afterDrawing) hold();
+  await finishForm();
   return { data: await doc.save({ updateFieldAppearances: false }), unencodable };
 }
 

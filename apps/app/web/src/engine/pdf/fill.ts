@@ -21,6 +21,7 @@ import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { alternateName, documentFields } from './fields';
 import type { FormFieldInfo } from './fields';
+import { appearanceFinisher } from './finish';
 import { drawImageIntoWidget, isImageValue } from './images';
 import type { Rect } from './images';
 import { loadPdf } from './load';
@@ -135,6 +136,7 @@ async function sealed<R extends { data: Uint8Array }>(result: R, seal: Seal): Pr
 async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<FillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
+  const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
   const fields = form.getFields();
   const names = fields.map((f) => f.getName());
@@ -204,6 +206,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   count += choicePass(fields, profile, writer, sections);
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
+  await finishForm();
   return {
     result: {
       filled: count - unencodable.length,
@@ -311,6 +314,7 @@ export async function fillByNearbyLabels(
 async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<NearbyFillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
+  const finishForm = appearanceFinisher(doc);
   const items = await pageTextItems(bytes);
   const byId = new Map<string, PDFField>();
   const opaque: NearbyField[] = [];
@@ -353,6 +357,7 @@ async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Pro
     }
   }
   const unencodable = await writer.finish();
+  await finishForm();
   return {
     result: { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable },
     doc,

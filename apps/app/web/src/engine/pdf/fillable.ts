@@ -3,6 +3,7 @@ import { matchFieldValues } from '../matcher';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { drawImageValue, isImageValue, lineScale } from './images';
+import { appearanceFinisher } from './finish';
 import { loadPdf } from './load';
 import { FILL_REFUSALS, underLock } from './protection';
 import type { PdfLock } from './protection';
@@ -39,6 +40,7 @@ async function creating(
   profile: ProfileValues,
 ): Promise<FillableResult> {
   const doc = await loadPdf(bytes);
+  const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
   const pages = doc.getPages();
   const values = new Map(profileEntries(profile));
@@ -78,5 +80,6 @@ async function creating(
     }
     created++;
   }
+  await finishForm();
   return { created, filled, data: await doc.save() };
 }

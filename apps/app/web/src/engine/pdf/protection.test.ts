@@ -56,9 +56,11 @@ describe('a form encrypted with an empty user password', () => {
       expect(showEncryption(out)).toBe(showEncryption(original));
       qpdfCheck(out);
     }
-    expect(pypdfFields(decrypted(stamped))).toMatchObject({ full_name: 'Grace Hopper' });
+    expect(pypdfFields(decrypted(edited))).toMatchObject({ full_name: 'Grace Hopper' });
+    // the signed copy shows the values drawn into the page
+    expect(pdftotext(stamped)).toContain('Grace Hopper');
     expect(pypdfFields(decrypted(made.data))).toMatchObject({ passport_no: 'P123' });
-    expect((await listFormFields(stamped, lock)).find((f) => f.name === 'agree')?.value).toBe('Yes');
+    expect((await listFormFields(edited, lock)).find((f) => f.name === 'agree')?.value).toBe('Yes');
     expect((await listFormFields(fixture('protected-no-fill'), lock)).map((f) => f.name)).toContain('full_name');
   });
 

@@ -1,6 +1,9 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { dataUrl, fixture, magick, pdftoppm, qpdfCheck } from '../testing/fixtures';
+import { dataUrl, fixture, magick, pdftoppm, pdftotext, pypdfFields, qpdfCheck } from '../testing/fixtures';
+import { pdfjsWidgetDrawing } from '../testing/pdfjs-drawing';
+import { applyFieldEdits } from './fields';
+import { placement } from './flatten';
 import { ENCRYPTED_STAMP_ERROR, overlayPlacement, stampPages } from './stamp';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
@@ -41,6 +44,22 @@ describe('overlay placement', () => {
   });
 });
 
+describe('a widget look placed on its page', () => {
+  test.each([
+    ['a box from the origin is moved to the rectangle', [100, 200, 150, 220], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 100, 200]],
+    ['a box off the origin is moved by its corner', [100, 200, 150, 220], [10, 5, 60, 25], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 90, 195]],
+    ['a smaller box is scaled to fit', [0, 0, 100, 40], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [2, 0, 0, 2, 0, 0]],
+    ['a turned look fits by its turned box', [0, 0, 20, 50], [0, 0, 50, 20], [0, 1, -1, 0, 0, 0], [1, 0, 0, 1, 20, 0]],
+    ['a rectangle given corner to corner the other way', [150, 220, 100, 200], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 100, 200]],
+  ] as const)('%s', (_, rect, bbox, matrix, want) => {
+    expect(placement([...rect], [...bbox], [...matrix])).toEqual(want);
+  });
+
+  test('an empty box has no place', () => {
+    expect(placement([0, 0, 10, 10], [0, 0, 0, 10], [1, 0, 0, 1, 0, 0])).toBeUndefined();
+  });
+});
+
 describe('stampPages', () => {
   test('a page turned 90° gets its overlay upright as displayed', async () => {
     // a 300 x 400 media box shown turned: 400 wide, 300 high (its text box, drawn above, is avoided)
@@ -75,6 +94,22 @@ describe('stampPages', () => {
   test('an encrypted document is refused with a clear text', async () => {
     await expect(stampPages(fixture('encrypted'), { '0': halves(20, 20) })).rejects.toThrow(ENCRYPTED_STAMP_ERROR);
     expect(ENCRYPTED_STAMP_ERROR).toBe("This PDF is encrypted, so it can't be annotated or signed here.");
+  });
+
+  test("the marks lie above the form's fields, which become part of the page as they were shown", async () => {
+    // a form that left drawing to the reader, ticked and typed into (its text box: x 180-430, y 720-740)
+    const form = await applyFieldEdits(fixture('needs-appearances'), { full_name: 'Ada Lovelace', agree: 'Yes' });
+    const bar = dataUrl('image/png', magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 300,55 420,68']));
+    const out = await stampPages(form, { '0': bar });
+    const shown = pdftoppm(out);
+    expect(colour(shown.at(360, 62))).toBe('red'); // over the text box's background
+    expect(pdftotext(out)).toContain('Ada Lovelace');
+    let tick = 0; // the agree box, x 180-200, y 540-560
+    for (let y = 236; y < 248; y++) for (let x = 184; x < 196; x++) if (shown.at(x, y).every((c) => c < 110)) tick++;
+    expect(tick).toBeGreaterThan(10);
+    expect(pypdfFields(out)).toEqual({});
+    expect((await pdfjsWidgetDrawing(out)).size).toBe(0);
+    qpdfCheck(out);
   });
 
   test('a PNG that cannot be read rejects the whole stamp', async () => {

@@ -2,6 +2,8 @@
 import { degrees } from 'pdf-lib';
 
 import type { PdfBytes } from '../pdf-bytes';
+import { appearanceFinisher } from './finish';
+import { flattenFields } from './flatten';
 import { dataUrlBytes, isPngDataUrl } from './images';
 import { loadPdf } from './load';
 import { FILL_FORBIDDEN_ERROR, underLock } from './protection';
@@ -64,6 +66,9 @@ export async function stampPages(bytes: PdfBytes, overlays: PageOverlays, lock?:
 
 async function stamping(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
   const doc = await loadPdf(bytes);
+  // The marks go above the fields, as the pad showed them: the fields become part of the pages first.
+  await appearanceFinisher(doc)();
+  flattenFields(doc);
   const pages = doc.getPages();
   const entries = overlays instanceof Map ? [...overlays.entries()] : Object.entries(overlays);
   for (const [key, url] of entries) {
@@ -74,5 +79,5 @@ async function stamping(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8A
     const at = overlayPlacement(page.getCropBox(), page.getRotation().angle);
     page.drawImage(image, { x: at.x, y: at.y, width: at.width, height: at.height, rotate: degrees(at.rotate) });
   }
-  return doc.save();
+  return doc.save({ updateFieldAppearances: false });
 }

@@ -37,6 +37,7 @@ export type FixtureName =
   | 'protected-no-fill-40'
   | 'protected-password'
   | 'truncated'
+  | 'needs-appearances'
   | 'libreoffice'
   | 'w9'
   | 'bracket-names'

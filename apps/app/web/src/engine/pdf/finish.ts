@@ -1,0 +1,89 @@
+// The last step before a filled form is saved, so that every reader shows it alike: a field that still has no
+// look of its own, or only the stale one of a form that left drawing to the reader, is drawn; each check box
+// and radio button shows the state its value names; and readers are no longer asked to redraw the fields
+// themselves (each does that its own way, and some draw ticks and pictures as empty).
+import {
+  PDFBool,
+  PDFCheckBox,
+  PDFDict,
+  PDFDropdown,
+  PDFName,
+  PDFOptionList,
+  PDFRadioGroup,
+  PDFTextField,
+  StandardFonts,
+} from 'pdf-lib';
+import type { PDFDocument, PDFField, PDFFont, PDFObject } from 'pdf-lib';
+
+const NEED_APPEARANCES = PDFName.of('NeedAppearances');
+const AP = PDFName.of('AP');
+const N = PDFName.of('N');
+const OFF = PDFName.of('Off');
+
+// pdf-lib sets a box's value without turning a widget that had no look yet to its on state.
+function showValue(field: PDFCheckBox | PDFRadioGroup): void {
+  const value = field.acroField.V();
+  if (!(value instanceof PDFName)) return;
+  for (const widget of field.acroField.getWidgets()) {
+    const on = widget.getOnValue();
+    widget.setAppearanceState(on !== undefined && on === value ? on : OFF);
+  }
+}
+
+// A box whose widgets all have an on-state look keeps the form's own design.
+function lacksOnState(field: PDFCheckBox | PDFRadioGroup): boolean {
+  return field.acroField.getWidgets().some((w) => w.getOnValue() === undefined);
+}
+
+function normalLook(widget: { dict: PDFDict }): PDFObject | undefined {
+  const ap = widget.dict.lookup(AP);
+  return ap instanceof PDFDict ? ap.get(N) : undefined;
+}
+
+function hasValue(field: PDFTextField | PDFDropdown | PDFOptionList): boolean {
+  return field instanceof PDFTextField ? (field.getText() ?? '') !== '' : field.getSelected().length > 0;
+}
+
+/**
+ * Notes how the form stands when it is loaded; the returned step, run after the engine drew the fields it
+ * wrote, finishes the form. Fields it cannot draw keep readers redrawing.
+ */
+export function appearanceFinisher(doc: PDFDocument): () => Promise<void> {
+  const acroForm = doc.catalog.getAcroForm();
+  const readerDrew = acroForm?.dict.lookup(NEED_APPEARANCES) === PDFBool.True;
+  // pdf-lib makes new field objects on every reading: a field is known by its dictionary.
+  const looks = new Map<PDFDict, Array<PDFObject | undefined>>();
+  if (readerDrew) {
+    for (const field of doc.getForm().getFields()) looks.set(field.acroField.dict, field.acroField.getWidgets().map(normalLook));
+  }
+  // Drawn since the load: some widget's look is another than the one it had.
+  const redrawn = (field: PDFField) => {
+    const before = looks.get(field.acroField.dict);
+    return before === undefined || field.acroField.getWidgets().some((w, i) => normalLook(w) !== before[i]);
+  };
+
+  return async () => {
+    if (acroForm === undefined) return;
+    const form = doc.getForm();
+    let helvetica: PDFFont | undefined;
+    let complete = true;
+    for (const field of form.getFields()) {
+      try {
+        if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) {
+          if (field.needsAppearancesUpdate() || lacksOnState(field)) field.defaultUpdateAppearances();
+          showValue(field);
+        } else if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) {
+          // A value the reader was left to draw has only a placeholder look.
+          const stale = readerDrew && hasValue(field) && !redrawn(field);
+          if (field.needsAppearancesUpdate() || stale) {
+            helvetica ??= await doc.embedFont(StandardFonts.Helvetica);
+            field.defaultUpdateAppearances(helvetica);
+          }
+        }
+      } catch {
+        complete = false;
+      }
+    }
+    if (complete) form.acroForm.dict.delete(NEED_APPEARANCES);
+  };
+}
