@@ -1,4 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { StandardFonts } from 'pdf-lib';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
+import { provideFontSupport } from '../font-support';
 import { wrapLine } from './export';
 import { fillOfficeForm, officeToPdf } from './index';
 import { minimalDocx, paragraphXml, PROFILE } from './testdata';
@@ -6,6 +9,11 @@ import { officeFixture, pdfTextAndPages } from '../testing/office-fixtures';
 
 // Fixtures are written by Python and LibreOffice on first use, and checked by Python readers.
 vi.setConfig({ testTimeout: 120_000 });
+
+// The script fonts come from the system's Noto files, as the backend's script_font answers them.
+beforeAll(() => {
+  provideFontSupport({ standardFonts: StandardFonts, call: async (_command, { name }) => notoFont(name)?.buffer ?? Promise.reject(new Error('no such font')) });
+});
 
 describe('wrapLine', () => {
   // Every character 10 wide and lines 50 wide: five characters to a line.
@@ -19,7 +27,9 @@ describe('wrapLine', () => {
     ['abcdefghijkl', ['abcde', 'fghij', 'kl']],
     ['ab abcdefghijkl xy', ['ab', 'abcde', 'fghij', 'kl xy']],
     ['café Ünï', ['café', 'Ünï']],
-    ['中文 😀x', ['?? ?x']],
+    ['中文 😀x', ['中文', '😀x']],
+    // A word cut in pieces is never cut inside a character outside the basic plane.
+    ['😀😀😀', ['😀😀', '😀']],
   ];
   it.each(cases)('%j → %j', (text, lines) => {
     expect(wrap(text)).toEqual(lines);
@@ -37,9 +47,18 @@ describe('officeToPdf', () => {
     expect(second).toEqual(lines.slice(47));
   });
 
-  it('writes characters above U+00FF as one "?" each and keeps Latin-1', async () => {
-    const pdf = await officeToPdf(minimalDocx(paragraphXml('नमस्ते 中文 — café')), 'docx');
-    expect(pdfTextAndPages(pdf).text.trim()).toBe('?????? ?? ? café');
+  it.each([
+    ['the standard font\'s own quotes, dashes and euro sign', 'It’s “ours” – €5, café'],
+    ['Hindi, Chinese, Korean and Japanese with the script fonts', 'नमस्ते 中文 한국어 ひらがな'],
+    ['Latin letters beyond Latin-1 with the Latin script font', 'Çağrı Łódź Nguyễn'],
+  ])('draws %s', async (_what, text) => {
+    const pdf = await officeToPdf(minimalDocx(paragraphXml(text)), 'docx');
+    expect(pdfTextAndPages(pdf).text.trim()).toBe(text);
+  });
+
+  it('writes a "?" only for a character no font here can draw', async () => {
+    const pdf = await officeToPdf(minimalDocx(paragraphXml('ᚁ café 中')), 'docx');
+    expect(pdfTextAndPages(pdf).text.trim()).toBe('? café 中');
   });
 
   it('skips body children that are neither paragraphs nor tables', async () => {
@@ -67,7 +86,8 @@ describe('officeToPdf', () => {
     ]);
   });
 
-  it('fails with the font encoding error on a character Helvetica cannot show', async () => {
-    await expect(officeToPdf(minimalDocx(paragraphXml('a\u0085b')), 'docx')).rejects.toThrow(/WinAnsi cannot encode/);
+  it('leaves out control characters, which show nothing, and draws the rest', async () => {
+    const pdf = await officeToPdf(minimalDocx(paragraphXml('a\u0085b \u009fc\u0007d')), 'docx');
+    expect(pdfTextAndPages(pdf).text.trim()).toBe('ab cd');
   });
 });
