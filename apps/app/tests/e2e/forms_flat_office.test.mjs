@@ -63,7 +63,7 @@ describe('flat pages, Word and Excel', () => {
   test('a scanned page: fields found by text recognition, created, filled and stored', async () => {
     const scan = textImage(path.join(fixtures, 'scan.png'), ['APPLICATION', 'Full name:', 'Date of birth:', 'Nationality:'], { pointsize: 28 });
     await bring(app, scan);
-    await waitForText(app, '#forms-status', /OCR/, 20000);
+    await waitForText(app, '#forms-busy', /OCR/, 20000);
     const status = await waitForText(app, '#forms-status', 'No form fields found — created', 120000);
     await shot(app, 'forms-scan-filled');
     const [, created, filled] = status.match(/created (\d+) by OCR and filled (\d+)/).map(Number);
@@ -73,7 +73,7 @@ describe('flat pages, Word and Excel', () => {
     const read = readPdf(path.join(desktop, 'scan.pdf'));
     assert.deepEqual(Object.values(read.fields).sort(), ['12/10/1815', 'Ada Lovelace', 'British']);
     const [saved] = await call(app, 'list_saved_forms', { profileId });
-    assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.png', 3, 3]);
+    assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.pdf', 3, 3]);
     await waitFor(app, '#review');
     // The live view puts the page on after the review shows; the screen moves until it has.
     await waitFor(app, '.form-canvas input', 30000);
@@ -83,11 +83,12 @@ describe('flat pages, Word and Excel', () => {
     await app.click('#forms-tools');
     await waitFor(app, '#tool-demo');
     await app.click('#tool-demo');
-    await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields). Pick the Passport form above, then “Make fillable & fill”.');
+    await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields). Use “Detect fields (OCR)” below to create its fields and fill them from your vault.');
     await app.click('#tool-fill');
-    await waitForText(app, '#forms-status', 'No AcroForm fields in this PDF (flat/scanned) — use “Make fillable” below to create them.');
+    await waitForText(app, '#forms-status', 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.');
+    assert.equal(fs.existsSync(path.join(desktop, 'filled.pdf')), false, 'no unfilled copy was written');
     await app.click('#tool-detect');
-    const status = await waitForText(app, '#forms-status', 'from the vault; saved to your Desktop. Review & correct', 120000);
+    const status = await waitForText(app, '#forms-status', 'from the vault; saved to your Desktop as detected-filled.pdf. Review & correct', 120000);
     assert.match(status, /^Detected \d+ field\(s\) from \d+ OCR lines \(label → nearest input\)\. Created \d+, filled \d+ from the vault;/);
     await waitForFile(path.join(desktop, 'detected-filled.pdf'));
     assert.ok(Object.values(readPdf(path.join(desktop, 'detected-filled.pdf')).fields).includes('Ada Lovelace'));
@@ -98,8 +99,8 @@ describe('flat pages, Word and Excel', () => {
   test('a Word file is filled and downloaded, then exported as a PDF on the Desktop', async () => {
     const { 'labels.docx': docx } = officeFixtures(fixtures, 'labels.docx');
     await bring(app, docx);
-    const status = await waitForText(app, '#forms-status', 'from your vault; exported filled.docx.', 30000);
-    assert.match(status, /^Filled \d+ of \d+ field\(s\) from your vault; exported filled\.docx\. \(.*Full name ✓.*\) — “Export as PDF” below to make a signable PDF\.$/);
+    const status = await waitForText(app, '#forms-status', 'from your vault; downloaded as filled.docx to your Downloads folder.', 30000);
+    assert.match(status, /^Filled \d+ of \d+ field\(s\) from your vault; downloaded as filled\.docx to your Downloads folder\. \(.*Full name ✓.*\) — “Export as PDF” below to make a signable PDF\.$/);
     const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.docx');
     await waitForFile(downloaded);
     const read = readOffice('docx', downloaded);
@@ -107,18 +108,17 @@ describe('flat pages, Word and Excel', () => {
     await shot(app, 'forms-docx-filled');
 
     await app.click('#office-export');
-    await waitForText(app, '#forms-status', 'Exported a PDF from the filled docx (on-device, content export). It’s previewed below and can be signed/submitted like any PDF.', 30000);
-    // The manual tool above already wrote filled.pdf; the export takes the next free name.
-    await waitForText(app, '#saved-file', 'filled (1).pdf');
-    await waitForFile(path.join(desktop, 'filled (1).pdf'));
-    assert.match(pdfText(path.join(desktop, 'filled (1).pdf')), /Ada Lovelace/);
+    await waitForText(app, '#forms-status', 'Exported a PDF from the filled docx (on-device, content export); saved to your Desktop as filled.pdf. It’s previewed below and can be signed/submitted like any PDF.', 30000);
+    await waitForText(app, '#saved-file', 'filled.pdf');
+    await waitForFile(path.join(desktop, 'filled.pdf'));
+    assert.match(pdfText(path.join(desktop, 'filled.pdf')), /Ada Lovelace/);
     await shot(app, 'forms-docx-exported');
   });
 
   test('an Excel workbook is filled and downloaded; a legacy .doc is refused unread', async () => {
     const { 'labels.xlsx': xlsx } = officeFixtures(fixtures, 'labels.xlsx');
     await bring(app, xlsx);
-    await waitForText(app, '#forms-status', 'exported filled.xlsx.', 30000);
+    await waitForText(app, '#forms-status', 'downloaded as filled.xlsx to your Downloads folder.', 30000);
     const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.xlsx');
     await waitForFile(downloaded);
     assert.ok(JSON.stringify(readOffice('xlsx', downloaded).sheets).includes('Ada Lovelace'));

@@ -34,11 +34,11 @@ describe('bringing a fillable PDF', () => {
   });
 
   test('the form is filled, saved to the Desktop and stored as version 1; again, version 2 of the same form', async () => {
-    assert.equal(await textOf(app, '#forms h2'), '3 · CHOOSE A FORM TO FILL');
+    assert.equal(await textOf(app, '#forms h2'), '4 · CHOOSE A FORM TO FILL');
     await shot(app, 'forms-chooser');
     await bring(app, forms.acroform);
     const status = await waitForText(app, '#forms-status', 'This form already had', 30000);
-    assert.match(status, /^This form already had \d+ field\(s\) — filled \d+ from your vault; saved to your Desktop\./);
+    assert.match(status, /^This form already had \d+ field\(s\) — filled \d+ from your vault; saved to your Desktop as acroform\.pdf\./);
     await waitFor(app, '#review');
     await waitForText(app, '#saved-file', 'Saved to your Desktop as acroform.pdf');
     await shot(app, 'forms-filled-review');
@@ -98,7 +98,7 @@ describe('bringing a fillable PDF', () => {
     assert.equal(points.find((p) => p.key === 'dob')?.value, '12/10/1815');
 
     await app.click('#apply-edits');
-    await waitForText(app, '#forms-status', 'Applied your edits — re-exported filled.pdf and updated the saved version (on-device).', 30000);
+    await waitForText(app, '#forms-status', 'Applied your edits — saved to your Desktop as acroform (2).pdf and updated the saved version (on-device).', 30000);
     await waitForText(app, '#saved-file', 'acroform (2).pdf');
     const read = readPdf(path.join(desktop, 'acroform (2).pdf'));
     assert.equal(read.fields.zip, '10115');

@@ -71,7 +71,7 @@ describe('the form review', () => {
     await strokeOn(app, '.sign-pad-ink', [[100, 600], [250, 610], [400, 620]]);
     await shot(app, 'forms-sign-pad');
     await app.click('.sign-pad [data-action="done"]');
-    await waitForText(app, '#forms-status', 'Signed / annotated — flattened into the PDF and saved to your Desktop.', 60000);
+    await waitForText(app, '#forms-status', 'Signed / annotated — flattened into the PDF and saved to your Desktop as short-labels-signed.pdf.', 60000);
     assert.equal(await exists(app, '.sign-pad'), false, 'the sign pad closed');
     const signed = path.join(desktop, 'short-labels-signed.pdf');
     await waitForFile(signed);

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { ENTER, waitFor, waitGone } from './ui.mjs';
 import { eventually, makeWorld, strokeOn } from './veltrane.mjs';
 
 const FIXTURES = path.resolve(import.meta.dirname, '../../web/test-fixtures/pdf_fixtures.py');
@@ -184,11 +185,12 @@ describe('sign pad and live form view', () => {
       return resized[0] === 270 && resized[1] === 90;
     }, 'the stamp to be resized', 30000).catch(() => assert.deepEqual(resized, [270, 90]));
 
-    // Text through the prompt (answered by a stand-in, since a modal prompt would hold the driver).
+    // Text is typed into a box in the page, never a window prompt, and sits on the line clicked: its baseline at
+    // the click, so the letters stand above it and nothing spills below.
     await app.execute(() => {
-      window.prompt = (question) => {
-        window.promptAsked = question;
-        return 'Ada';
+      window.prompt = () => {
+        window.promptAsked = true;
+        return null;
       };
     });
     await clickButton('🅣 Text');
@@ -198,8 +200,13 @@ describe('sign pad and live form view', () => {
       { type: 'pointerDown', button: 0 },
       { type: 'pointerUp', button: 0 },
     ]);
-    assert.equal(await app.execute(() => window.promptAsked), 'Text to place on the form:');
-    assert.ok(await inkAt(110, 608), 'the typed text is on the ink layer');
+    await waitFor(app, '.sign-pad-text');
+    assert.equal(await app.execute(() => document.activeElement?.className), 'sign-pad-text', 'the box takes the keys');
+    await app.type('.sign-pad-text', 'Ada' + ENTER);
+    await waitGone(app, '.sign-pad-text');
+    assert.equal(await app.execute(() => window.promptAsked ?? false), false, 'no window prompt');
+    assert.ok(await inkAt(110, 594), 'the typed text stands on the line');
+    assert.equal(await inkAt(110, 608), false, 'and nothing of it hangs below');
     await clickButton('✒︎ Pen');
 
     // Page 2 (turned): a stroke, then on page 3 an undo takes it back on page 2 and shows that page.

@@ -75,7 +75,7 @@ c.save()
 
     const before = new Set(filesUnder(world.sandbox.home));
     await app.click('.past-form .redownload');
-    await waitForText(app, '#past-status', 'Re-downloaded “w9.pdf” (version 1) to your Desktop.');
+    await waitForText(app, '#past-status', 'Re-downloaded “w9.pdf” (version 1) — saved to your Desktop as w9-filled.pdf.');
     const added = filesUnder(world.sandbox.home).filter((name) => !before.has(name) && name.endsWith('.pdf'));
     assert.equal(added.length, 1, `one new PDF: ${added}`);
     assert.equal(path.basename(added[0]), 'w9-filled.pdf');

@@ -16,7 +16,7 @@ import { uiStringFor } from './ui/i18n';
 import { PastFormsSection } from './ui/past/PastFormsSection';
 import { usePastForms } from './ui/past/usePastForms';
 import { ProfilesSection } from './ui/profiles/ProfilesSection';
-import { ErrorLine, LanguageRow, SavedFileBanner, TabBar, TitleRow } from './ui/shell/Frame';
+import { ErrorLine, LanguageRow, SavedFileBanner, StickyTop, TabBar, TitleRow } from './ui/shell/Frame';
 import { LockScreen } from './ui/shell/LockScreen';
 import { applyLanguage, startLanguage } from './ui/shell/start';
 import { removalOpen, type Tab, tabEnabled } from './ui/shell/state';
@@ -52,6 +52,21 @@ function TabPanel({ tab, current, children }: { tab: Tab; current: Tab; children
   ) : null;
 }
 
+// After a lock the forms tab can stay current with no profile chosen: it says what to do instead of staying blank.
+function ChooseProfileFirst({ profileTab, onOpen }: { profileTab: string; onOpen: () => void }) {
+  return (
+    <p id="forms-no-profile" style={{ marginTop: 16, fontSize: 15 }}>
+      Choose a profile first, on the{' '}
+      <button type="button" onClick={onOpen} style={{ ...linkButton }}>
+        {profileTab}
+      </button>{' '}
+      tab.
+    </p>
+  );
+}
+
+const linkButton = { font: 'inherit', border: 'none', background: 'none', padding: 0, color: colors.accentDark, textDecoration: 'underline', cursor: 'pointer' } as const;
+
 function Screen() {
   // Locking stops the camera; the vault holds the stream, the shell does the locking.
   const stopCamera = useRef<() => void>(() => {});
@@ -68,6 +83,7 @@ function Screen() {
   // Held here, above the lock screen and the tabs, so a form in progress outlives both.
   const forms = useForms(call, {
     profileId: state.chosen,
+    workSerial: state.workSerial,
     dataPoints: state.dataPoints,
     fillLanguage: state.fillLang,
     fillLanguageName: languageName(state.fillLang),
@@ -77,6 +93,17 @@ function Screen() {
     setSavedPath: (path) => dispatch({ type: 'savedPath', path }),
     setPastStatus: (text) => dispatch({ type: 'pastStatus', text }),
   });
+
+  // The work of one profile never reaches another: a form, imported fields and open edits go with it.
+  const workSerial = useRef(state.workSerial);
+  const { dispatch: formsDispatch } = forms;
+  const { resetWork } = vault;
+  useEffect(() => {
+    if (workSerial.current === state.workSerial) return;
+    workSerial.current = state.workSerial;
+    formsDispatch({ type: 'profileChanged' });
+    resetWork();
+  }, [state.workSerial, formsDispatch, resetWork]);
 
   const t = useMemo(() => uiStringFor(state.uiLang), [state.uiLang]);
   // before the first paint, so the page never shows in the wrong direction
@@ -129,9 +156,11 @@ function Screen() {
         fillLang={state.fillLang}
         onFillLang={(code) => void shell.chooseFillLanguage(code)}
       />
-      <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
       <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
-      <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
+      <StickyTop>
+        <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
+        <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
+      </StickyTop>
 
       <TabPanel tab="setup" current={state.tab}>
           <ProfilesSection
@@ -158,6 +187,7 @@ function Screen() {
                 passphrase={backup.passphrase}
                 onPassphrase={backup.setPassphrase}
                 status={backup.status}
+                busy={backup.busy}
                 onExport={() => void backup.exportBackup()}
                 onImport={(file) => void backup.importBackup(file)}
               />
@@ -165,6 +195,7 @@ function Screen() {
           )}
       </TabPanel>
       <TabPanel tab="forms" current={state.tab}>
+        {state.chosen === null && <ChooseProfileFirst profileTab={t('tab.profile')} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
         {state.chosen !== null && (
         <>
           <FormsTab
@@ -190,6 +221,7 @@ function Screen() {
           t={t}
           forms={state.savedForms}
           status={state.pastStatus}
+          busy={past.busy}
           onRedownload={(form) => void past.redownloadPastForm(form)}
           onSign={(form) => void past.signPastForm(form)}
         />

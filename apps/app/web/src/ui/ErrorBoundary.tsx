@@ -1,5 +1,6 @@
 // A drawing failure shows its text instead of a blank page; "Try again" draws the screen anew.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { plainError } from './plain-error';
 import { colors, primaryButton, sans } from './style';
 
 interface State {
@@ -10,7 +11,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
   override state: State = { failure: null };
 
   static getDerivedStateFromError(error: unknown): State {
-    return { failure: error instanceof Error ? error.message : String(error) };
+    return { failure: plainError(error) };
   }
 
   override componentDidCatch(error: unknown, info: ErrorInfo): void {

@@ -24,6 +24,20 @@ export interface SaveOutcome {
   path?: string;
   /** The error line's text when the Desktop save failed and a download was offered instead. */
   fallback?: string;
+  /** The name the download was offered under, when it was. */
+  downloaded?: string;
+}
+
+/** Where a saved file went: the folder and name the backend wrote, or the download the web view was handed. */
+export type SavedTo = { path: string } | { downloaded: string };
+
+export function savedPlace(saved: SavedTo): string {
+  if ('downloaded' in saved) return `downloaded as ${saved.downloaded} to your Downloads folder`;
+  const cut = Math.max(saved.path.lastIndexOf('/'), saved.path.lastIndexOf('\\'));
+  const folder = saved.path.slice(0, Math.max(cut, 0));
+  const name = saved.path.slice(cut + 1);
+  const folderName = folder.slice(Math.max(folder.lastIndexOf('/'), folder.lastIndexOf('\\')) + 1);
+  return folderName === 'Desktop' ? `saved to your Desktop as ${name}` : `saved as ${saved.path}`;
 }
 
 /** Saves a PDF to the Desktop; when that fails, offers it as a download and says so. */
@@ -32,8 +46,9 @@ export async function saveToDesktopOrDownload(call: Call, bytes: Uint8Array, nam
     const path = await call('save_to_desktop', { bytes: byteArray(bytes), filename: name });
     return { path };
   } catch (err) {
-    offerDownload(bytes, pdfDownloadName(name), 'application/pdf');
-    return { fallback: `Couldn’t save to your Desktop (${errorText(err)}) — saved to your Downloads folder instead.` };
+    const downloaded = pdfDownloadName(name);
+    offerDownload(bytes, downloaded, 'application/pdf');
+    return { downloaded, fallback: `Couldn’t save to your Desktop (${errorText(err)}) — saved to your Downloads folder instead.` };
   }
 }
 

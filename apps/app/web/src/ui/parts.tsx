@@ -1,7 +1,7 @@
 // Small pieces every screen uses.
 import type { CSSProperties, ReactNode } from 'react';
 import { UI_LANGUAGES } from './i18n';
-import { section, sectionHeading, select } from './style';
+import { colors, section, sectionHeading, select } from './style';
 
 export function Section({ heading, children, id }: { heading: ReactNode; children: ReactNode; id?: string }) {
   return (
@@ -33,3 +33,18 @@ export function UiLanguageSelect({
     </select>
   );
 }
+
+/** What runs now, shown while it runs, so a slow step never looks like nothing happened. */
+export function BusyLine({ id, text }: { id: string; text: string }) {
+  if (text === '') return null;
+  return (
+    <p id={id} role="status" aria-live="polite" dir="auto" style={{ margin: '10px 0 0', fontSize: 14, color: colors.accentDark }}>
+      <span aria-hidden="true">⏳ </span>
+      {text}
+    </p>
+  );
+}
+
+/** A button's look while it cannot be pressed, so it never looks pressable while its operation runs. */
+export const whileDisabled = (disabled: boolean): CSSProperties =>
+  disabled ? { opacity: 0.5, cursor: 'default' } : {};

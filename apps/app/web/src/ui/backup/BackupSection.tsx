@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import type { UiStringFn } from '../i18n';
-import { Section } from '../parts';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, input, note, primaryButton, row } from '../style';
 
 export function BackupSection(p: {
@@ -8,12 +8,13 @@ export function BackupSection(p: {
   passphrase: string;
   onPassphrase: (text: string) => void;
   status: string;
+  busy: string;
   onExport: () => void;
   onImport: (file: File) => void;
 }) {
   const fileInput = useRef<HTMLInputElement>(null);
   return (
-    <Section heading="Backup & transfer (encrypted)" id="backup">
+    <Section heading="3 · Backup & transfer (encrypted)" id="backup">
       <p style={{ ...note, margin: '0 0 10px' }}>
         Export this profile’s vault to a passphrase-encrypted file and import it on another device — or into the browser
         extension (same format). There is no plaintext export.
@@ -27,16 +28,23 @@ export function BackupSection(p: {
           onChange={(e) => p.onPassphrase(e.target.value)}
           style={{ ...input, flex: '0 1 280px' }}
         />
-        <button id="backup-export" type="button" style={primaryButton} onClick={p.onExport}>
+        <button
+          id="backup-export"
+          type="button"
+          style={{ ...primaryButton, ...whileDisabled(p.busy !== '') }}
+          disabled={p.busy !== ''}
+          onClick={p.onExport}
+        >
           {p.t('backup.exportEncrypted')}
         </button>
-        <label style={{ ...button, display: 'inline-block' }}>
+        <label style={{ ...button, display: 'inline-block', ...whileDisabled(p.busy !== '') }}>
           Import file…
           <input
             id="backup-file"
             ref={fileInput}
             type="file"
             accept=".vtnvault"
+            disabled={p.busy !== ''}
             style={{ display: 'none' }}
             onChange={(e) => {
               const file = e.target.files?.[0];
@@ -47,8 +55,9 @@ export function BackupSection(p: {
           />
         </label>
       </div>
+      <BusyLine id="backup-busy" text={p.busy} />
       {p.status !== '' && (
-        <p id="backup-status" style={{ fontSize: 14, marginTop: 10, color: colors.text }}>
+        <p id="backup-status" dir="auto" style={{ fontSize: 14, marginTop: 10, color: colors.text }}>
           {p.status}
         </p>
       )}

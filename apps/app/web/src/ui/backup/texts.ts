@@ -15,3 +15,8 @@ export const exportedText = (count: number): string => `Exported ${count} field(
 export const importedText = (count: number): string => `Imported ${count} field(s).`;
 export const exportFailedText = (error: string): string => `Export failed: ${error}`;
 export const importFailedText = (error: string): string => `Import failed: ${error}`;
+
+export const busyText = {
+  exporting: 'Encrypting this profile’s vault into a backup file…',
+  importing: 'Opening the backup file and adding its values to this profile…',
+} as const;

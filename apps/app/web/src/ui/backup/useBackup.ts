@@ -1,12 +1,16 @@
 import { useCallback, useRef, useState } from 'react';
-import { byteArray, type Call, errorText } from '../commands';
+import { byteArray, type Call } from '../commands';
+import { plainError } from '../plain-error';
 import { offerDownload } from '../files';
 import type { ShellOps } from '../shell/useShell';
-import { BACKUP_FILE_NAME, exportedText, exportFailedText, exportRefusal, importedText, importFailedText, importRefusal } from './texts';
+import { BACKUP_FILE_NAME, busyText, exportedText, exportFailedText, exportRefusal, importedText, importFailedText, importRefusal } from './texts';
 
 export function useBackup(call: Call, shell: ShellOps) {
   const [passphrase, setPassphrase] = useState('');
   const [status, setStatus] = useState('');
+  // What runs, for the busy line; the buttons wait while it does, so a double click exports or imports once.
+  const [busy, setBusy] = useState('');
+  const running = useRef(false);
   const current = useRef({ passphrase, chosen: shell.state.chosen, count: shell.state.dataPoints.length });
   current.current = { passphrase, chosen: shell.state.chosen, count: shell.state.dataPoints.length };
   const { loadDataPoints } = shell;
@@ -19,12 +23,18 @@ export function useBackup(call: Call, shell: ShellOps) {
       setStatus(refusal);
       return;
     }
+    if (running.current) return;
+    running.current = true;
+    setBusy(busyText.exporting);
     try {
       const numbers = await call('export_vault', { profileId: chosen, passphrase: pass });
       offerDownload(Uint8Array.from(numbers), BACKUP_FILE_NAME, 'application/octet-stream');
       setStatus(exportedText(count));
     } catch (err) {
-      setStatus(exportFailedText(errorText(err)));
+      setStatus(exportFailedText(plainError(err)));
+    } finally {
+      running.current = false;
+      setBusy('');
     }
   }, [call]);
 
@@ -37,18 +47,24 @@ export function useBackup(call: Call, shell: ShellOps) {
         setStatus(refusal);
         return;
       }
+      if (running.current) return;
+      running.current = true;
+      setBusy(busyText.importing);
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
         const count = await call('import_vault', { profileId: chosen, passphrase: pass, bytes: byteArray(bytes) });
         setStatus(importedText(count));
       } catch (err) {
-        setStatus(importFailedText(errorText(err)));
+        setStatus(importFailedText(plainError(err)));
         return;
+      } finally {
+        running.current = false;
+        setBusy('');
       }
       await loadDataPoints(chosen);
     },
     [call, loadDataPoints],
   );
 
-  return { passphrase, setPassphrase, status, exportBackup, importBackup };
+  return { passphrase, setPassphrase, status, busy, exportBackup, importBackup };
 }

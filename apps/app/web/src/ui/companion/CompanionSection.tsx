@@ -1,5 +1,5 @@
 import type { UiStringFn } from '../i18n';
-import { Section } from '../parts';
+import { Section, whileDisabled } from '../parts';
 import { button, input, mono, note, row, statusGreen } from '../style';
 
 export function CompanionSection(p: {
@@ -10,7 +10,7 @@ export function CompanionSection(p: {
   onRegister: () => void;
 }) {
   return (
-    <Section heading="6 · Browser companion (extension)" id="companion">
+    <Section heading="5 · Browser companion (extension)" id="companion">
       <p style={{ ...note, margin: '0 0 10px' }}>
         Let the browser extension fill web forms from <strong>this app’s</strong> vault over a local bridge — your keys
         stay here, never in the extension. Paste the extension’s id (from <code style={{ fontFamily: mono }}>chrome://extensions</code>) and
@@ -24,12 +24,18 @@ export function CompanionSection(p: {
           onChange={(e) => p.onExtensionId(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 340px' }}
         />
-        <button id="register-companion" type="button" style={button} onClick={p.onRegister}>
+        <button
+          id="register-companion"
+          type="button"
+          style={{ ...button, ...whileDisabled(p.status === 'Registering…') }}
+          disabled={p.status === 'Registering…'}
+          onClick={p.onRegister}
+        >
           {p.t('companion.register')}
         </button>
       </div>
       {p.status !== '' && (
-        <p id="companion-status" style={{ ...statusGreen, overflowWrap: 'anywhere' }}>
+        <p id="companion-status" dir="auto" style={{ ...statusGreen, overflowWrap: 'anywhere' }}>
           {p.status}
         </p>
       )}

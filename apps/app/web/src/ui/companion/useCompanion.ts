@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
-import { type Call, errorText } from '../commands';
+import type { Call } from '../commands';
+import { plainError } from '../plain-error';
 
 export function useCompanion(call: Call, showError: (text: string) => void) {
   const [extensionId, setExtensionId] = useState('');
@@ -12,7 +13,7 @@ export function useCompanion(call: Call, showError: (text: string) => void) {
     try {
       setStatus(await call('register_companion', { extensionId: current.current.trim() }));
     } catch (err) {
-      showError(errorText(err));
+      showError(plainError(err));
       setStatus('');
     }
   }, [call, showError]);

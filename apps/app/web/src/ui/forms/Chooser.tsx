@@ -1,4 +1,5 @@
 // Where a form comes from: this device or a share, a web address, or a web search.
+import { whileDisabled } from '../parts';
 import { colors, input, button, primaryButton, row, note } from '../style';
 import type { FormsScreen } from './useForms';
 
@@ -6,6 +7,8 @@ const ACCEPT = 'application/pdf,image/png,image/jpeg,.pdf,.png,.jpg,.jpeg,.doc,.
 
 export function Chooser({ forms }: { forms: FormsScreen }) {
   const { state, set, flows } = forms;
+  // One form at a time: nothing new is brought while a fill or a save runs.
+  const busy = state.busy !== '';
   return (
     <div style={{ display: 'grid', gap: 12 }}>
       <p style={{ margin: 0, lineHeight: 1.5 }}>
@@ -18,6 +21,7 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
           id="forms-file"
           type="file"
           accept={ACCEPT}
+          disabled={busy}
           onChange={(e) => {
             const file = e.target.files?.[0];
             // Cleared at once so that choosing the same file again is a new choice.
@@ -33,10 +37,17 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
             id="forms-url"
             style={{ ...input, flex: '1 1 320px' }}
             placeholder="https://example.gov/forms/form.pdf"
+            dir="auto"
             value={state.urlInput}
             onChange={(e) => set({ urlInput: e.target.value })}
           />
-          <button id="forms-fetch" type="button" style={primaryButton} onClick={() => void flows.fetchAndFill()}>
+          <button
+            id="forms-fetch"
+            type="button"
+            style={{ ...primaryButton, ...whileDisabled(busy) }}
+            disabled={busy}
+            onClick={() => void flows.fetchAndFill()}
+          >
             Fetch & fill
           </button>
         </div>
@@ -48,6 +59,7 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
             id="forms-query"
             style={{ ...input, flex: '1 1 320px' }}
             placeholder="e.g. India passport renewal form"
+            dir="auto"
             value={state.query}
             onChange={(e) => set({ query: e.target.value })}
             onKeyDown={(e) => {
@@ -67,12 +79,20 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
           <span>Results — “Fill this” downloads it on-device and fills it:</span>
           {state.results.map((hit, i) => (
             <div key={`${i}:${hit.url}`} style={{ display: 'flex', gap: 10, alignItems: 'flex-start' }}>
-              <button type="button" className="fill-this" style={button} onClick={() => void flows.fetchAndFill(hit.url)}>
+              <button
+                type="button"
+                className="fill-this"
+                style={{ ...button, ...whileDisabled(busy) }}
+                disabled={busy}
+                onClick={() => void flows.fetchAndFill(hit.url)}
+              >
                 Fill this
               </button>
               <div style={{ minWidth: 0 }}>
-                <b>{hit.title}</b>
-                <div style={{ fontSize: 12, color: colors.faint, overflowWrap: 'anywhere' }}>{hit.url}</div>
+                <b dir="auto">{hit.title}</b>
+                <div dir="ltr" style={{ fontSize: 12, color: colors.faint, overflowWrap: 'anywhere', textAlign: 'start' }}>
+                  {hit.url}
+                </div>
               </div>
             </div>
           ))}

@@ -13,6 +13,7 @@ export function FormsSignPad({ forms, dataPoints }: { forms: FormsScreen; dataPo
       stamps={stamps}
       onClose={() => set({ signPadOpen: false })}
       onExport={(bytes) => void flows.exportSigned(bytes)}
+      start={state.padMode}
     />
   );
 }

@@ -1,7 +1,7 @@
 // The forms tab: bring a form, see it filled, review it, export it, submit it.
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { Section } from '../parts';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, input, note, primaryButton, row, statusGreen } from '../style';
 import { Chooser } from './Chooser';
 import { Preview } from './Preview';
@@ -25,13 +25,15 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
   const { state, set, flows } = forms;
   const present = formPresent(state);
   const reviewing = state.reviewFields.length > 0;
-  const openPad = () => set({ signPadOpen: true });
+  const busy = state.busy !== '';
+  const openPad = () => state.doc !== null && set({ signPadOpen: true, padMode: 'pen' });
+  const tool = { ...button, ...whileDisabled(busy) };
   return (
     <Section
       id="forms"
       heading={
         <span style={{ display: 'flex', gap: 12, alignItems: 'center' }}>
-          <span>3 · {present ? 'Your form' : 'Choose a form to fill'}</span>
+          <span>4 · {present ? 'Your form' : 'Choose a form to fill'}</span>
           {present && (
             <button
               id="forms-chooser-toggle"
@@ -46,14 +48,15 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       }
     >
       {(!present || state.chooserOpen) && <Chooser forms={forms} />}
+      <BusyLine id="forms-busy" text={state.busy} />
       {state.status !== '' && (
-        <p id="forms-status" style={{ ...statusGreen, lineHeight: 1.5 }}>
+        <p id="forms-status" dir="auto" style={{ ...statusGreen, lineHeight: 1.5 }}>
           {state.status}
         </p>
       )}
       {state.doc !== null && !reviewing && (
         <div style={{ ...row, marginTop: 12 }}>
-          <button id="sign-open" type="button" style={primaryButton} onClick={openPad}>
+          <button id="sign-open" type="button" style={{ ...primaryButton, ...whileDisabled(busy) }} disabled={busy} onClick={openPad}>
             Sign / annotate ✍︎ — draw, type, or place your signature & photo
           </button>
           <span style={note}>pen colour & size · undo · move/resize placed images</span>
@@ -64,7 +67,13 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       )}
       {state.office !== null && (
         <div style={{ ...row, marginTop: 12 }}>
-          <button id="office-export" type="button" style={primaryButton} onClick={() => void flows.exportOfficeAsPdf()}>
+          <button
+            id="office-export"
+            type="button"
+            style={{ ...primaryButton, ...whileDisabled(busy) }}
+            disabled={busy}
+            onClick={() => void flows.exportOfficeAsPdf()}
+          >
             Export as PDF (on-device)
           </button>
           <span style={note}>Content export — readable & signable. Pixel-faithful layout is a future option.</span>
@@ -76,18 +85,18 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
         </button>
         {state.toolsOpen && (
           <div style={{ ...row, marginTop: 6 }}>
-            <button id="tool-demo" type="button" style={button} onClick={() => void flows.loadDemoFlatForm()}>
+            <button id="tool-demo" type="button" style={tool} disabled={busy} onClick={() => void flows.loadDemoFlatForm()}>
               Generate flat sample PDF (demo)
             </button>
             {state.doc !== null && (
               <>
-                <button id="tool-fill" type="button" style={button} onClick={() => void flows.fillExistingFields()}>
+                <button id="tool-fill" type="button" style={tool} disabled={busy} onClick={() => void flows.fillExistingFields()}>
                   {t('forms.fillExisting')}
                 </button>
-                <button id="tool-detect" type="button" style={button} onClick={() => void flows.detectAndFill()}>
+                <button id="tool-detect" type="button" style={tool} disabled={busy} onClick={() => void flows.detectAndFill()}>
                   Detect fields (OCR)
                 </button>
-                <button id="tool-sign" type="button" style={button} onClick={openPad}>
+                <button id="tool-sign" type="button" style={tool} disabled={busy} onClick={openPad}>
                   Sign / annotate ✍︎
                 </button>
               </>
@@ -119,7 +128,7 @@ function SubmitField({ forms }: { forms: FormsScreen }) {
         </button>
       </div>
       {state.submitResult !== '' && (
-        <p id="submit-result" style={{ margin: 0, fontSize: 14, color: state.submitResult.startsWith('WARNING') ? '#b35c00' : colors.green }}>
+        <p id="submit-result" dir="auto" style={{ margin: 0, fontSize: 14, color: state.submitResult.startsWith('WARNING') ? '#b35c00' : colors.green }}>
           {state.submitResult}
         </p>
       )}

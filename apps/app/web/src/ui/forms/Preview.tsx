@@ -1,6 +1,6 @@
 // Page 1 of the current document, drawn whenever it changes while the preview is on screen.
 import { useEffect, useRef } from 'react';
-import { errorText } from '../commands';
+import { plainError } from '../plain-error';
 import { colors } from '../style';
 import { drawPreview } from './engines';
 
@@ -27,7 +27,7 @@ export function Preview({ doc, visible, onError }: { doc: Uint8Array | null; vis
       try {
         await drawPreview(doc, element);
       } catch (err) {
-        if (mine === generation.current) report.current(errorText(err));
+        if (mine === generation.current) report.current(plainError(err));
       }
     });
   }, [doc, visible]);

@@ -4,9 +4,10 @@ import type { FormFieldInfo } from '../../engine/pdf';
 import type { DataPoint } from '../commands';
 import { FormCanvas } from '../form-canvas/FormCanvas';
 import type { UiStringFn } from '../i18n';
+import { whileDisabled } from '../parts';
 import { button, colors, input, mono, note, primaryButton, row, select } from '../style';
-import { learnRows, shownValue } from './review';
-import { showsTranslation } from './state';
+import { displayLabel, formLanguage, learnRows, shownValue } from './review';
+import { type PadMode, showsTranslation } from './state';
 import { pendingCount } from './texts';
 import type { FormsScreen } from './useForms';
 
@@ -22,8 +23,12 @@ const separator = <span style={{ width: 1, alignSelf: 'stretch', background: col
 
 export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }: ReviewProps) {
   const { state, dispatch, set, flows } = forms;
-  const openPad = () => set({ signPadOpen: true });
+  const openPad = (mode: PadMode) => state.doc !== null && set({ signPadOpen: true, padMode: mode });
   const translated = showsTranslation(state);
+  const busy = state.busy !== '';
+  // The form's own language, read from its texts: a translation goes from it, and only when it differs.
+  const formLang = useMemo(() => formLanguage(state.reviewFields), [state.reviewFields]);
+  const sameLanguage = formLang === fillLanguage;
   const rows = learnRows(state.edits, state.reviewFields, dataPoints);
   const edits = useMemo(() => Object.fromEntries(state.edits), [state.edits]);
   return (
@@ -32,27 +37,33 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         <b>Review & edit the filled form</b> — check each value, then <b>Apply changes</b> to re-export.
       </div>
       <div style={row}>
-        <button type="button" style={button} title="Draw with the pen — colour & size, undo" onClick={openPad}>
+        <button type="button" data-pad="pen" style={button} title="Draw with the pen — colour & size, undo" onClick={() => openPad('pen')}>
           ✎ Pen
         </button>
-        <button type="button" style={button} title="Type text anywhere on the form" onClick={openPad}>
+        <button type="button" data-pad="text" style={button} title="Type text anywhere on the form" onClick={() => openPad('text')}>
           T {t('sign.text')}
         </button>
-        <button type="button" style={button} title="Place your signature — move & resize it" onClick={openPad}>
+        <button
+          type="button"
+          data-pad="signature"
+          style={button}
+          title="Place your signature — move & resize it"
+          onClick={() => openPad('signature')}
+        >
           ✍︎ Signature
         </button>
-        <button type="button" style={button} title="Place a photo or image — move & resize it" onClick={openPad}>
+        <button type="button" data-pad="image" style={button} title="Place a photo or image — move & resize it" onClick={() => openPad('image')}>
           🖼 Image
         </button>
         {separator}
         <button
           id="review-translate"
           type="button"
-          style={button}
-          disabled={fillLanguage === 'en'}
+          style={{ ...button, ...whileDisabled(sameLanguage || state.translating) }}
+          disabled={sameLanguage || state.translating}
           onClick={() => void flows.translateReview()}
         >
-          🌐 {fillLanguage === 'en' ? 'Already in your language' : `Show whole form in ${fillLanguageName}`}
+          🌐 {sameLanguage ? 'Already in your language' : `Show whole form in ${fillLanguageName}`}
         </button>
         {translated && (
           <button id="review-original" type="button" style={button} onClick={() => dispatch({ type: 'clearTranslation' })}>
@@ -60,13 +71,14 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
           </button>
         )}
         {state.translationStatus !== '' && (
-          <span id="translation-status" style={{ ...note }}>
+          <span id="translation-status" dir="auto" style={{ ...note }}>
             {state.translationStatus}
           </span>
         )}
       </div>
       {state.doc !== null && (
         <FormCanvas
+          key={state.docSerial}
           bytes={state.doc}
           edits={edits}
           onEdit={(name, value) => dispatch({ type: 'edit', name, value })}
@@ -89,29 +101,43 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
                 checked={!state.learnSkips.has(r.key)}
                 onChange={(e) => dispatch({ type: 'learnSkip', key: r.key, skip: !e.target.checked })}
               />
-              <span style={{ minWidth: 180 }}>
+              <span style={{ minWidth: 180 }} dir="auto">
                 {r.label}
                 <div style={{ fontSize: 11, color: colors.faint, fontFamily: mono }}>{r.key}</div>
               </span>
               <span>
-                {r.value}
-                {r.existing !== undefined && <div style={{ fontSize: 12, color: colors.grey }}>replaces “{r.existing}”</div>}
+                <span dir="auto">{r.value}</span>
+                {r.existing !== undefined && (
+                  <div style={{ fontSize: 12, color: colors.grey }}>
+                    replaces “<span dir="auto">{r.existing}</span>”
+                  </div>
+                )}
               </span>
             </label>
           ))}
           <div style={{ ...row, marginTop: 8 }}>
-            <button id="learn-save" type="button" style={primaryButton} onClick={() => void flows.saveLearnedValues()}>
+            <button
+              id="learn-save"
+              type="button"
+              style={{ ...primaryButton, ...whileDisabled(state.learning) }}
+              disabled={state.learning}
+              onClick={() => void flows.saveLearnedValues()}
+            >
               Save ticked to my vault
             </button>
             <button id="learn-skip" type="button" style={button} onClick={flows.notNow}>
               Not now
             </button>
-            {state.learnStatus !== '' && <span id="learn-status" style={note}>{state.learnStatus}</span>}
+            {state.learnStatus !== '' && (
+              <span id="learn-status" dir="auto" style={note}>
+                {state.learnStatus}
+              </span>
+            )}
           </div>
         </div>
       )}
       {rows.length === 0 && state.learnStatus !== '' && (
-        <div id="learn-status" style={note}>
+        <div id="learn-status" dir="auto" style={note}>
           {state.learnStatus}
         </div>
       )}
@@ -123,9 +149,11 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
               {state.reviewFields.map((field) => (
                 <tr key={field.name} style={{ borderTop: `1px solid ${colors.border}` }}>
                   <td style={{ padding: '4px 8px', verticalAlign: 'top', width: '40%' }}>
-                    <span style={{ fontFamily: mono, overflowWrap: 'anywhere' }}>{field.label}</span>
+                    <span dir="auto" title={field.name} style={{ overflowWrap: 'anywhere' }}>
+                      {displayLabel(field)}
+                    </span>
                     {state.translatedLabels[field.name] !== undefined && (
-                      <div className="translated-label" style={{ color: colors.accentDark }}>
+                      <div className="translated-label" dir="auto" style={{ color: colors.accentDark }}>
                         {state.translatedLabels[field.name]}
                       </div>
                     )}
@@ -133,7 +161,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
                   <td style={{ padding: '4px 8px' }}>
                     <FieldInput field={field} value={shownValue(field, state.edits)} onEdit={(value) => dispatch({ type: 'edit', name: field.name, value })} />
                     {state.translatedValues[field.name] !== undefined && (
-                      <div className="translated-value" style={{ color: colors.accentDark }}>
+                      <div className="translated-value" dir="auto" style={{ color: colors.accentDark }}>
                         {state.translatedValues[field.name]}
                       </div>
                     )}
@@ -148,8 +176,10 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         <button
           id="apply-edits"
           type="button"
-          style={{ ...primaryButton, opacity: state.edits.size === 0 ? 0.45 : 1, cursor: state.edits.size === 0 ? 'default' : 'pointer' }}
-          disabled={state.edits.size === 0} onClick={() => void flows.applyEdits()}>
+          style={{ ...primaryButton, ...whileDisabled(state.edits.size === 0 || busy) }}
+          disabled={state.edits.size === 0 || busy}
+          onClick={() => void flows.applyEdits()}
+        >
           Apply changes & re-export
         </button>
         <span id="pending-count" style={note}>
@@ -164,7 +194,7 @@ function FieldInput({ field, value, onEdit }: { field: FormFieldInfo; value: str
   const attrs = { 'data-field': field.name };
   if (field.kind === 'radio' || field.kind === 'dropdown') {
     return (
-      <select {...attrs} style={{ ...select, width: '100%' }} value={value} onChange={(e) => onEdit(e.target.value)}>
+      <select {...attrs} dir="auto" style={{ ...select, width: '100%' }} value={value} onChange={(e) => onEdit(e.target.value)}>
         <option value="">(none)</option>
         {(field.options ?? []).map((option) => (
           <option key={option} value={option}>
@@ -177,5 +207,13 @@ function FieldInput({ field, value, onEdit }: { field: FormFieldInfo; value: str
   if (field.kind === 'check') {
     return <input {...attrs} type="checkbox" checked={value === 'Yes'} onChange={(e) => onEdit(e.target.checked ? 'Yes' : 'Off')} />;
   }
-  return <input {...attrs} style={{ ...input, width: '100%', boxSizing: 'border-box' }} value={value} onChange={(e) => onEdit(e.target.value)} />;
+  return (
+    <input
+      {...attrs}
+      dir="auto"
+      style={{ ...input, width: '100%', boxSizing: 'border-box' }}
+      value={value}
+      onChange={(e) => onEdit(e.target.value)}
+    />
+  );
 }

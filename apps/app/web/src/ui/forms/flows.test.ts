@@ -37,6 +37,7 @@ function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines
   };
   const shell = {
     profileId: 'p1' as string | null,
+    workSerial: 0,
     dataPoints: [{ key: 'full_name', value: 'Ada' }],
     fillLanguage: 'de',
     fillLanguageName: 'German',
@@ -61,7 +62,7 @@ function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines
     shell: () => shell,
     download: (_bytes, name) => log.downloads.push(name),
   });
-  return { flows, calls, log, state: () => state, dispatch: (a: FormsAction) => (state = formsReducer(state, a)) };
+  return { flows, calls, log, shell, state: () => state, dispatch: (a: FormsAction) => (state = formsReducer(state, a)) };
 }
 
 const pdfFile = (name: string) => new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], name, { type: 'application/pdf' });
@@ -74,7 +75,7 @@ describe('bringing a PDF with fields', () => {
     });
     await w.flows.bringFile(pdfFile('w4.pdf'));
     expect(w.state().status).toBe(
-      'This form already had 2 field(s) — filled 1 from your vault; saved to your Desktop. Review & correct the values below before you finalize.',
+      'This form already had 2 field(s) — filled 1 from your vault; saved to your Desktop as w4.pdf. Review & correct the values below before you finalize.',
     );
     expect(w.log.saved).toEqual(['/home/u/Desktop/w4.pdf']);
     expect(w.state().formName).toBe('w4.pdf');
@@ -156,9 +157,11 @@ test('a flat page: detection, created fields, stored with the created count', as
   await w.flows.bringFile(new File([new Uint8Array([0x89, 0x50])], 'scan.png', { type: 'image/png' }));
   expect(progress).toEqual(['seen']);
   expect(w.state().status).toBe(
-    'No form fields found — created 3 by OCR and filled 2 from your vault; saved to your Desktop. Review & correct the values below before you finalize.',
+    'No form fields found — created 3 by OCR and filled 2 from your vault; saved as /d/scan.pdf. Review & correct the values below before you finalize.',
   );
-  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'scan.png', fieldsFilled: 2, fieldsTotal: 3 });
+  // A picture is saved as a PDF, under the picture's name with the PDF's ending.
+  expect(w.calls.find(([n]) => n === 'save_to_desktop')?.[1]).toMatchObject({ filename: 'scan.pdf' });
+  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'scan.pdf', fieldsFilled: 2, fieldsTotal: 3 });
 });
 
 describe('fetchAndFill', () => {
@@ -188,15 +191,19 @@ describe('fetchAndFill', () => {
 });
 
 test('applyEdits stores a new version counting fields that hold a value', async () => {
-  const w = world({ save_to_desktop: () => '/d/w4 (1).pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 2, saves: 2 }) });
-  w.dispatch({ type: 'set', patch: { doc: new Uint8Array([1]) } });
+  const w = world({
+    save_to_desktop: () => '/home/u/Desktop/w4 (1).pdf',
+    save_brought_form: () => ({ instance_id: 'i', version_no: 2, saves: 2 }),
+  });
+  w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
   w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'w4.pdf' });
   w.dispatch({ type: 'edit', name: 'a', value: 'x' });
   await w.flows.applyEdits();
   expect(w.calls.find(([n]) => n === 'save_to_desktop')?.[1]).toMatchObject({ filename: 'w4.pdf' });
   expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'w4.pdf', fieldsFilled: 1, fieldsTotal: 1, pdf: [7] });
   expect(w.state().edits.size).toBe(0);
-  expect(w.state().status).toBe('Applied your edits — re-exported filled.pdf and updated the saved version (on-device).');
+  // The status names the file the backend wrote, which a clash on the Desktop may have numbered.
+  expect(w.state().status).toBe('Applied your edits — saved to your Desktop as w4 (1).pdf and updated the saved version (on-device).');
 });
 
 test('saveLearnedValues stops at the first refusal; what was stored stays stored', async () => {
@@ -256,7 +263,227 @@ test('the signed copy is saved with -signed before the extension and is not stor
   expect(w.calls.map(([n, a]) => [n, a.filename])).toEqual([['save_to_desktop', 'w4-signed.pdf']]);
   expect(w.state().signPadOpen).toBe(false);
   expect(w.state().doc).toEqual(new Uint8Array([3]));
-  expect(w.state().status).toBe('Signed / annotated — flattened into the PDF and saved to your Desktop.');
+  expect(w.state().status).toBe('Signed / annotated — flattened into the PDF and saved as /d/w4-signed.pdf.');
+});
+
+describe('one form at a time', () => {
+  const answers = {
+    save_to_desktop: (args: Record<string, unknown>) => `/home/u/Desktop/${String(args.filename)}`,
+    save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+  };
+  // A flat scan on which recognition finds nothing: no fill, no review of its own.
+  const flatNothing: Partial<Engines> = {
+    fillPdfForm: async (bytes) =>
+      new Uint8Array(bytes)[0] === 0x25
+        ? { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] }
+        : { filled: 0, total: 0, data: new Uint8Array([1]), formLang: 'en', unencodable: [] },
+  };
+  const reviewedThenEdited = async () => {
+    const w = world(answers, flatNothing);
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
+    w.dispatch({ type: 'learnSkip', key: 'full_name', skip: true });
+    w.calls.length = 0;
+    return w;
+  };
+
+  test.each([
+    ['a flat scan where recognition finds nothing', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) =>
+      w.flows.bringFile(new File([new Uint8Array([0x89, 0x50])], 'scan.png', { type: 'image/png' }))],
+    ['the demo form', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) => w.flows.loadDemoFlatForm()],
+    ['a signed copy', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) => w.flows.exportSigned(new Uint8Array([3]))],
+  ])('%s replaces the review; "Apply changes" then has nothing to apply', async (_what, bringNext) => {
+    const w = await reviewedThenEdited();
+    await bringNext(w);
+    expect(w.state().reviewFields).toEqual([]);
+    expect(w.state().edits.size).toBe(0);
+    expect(w.state().learnSkips.size).toBe(0);
+    const before = w.calls.length;
+    await w.flows.applyEdits();
+    expect(w.calls.slice(before)).toEqual([]);
+    expect(w.calls.some(([n]) => n === 'save_brought_form')).toBe(false);
+  });
+
+  test('an Office fill clears the form and its review, and the Office export becomes the document', async () => {
+    const w = world(answers, {
+      fillOfficeForm: async () => ({ created: 1, filled: 1, data: new Uint8Array([1]), fields: [{ name: 'Full name', value: 'Ada' }] }),
+    });
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
+    await w.flows.bringFile(new File([new Uint8Array([0x50, 0x4b])], 'form.docx'));
+    expect(w.state()).toMatchObject({ doc: null, reviewFields: [], office: { kind: 'docx' } });
+    expect(w.state().status).toContain('downloaded as filled.docx to your Downloads folder');
+    await w.flows.exportOfficeAsPdf();
+    expect(w.state()).toMatchObject({ doc: new Uint8Array([4]), reviewFields: [], formName: 'filled' });
+    expect(w.state().status).toBe(
+      'Exported a PDF from the filled docx (on-device, content export); saved to your Desktop as filled. It’s previewed below and can be signed/submitted like any PDF.',
+    );
+  });
+
+  test('a new document starts its view afresh; the reviewed form written again keeps its place', () => {
+    let s = formsReducer(initialForms, { type: 'document', doc: new Uint8Array([1]), name: 'a.pdf' });
+    const first = s.docSerial;
+    s = formsReducer(s, { type: 'reexported', doc: new Uint8Array([2]) });
+    expect(s.docSerial).toBe(first);
+    s = formsReducer(s, { type: 'document', doc: new Uint8Array([3]), name: 'b.pdf' });
+    expect(s.docSerial).toBe(first + 1);
+  });
+});
+
+describe('a double click does the work once', () => {
+  test.each([
+    ['Apply changes & re-export', async (w: ReturnType<typeof world>) => {
+      w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
+      w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'w4.pdf' });
+      w.dispatch({ type: 'edit', name: 'a', value: 'x' });
+      await Promise.all([w.flows.applyEdits(), w.flows.applyEdits()]);
+    }],
+    ['Fill this', async (w: ReturnType<typeof world>) => {
+      await Promise.all([w.flows.fetchAndFill('https://x.gov/w4.pdf'), w.flows.fetchAndFill('https://x.gov/w4.pdf')]);
+    }],
+  ])('%s: one file, one version', async (_what, clickTwice) => {
+    const w = world({
+      download_form: () => new Uint8Array([0x25, 0x50, 0x44, 0x46]).buffer,
+      save_to_desktop: () => '/home/u/Desktop/w4.pdf',
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    });
+    await clickTwice(w);
+    expect(w.calls.filter(([n]) => n === 'save_to_desktop')).toHaveLength(1);
+    expect(w.calls.filter(([n]) => n === 'save_brought_form')).toHaveLength(1);
+    expect(w.state().busy).toBe('');
+  });
+
+  test('the busy line says what runs while it runs, and is gone after a failure with no stale progress', async () => {
+    const seen: string[] = [];
+    const w = world(
+      { download_form: () => { throw 'the download request failed'; } },
+      {},
+    );
+    const original = w.flows.fetchAndFill;
+    await original('https://x.gov/w4.pdf');
+    expect(w.state().busy).toBe('');
+    expect(w.state().status).toBe('');
+    expect(w.log.errors).toEqual([
+      'Couldn’t download the form: the site did not answer, refused the request or sent an error page. Check the address and your internet connection, then try again.',
+    ]);
+    const v = world({ save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) }, {
+      fillPdfForm: async () => {
+        seen.push(v.state().busy);
+        return { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] };
+      },
+    });
+    await v.flows.bringFile(pdfFile('w4.pdf'));
+    expect(seen).toEqual(['Filling w4.pdf from your vault…']);
+    expect(v.state().busy).toBe('');
+  });
+});
+
+describe('work stays with its profile', () => {
+  test('a fill that finishes after another profile was chosen stores nothing and shows nothing', async () => {
+    const w = world(
+      { save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+      {
+        fillPdfForm: async () => {
+          // the person chooses another profile while the form is being filled
+          w.shell.profileId = 'p2';
+          w.shell.workSerial += 1;
+          w.dispatch({ type: 'profileChanged' });
+          return { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] };
+        },
+      },
+    );
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    expect(w.calls).toEqual([]);
+    expect(w.state()).toMatchObject({ doc: null, reviewFields: [], status: '', busy: '' });
+    expect(w.log.errors).toEqual([]);
+  });
+
+  test('choosing another profile clears the form, the review, its edits and the learn panel, and keeps the search', () => {
+    let s = formsReducer(initialForms, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
+    s = formsReducer(s, { type: 'review', fields: [{ name: 'a', label: 'A', kind: 'text', value: '' }], name: 'w4.pdf' });
+    s = formsReducer(s, { type: 'edit', name: 'a', value: 'x' });
+    s = formsReducer(s, { type: 'set', patch: { status: 'This form already had 1 field(s)…', query: 'passport', learnStatus: 'Skipped — nothing was saved.' } });
+    s = formsReducer(s, { type: 'profileChanged' });
+    expect(s).toMatchObject({ doc: null, reviewFields: [], formName: '', status: '', learnStatus: '', query: 'passport' });
+    expect(s.edits.size).toBe(0);
+  });
+});
+
+describe('the status says what is true', () => {
+  test.each([
+    ['a flat PDF: nothing to fill, nothing saved', { filled: 0, total: 0 }, 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.', 0],
+    ['fields, none matched: nothing saved', { filled: 0, total: 4 }, 'None of this PDF’s 4 form field(s) matched your vault, so nothing was saved.', 0],
+    ['filled: the file the backend wrote', { filled: 2, total: 4 }, 'Filled 2 of 4 existing form fields from the vault; saved to your Desktop as lo_names (1).pdf.', 1],
+  ])('Fill existing fields, %s', async (_what, counts, text, saves) => {
+    const w = world({ save_to_desktop: () => '/home/u/Desktop/lo_names (1).pdf' }, {
+      fillPdfForm: async () => ({ ...counts, data: new Uint8Array([9]), formLang: 'en', unencodable: [] }),
+    });
+    w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'lo_names.pdf' });
+    await w.flows.fillExistingFields();
+    expect(w.state().status).toBe(text);
+    expect(w.calls.filter(([n]) => n === 'save_to_desktop')).toHaveLength(saves);
+  });
+
+  test.each([
+    ['/home/u/Documents/w4.pdf', 'saved as /home/u/Documents/w4.pdf'],
+    ['/home/u/Desktop/w4 (2).pdf', 'saved to your Desktop as w4 (2).pdf'],
+  ])('a file written to %s is named where it is', async (path, place) => {
+    const w = world({ save_to_desktop: () => path, save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) });
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    expect(w.state().status).toContain(`; ${place}. Review`);
+  });
+
+  test('a refused Desktop save says the file was downloaded, under the name it got', async () => {
+    const w = world({ save_to_desktop: () => { throw 'no Desktop'; }, save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) });
+    await w.flows.bringFile(pdfFile('w4'));
+    expect(w.log.downloads).toEqual(['w4.pdf']);
+    expect(w.state().status).toContain('; downloaded as w4.pdf to your Downloads folder. Review');
+  });
+
+  test('a library error text never reaches the error line', async () => {
+    const w = world({}, { fillPdfForm: async () => Promise.reject(new TypeError('Load failed')) });
+    await w.flows.bringFile(pdfFile('w4.pdf'));
+    expect(w.log.errors).toHaveLength(1);
+    expect(w.log.errors[0]).not.toMatch(/TypeError|Load failed/);
+  });
+});
+
+describe('translation goes from the form’s own language', () => {
+  const spanish: FormFieldInfo[] = [
+    { name: 'n', label: 'Nombre y apellidos del solicitante', kind: 'text', value: 'Ada' },
+    { name: 'c', label: 'Ciudad de la residencia', kind: 'text', value: 'Madrid' },
+  ];
+
+  test('a Spanish form with the fill language English is translated from Spanish', async () => {
+    const pairs: string[] = [];
+    const w = world({}, { translateText: async (text, from, to) => (pairs.push(`${from}>${to}`), `«${text}»`) }, { fillLanguage: 'en', fillLanguageName: 'English' });
+    w.dispatch({ type: 'review', fields: spanish, name: 'f' });
+    await w.flows.translateReview();
+    expect(new Set(pairs)).toEqual(new Set(['es>en']));
+    expect(w.state().translationStatus).toMatch(/^Whole form shown in English/);
+  });
+
+  test('a form already in the fill language is not sent', async () => {
+    const sent: string[] = [];
+    const w = world({}, { translateText: async (text) => (sent.push(text), text) }, { fillLanguage: 'es', fillLanguageName: 'Spanish' });
+    w.dispatch({ type: 'review', fields: spanish, name: 'f' });
+    await w.flows.translateReview();
+    expect(sent).toEqual([]);
+    expect(w.state().translationStatus).toBe('This form is already in your language (Spanish).');
+  });
+
+  test('a missing model is named with the folder its files go in', async () => {
+    const w = world({}, {
+      translateText: async () => {
+        throw new Error('`local_files_only=true` or `env.allowRemoteModels=false` and file was not found locally at "vtnmodel://localhost/translation/opus-mt-en-de/config.json".');
+      },
+    });
+    w.dispatch({ type: 'review', fields: [{ name: 'j', label: 'Job title', kind: 'text', value: '' }], name: 'f' });
+    await w.flows.translateReview();
+    expect(w.state().translationStatus).toBe(
+      'Translation failed: the translation model “opus-mt-en-de” is not on this device. Put its files in ~/.local/share/com.orvanta.app/models/translation/opus-mt-en-de/ (the README’s “Translation models” lists them), then try again.',
+    );
+  });
 });
 
 describe('values that could not be drawn, and a page read in English instead', () => {

@@ -45,3 +45,9 @@ export function signedName(formName: string): string {
   if (dot <= slash + 1) return `${name}-signed`;
   return `${name.slice(0, dot)}-signed${name.slice(dot)}`;
 }
+
+/** A picture brought as a form is saved as a PDF: scan.jpg becomes scan.pdf, not scan.jpg.pdf. */
+export function imageFormName(name: string): string {
+  const stem = name.replace(/\.(png|jpe?g)$/i, '');
+  return stem === name ? name : `${stem}.pdf`;
+}

@@ -19,16 +19,26 @@ describe('learnRows', () => {
     ]);
   });
 
-  test('leaves out ticks, unticks, images, blanks, a second field with the same key and what the vault holds', () => {
+  test('leaves out ticks, unticks, images, blanks and what the vault holds', () => {
     const edits = new Map([
       ['agree', 'Yes'],
       ['photo', 'data:image/png;base64,AAAA'],
       ['f1', '   '],
       ['f2', 'Acme'],
-      ['f3', 'Other Co'],
       ['unlisted', 'Off'],
     ]);
     expect(learnRows(edits, fields, [{ key: 'employer', value: 'Acme' }])).toEqual([]);
+  });
+
+  test.each([
+    ['the first field keeps the vault’s value: the second one’s new value is offered', 'Acme', [{ key: 'employer', label: 'Employer', value: 'Other Co', existing: 'Acme' }]],
+    ['the first field lists a value: the second one with the same key is passed over', 'Beta', [{ key: 'employer', label: 'Employer', value: 'Beta', existing: 'Acme' }]],
+  ])('two fields with one key: %s', (_what, first, rows) => {
+    const edits = new Map([
+      ['f2', first],
+      ['f3', 'Other Co'],
+    ]);
+    expect(learnRows(edits, fields, [{ key: 'employer', value: 'Acme' }])).toEqual(rows);
   });
 
   test('a value that differs from the vault shows what it replaces; an unknown field is keyed by its name', () => {

@@ -1,5 +1,6 @@
 // What the review panel derives from the fields, the user's edits and the vault.
 import { keyFromLabel } from '../../engine/labels';
+import { detectLanguage } from '../../engine/languages';
 import type { FormFieldInfo } from '../../engine/pdf';
 
 export interface LearnRow {
@@ -26,9 +27,10 @@ export function learnRows(
     const label = (labels.get(name) ?? name).trim();
     const key = keyFromLabel(label);
     if (key === '' || seen.has(key)) continue;
-    seen.add(key);
+    // A value the vault already holds lists nothing, so it leaves its key free for a field that differs.
     const existing = held.get(key);
     if (existing === value) continue;
+    seen.add(key);
     rows.push(existing === undefined ? { key, label, value } : { key, label, value, existing });
   }
   return rows;
@@ -50,4 +52,18 @@ export function shownValue(field: FormFieldInfo, edits: ReadonlyMap<string, stri
 /** Fields that hold something: neither empty nor an unticked box. */
 export function filledCount(fields: readonly FormFieldInfo[]): number {
   return fields.filter((f) => f.value !== '' && f.value !== 'Off').length;
+}
+
+/** The language the form is written in, read from its own texts: the labels, not the person's values in it. */
+export function formLanguage(fields: readonly FormFieldInfo[]): string {
+  return detectLanguage(fields.map((field) => field.label).join('\n')).lang;
+}
+
+/** A field's name for a person: its label, else the last part of its name without the form's bookkeeping
+ * ("topmostSubform[0].Page1[0].c1_1[0]" reads "c1_1"). */
+export function displayLabel(field: FormFieldInfo): string {
+  if (field.label !== '' && field.label !== field.name) return field.label;
+  const last = field.name.split('.').filter((part) => part !== '').at(-1) ?? field.name;
+  const plain = last.replace(/\[\d+\]/g, '').trim();
+  return plain !== '' ? plain : field.name;
 }

@@ -5,7 +5,7 @@ import { formsReducer, initialForms } from './state';
 const field: FormFieldInfo = { name: 'a', label: 'A', kind: 'text', value: 'x' };
 
 test('loading a new document into the review drops the old edits and translations but keeps the document', () => {
-  let s = formsReducer(initialForms, { type: 'set', patch: { doc: new Uint8Array([1]) } });
+  let s = formsReducer(initialForms, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
   s = formsReducer(s, { type: 'edit', name: 'a', value: 'y' });
   s = formsReducer(s, { type: 'translation', side: 'label', name: 'a', text: 'Á' });
   s = formsReducer(s, { type: 'set', patch: { translationStatus: 'done' } });

@@ -11,9 +11,20 @@ export interface SearchHit {
   url: string;
 }
 
+/** What the sign pad opens with: a tool, or a stamp of the kind asked for. */
+export type PadMode = 'pen' | 'text' | 'signature' | 'image';
+
 export interface FormsState {
   /** The form being worked on, or null. */
   doc: Uint8Array | null;
+  /** Counts the documents brought in, so a view of the old one (its page, its scroll) starts afresh. */
+  docSerial: number;
+  /** What runs now, for the busy line; empty when nothing does. */
+  busy: string;
+  /** A translation is running. */
+  translating: boolean;
+  /** Learned values are being stored. */
+  learning: boolean;
   reviewFields: FormFieldInfo[];
   formName: string;
   status: string;
@@ -30,6 +41,7 @@ export interface FormsState {
   translatedValues: Readonly<Record<string, string>>;
   translationStatus: string;
   signPadOpen: boolean;
+  padMode: PadMode;
   learnSkips: ReadonlySet<string>;
   learnStatus: string;
   submitUrl: string;
@@ -38,6 +50,10 @@ export interface FormsState {
 
 export const initialForms: FormsState = {
   doc: null,
+  docSerial: 0,
+  busy: '',
+  translating: false,
+  learning: false,
   reviewFields: [],
   formName: '',
   status: '',
@@ -53,6 +69,7 @@ export const initialForms: FormsState = {
   translatedValues: {},
   translationStatus: '',
   signPadOpen: false,
+  padMode: 'pen',
   learnSkips: new Set(),
   learnStatus: '',
   submitUrl: '',
@@ -61,11 +78,18 @@ export const initialForms: FormsState = {
 
 type Settable = Pick<
   FormsState,
-  'doc' | 'status' | 'office' | 'urlInput' | 'query' | 'results' | 'searching' | 'chooserOpen' | 'toolsOpen' | 'translationStatus' | 'signPadOpen' | 'learnStatus' | 'submitUrl' | 'submitResult'
+  'status' | 'office' | 'busy' | 'translating' | 'learning' | 'urlInput' | 'query' | 'results' | 'searching' | 'chooserOpen' | 'toolsOpen' | 'translationStatus' | 'signPadOpen' | 'padMode' | 'learnStatus' | 'submitUrl' | 'submitResult'
 >;
 
 export type FormsAction =
   | { type: 'set'; patch: Partial<Settable> }
+  /** Another document becomes current (a fill, an Office file, an export, the demo, a flat form, a signed copy):
+   * its review, if it has one, follows as its own action; the old one's review, edits and translation go. */
+  | { type: 'document'; doc: Uint8Array | null; name: string }
+  /** The reviewed form written again with its edits: the same form, so its view keeps its place. */
+  | { type: 'reexported'; doc: Uint8Array }
+  /** Another profile is chosen, or the chosen one removed: nothing of the old one's form may reach the new one. */
+  | { type: 'profileChanged' }
   | { type: 'review'; fields: FormFieldInfo[]; name: string }
   | { type: 'reviewUnreadable' }
   | { type: 'edit'; name: string; value: string }
@@ -81,17 +105,28 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
   switch (action.type) {
     case 'set':
       return { ...state, ...action.patch };
+    case 'document':
+      return {
+        ...clearReview(state),
+        doc: action.doc,
+        docSerial: state.docSerial + 1,
+        formName: action.name,
+        signPadOpen: false,
+      };
+    case 'reexported':
+      return { ...state, doc: action.doc };
+    case 'profileChanged':
+      return {
+        ...initialForms,
+        urlInput: state.urlInput,
+        query: state.query,
+        results: state.results,
+        searching: state.searching,
+        docSerial: state.docSerial + 1,
+      };
     case 'review':
       // A new document in the review: whatever was typed or translated for the old one no longer applies.
-      return {
-        ...state,
-        reviewFields: action.fields,
-        formName: action.name,
-        edits: new Map(),
-        translatedLabels: {},
-        translatedValues: {},
-        translationStatus: '',
-      };
+      return { ...clearReview(state), reviewFields: action.fields, formName: action.name };
     case 'reviewUnreadable':
       return { ...state, reviewFields: [] };
     case 'edit':
@@ -113,6 +148,20 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
     case 'learnSaved':
       return { ...state, learnSkips: new Set(), learnStatus: action.status };
   }
+}
+
+// The review belongs to one document: its fields, edits, translation and what the learn panel was told.
+function clearReview(state: FormsState): FormsState {
+  return {
+    ...state,
+    reviewFields: [],
+    edits: new Map(),
+    translatedLabels: {},
+    translatedValues: {},
+    translationStatus: '',
+    learnSkips: new Set(),
+    learnStatus: '',
+  };
 }
 
 /** A form is present once there is a document or fields under review. */

@@ -1,4 +1,7 @@
 // The forms screen's own sentences, word for word.
+import { type SavedTo, savedPlace } from '../files';
+
+export type { SavedTo } from '../files';
 
 export const text = {
   enterUrl: 'Enter a form URL (https://…).',
@@ -11,36 +14,56 @@ export const text = {
   legacyOffice: 'Legacy .doc/.xls (binary) aren’t supported — please save as .docx/.xlsx.',
   officeNoFields:
     'Couldn’t find fillable fields in this Word/Excel file (no named fields, table labels, or “Label:” lines matched your vault keys).',
-  noAcroForm: 'No AcroForm fields in this PDF (flat/scanned) — use “Make fillable” below to create them.',
+  noAcroForm: 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.',
   openFirst: 'Open or generate a PDF first.',
+  demoLoaded: 'Loaded a FLAT sample PDF (no form fields). Use “Detect fields (OCR)” below to create its fields and fill them from your vault.',
   detecting: 'Detecting fields with on-device OCR…',
-  demoLoaded: 'Loaded a FLAT sample PDF (no form fields). Pick the Passport form above, then “Make fillable & fill”.',
-  applied: 'Applied your edits — re-exported filled.pdf and updated the saved version (on-device).',
-  signed: 'Signed / annotated — flattened into the PDF and saved to your Desktop.',
-  alreadyEnglish: 'This form is already in your language (English).',
   loadingTranslation: 'Loading the on-device translation model (the first run can take a minute)…',
   chooseProfile: 'Choose a profile first.',
   nothingTicked: 'Nothing ticked, so nothing was saved.',
   skipped: 'Skipped — nothing was saved.',
+  savingLearned: 'Saving to your vault…',
 } as const;
 
-export const filledExisting = (total: number, filled: number): string =>
-  `This form already had ${total} field(s) — filled ${filled} from your vault; saved to your Desktop. Review & correct the values below before you finalize.`;
+export const filledExisting = (total: number, filled: number, saved: SavedTo): string =>
+  `This form already had ${total} field(s) — filled ${filled} from your vault; ${savedPlace(saved)}. Review & correct the values below before you finalize.`;
 
-export const createdByOcr = (created: number, filled: number): string =>
-  `No form fields found — created ${created} by OCR and filled ${filled} from your vault; saved to your Desktop. Review & correct the values below before you finalize.`;
+export const createdByOcr = (created: number, filled: number, saved: SavedTo): string =>
+  `No form fields found — created ${created} by OCR and filled ${filled} from your vault; ${savedPlace(saved)}. Review & correct the values below before you finalize.`;
 
 export const officeFilled = (filled: number, created: number, kind: string, summary: string): string =>
-  `Filled ${filled} of ${created} field(s) from your vault; exported filled.${kind}. (${summary}) — “Export as PDF” below to make a signable PDF.`;
+  `Filled ${filled} of ${created} field(s) from your vault; downloaded as filled.${kind} to your Downloads folder. (${summary}) — “Export as PDF” below to make a signable PDF.`;
 
-export const officeExported = (kind: string): string =>
-  `Exported a PDF from the filled ${kind} (on-device, content export). It’s previewed below and can be signed/submitted like any PDF.`;
+export const officeExported = (kind: string, saved: SavedTo): string =>
+  `Exported a PDF from the filled ${kind} (on-device, content export); ${savedPlace(saved)}. It’s previewed below and can be signed/submitted like any PDF.`;
 
-export const filledExistingTool = (filled: number, total: number): string =>
-  `Filled ${filled} of ${total} existing form fields from the vault; downloaded filled.pdf.`;
+export const filledExistingTool = (filled: number, total: number, saved: SavedTo): string =>
+  `Filled ${filled} of ${total} existing form fields from the vault; ${savedPlace(saved)}.`;
 
-export const detectedAndFilled = (note: string, created: number, filled: number): string =>
-  `${note} Created ${created}, filled ${filled} from the vault; saved to your Desktop. Review & correct the values below — anything new you type is remembered for next time.`;
+export const nothingFilledTool = (total: number): string =>
+  `None of this PDF’s ${total} form field(s) matched your vault, so nothing was saved.`;
+
+export const detectedAndFilled = (note: string, created: number, filled: number, saved: SavedTo): string =>
+  `${note === '' ? '' : `${note} `}Created ${created}, filled ${filled} from the vault; ${savedPlace(saved)}. Review & correct the values below — new values you type are offered for your vault.`;
+
+export const applied = (saved: SavedTo): string =>
+  `Applied your edits — ${savedPlace(saved)} and updated the saved version (on-device).`;
+
+export const signed = (saved: SavedTo): string => `Signed / annotated — flattened into the PDF and ${savedPlace(saved)}.`;
+
+export const alreadyInLanguage = (language: string): string => `This form is already in your language (${language}).`;
+
+// What runs, for the busy line.
+export const busy = {
+  filling: (name: string) => `Filling ${name === '' ? 'the form' : name} from your vault…`,
+  office: (name: string) => `Filling ${name} from your vault…`,
+  exporting: (kind: string) => `Exporting the filled ${kind} as a PDF…`,
+  fillExisting: 'Filling the form’s own fields from your vault…',
+  demo: 'Making the flat sample PDF…',
+  applying: 'Applying your edits and saving the form again…',
+  signing: 'Saving the signed copy…',
+  saving: 'Saving…',
+} as const;
 
 export const savedToPastForms = (name: string, version: number): string =>
   `Saved “${name}” to Past forms (version ${version}, on-device).`;

@@ -9,7 +9,7 @@ const item = { marginBottom: 10, lineHeight: 1.55 } as const;
 
 export function GuideSection(p: { videoUrl: string | null; status: string; onLoad: () => void }) {
   return (
-    <Section heading="5 · Docs & Video" id="guide">
+    <Section heading="7 · Docs & Video" id="guide">
       <p style={{ ...note, margin: '0 0 12px' }}>
         A narrated walkthrough of every feature, plus written documentation. The video isn’t packaged in the app — it’s
         fetched <strong>once</strong> from our asset host, integrity-checked, and<strong> cached on your device</strong> so

@@ -1,6 +1,6 @@
 import type { SavedFormSummary } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { Section } from '../parts';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, mono, note, row, statusGreen } from '../style';
 import { localDateTime, summaryLine } from './texts';
 
@@ -8,17 +8,20 @@ export function PastFormsSection(p: {
   t: UiStringFn;
   forms: SavedFormSummary[];
   status: string;
+  /** What runs now; the buttons wait while it does. */
+  busy: string;
   onRedownload: (form: SavedFormSummary) => void;
   onSign: (form: SavedFormSummary) => void;
 }) {
   return (
-    <Section heading="3 · Past filled forms" id="past-forms">
+    <Section heading="6 · Past filled forms" id="past-forms">
       <p style={{ ...note, margin: 0 }}>
         Every form you fill is kept here as an encrypted, versioned copy — <strong>entirely on this device</strong>.
         Re-download or sign any of them; nothing was uploaded to save it.
       </p>
+      <BusyLine id="past-busy" text={p.busy} />
       {p.status !== '' && (
-        <p id="past-status" style={statusGreen}>
+        <p id="past-status" dir="auto" style={statusGreen}>
           {p.status}
         </p>
       )}
@@ -36,7 +39,9 @@ export function PastFormsSection(p: {
               style={{ border: `1px solid ${colors.border}`, borderRadius: 10, padding: '12px 14px' }}
             >
               <div>
-                <strong style={{ overflowWrap: 'anywhere' }}>{form.name}</strong>
+                <strong dir="auto" style={{ overflowWrap: 'anywhere' }}>
+                  {form.name}
+                </strong>
                 {form.signed && (
                   <span className="signed-mark" style={{ color: colors.green, fontSize: 12, marginInlineStart: 8 }}>
                     · ✓ signed
@@ -47,11 +52,11 @@ export function PastFormsSection(p: {
                 {summaryLine(form, localDateTime)}
               </div>
               <div style={row}>
-                <button type="button" className="redownload" style={button} onClick={() => p.onRedownload(form)}>
+                <button type="button" className="redownload" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onRedownload(form)}>
                   {p.t('forms.redownload')}
                 </button>
                 {!form.signed && (
-                  <button type="button" className="sign" style={button} onClick={() => p.onSign(form)}>
+                  <button type="button" className="sign" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onSign(form)}>
                     Sign (device key)
                   </button>
                 )}

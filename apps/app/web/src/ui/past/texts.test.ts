@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SavedFormSummary } from '../commands';
-import { redownloadName, signedText, summaryLine } from './texts';
+import { redownloadedText, redownloadName, signedText, summaryLine } from './texts';
 
 const form = (name: string): SavedFormSummary => ({
   instance_id: 'brought:p1:abc', name, version_no: 3, saves: 4, created_at: 1_700_000_000,
@@ -31,5 +31,15 @@ describe('texts of a saved form', () => {
 
   it('the card line names version, saves, fields and the time', () => {
     expect(summaryLine(form('w9.pdf'), (t) => `at ${t}`)).toBe('v3 · 4 save(s) · filled 7/9 field(s) · at 1700000000');
+  });
+});
+
+describe('a re-downloaded copy says where it went', () => {
+  it.each([
+    [{ path: '/home/u/Desktop/w9-filled (1).pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved to your Desktop as w9-filled (1).pdf.'],
+    [{ path: '/home/u/Documents/w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved as /home/u/Documents/w9-filled.pdf.'],
+    [{ downloaded: 'w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — downloaded as w9-filled.pdf to your Downloads folder.'],
+  ])('%j', (saved, text) => {
+    expect(redownloadedText(form('w9.pdf'), saved)).toBe(text);
   });
 });

@@ -1,40 +1,56 @@
-import { useCallback } from 'react';
-import { bytesOf, type Call, errorText, type SavedFormSummary } from '../commands';
+import { useCallback, useRef, useState } from 'react';
+import { bytesOf, type Call, type SavedFormSummary } from '../commands';
+import { plainError } from '../plain-error';
 import { saveToDesktopOrDownload } from '../files';
 import type { ShellOps } from '../shell/useShell';
-import { redownloadedText, redownloadName, signedText } from './texts';
+import { busyText, redownloadedText, redownloadName, signedText } from './texts';
 
 export function usePastForms(call: Call, shell: ShellOps) {
   const { dispatch, showError, refreshSavedForms } = shell;
   const chosen = shell.state.chosen;
+  // One at a time, with a line saying what runs: a double click signs or saves once.
+  const [busy, setBusy] = useState('');
+  const running = useRef(false);
+  const exclusive = useCallback(async (text: string, op: () => Promise<void>) => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(text);
+    try {
+      await op();
+    } finally {
+      running.current = false;
+      setBusy('');
+    }
+  }, []);
 
   const redownloadPastForm = useCallback(
-    async (form: SavedFormSummary) => {
+    (form: SavedFormSummary) => exclusive(busyText.redownload(form), async () => {
       try {
         const answer = await call('saved_form_pdf', { instanceId: form.instance_id, versionNo: form.version_no });
         const saved = await saveToDesktopOrDownload(call, bytesOf(answer), redownloadName(form.name));
         if (saved.path !== undefined) dispatch({ type: 'savedPath', path: saved.path });
         if (saved.fallback !== undefined) showError(saved.fallback);
-        dispatch({ type: 'pastStatus', text: redownloadedText(form) });
+        const where = saved.path !== undefined ? { path: saved.path } : { downloaded: saved.downloaded ?? '' };
+        dispatch({ type: 'pastStatus', text: redownloadedText(form, where) });
       } catch (err) {
-        showError(errorText(err));
+        showError(plainError(err));
       }
-    },
-    [call, dispatch, showError],
+    }),
+    [call, dispatch, showError, exclusive],
   );
 
   const signPastForm = useCallback(
-    async (form: SavedFormSummary) => {
+    (form: SavedFormSummary) => exclusive(busyText.sign(form), async () => {
       try {
         const result = await call('sign_saved_form', { instanceId: form.instance_id });
         if (chosen !== null) await refreshSavedForms(chosen);
         dispatch({ type: 'pastStatus', text: signedText(form, result) });
       } catch (err) {
-        showError(errorText(err));
+        showError(plainError(err));
       }
-    },
-    [call, chosen, dispatch, refreshSavedForms, showError],
+    }),
+    [call, chosen, dispatch, refreshSavedForms, showError, exclusive],
   );
 
-  return { redownloadPastForm, signPastForm };
+  return { redownloadPastForm, signPastForm, busy };
 }

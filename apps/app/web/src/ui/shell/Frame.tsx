@@ -1,4 +1,5 @@
 // The main view's frame: title row, language row, error line, saved-file banner and the tab bar.
+import type { ReactNode } from 'react';
 import { LANGUAGES } from '../../engine/languages';
 import { lastSegment } from '../files';
 import type { UiStringFn } from '../i18n';
@@ -60,11 +61,12 @@ export function ErrorLine({ text, onDismiss }: { text: string; onDismiss: () => 
     <p
       id="error-line"
       role="alert"
+      dir="auto"
       onClick={onDismiss}
       style={{
         color: colors.red,
         cursor: 'pointer',
-        margin: '12px 0 0',
+        margin: '8px 0 0',
         padding: '8px 12px',
         background: colors.paleRed,
         border: `1px solid ${colors.paleRedBorder}`,
@@ -77,6 +79,8 @@ export function ErrorLine({ text, onDismiss }: { text: string; onDismiss: () => 
     </p>
   );
 }
+
+const onDesktop = (path: string): boolean => /[\\/]Desktop[\\/][^\\/]*$/.test(path);
 
 export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: () => void }) {
   if (path === '') return null;
@@ -94,27 +98,39 @@ export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: 
         fontSize: 14,
       }}
     >
-      📄 Saved to your Desktop as <code style={{ fontFamily: mono }}>{lastSegment(path)}</code>
+      {/* The folder the backend wrote to: the Desktop, or the next one it tried when there is none. */}
+      {onDesktop(path) ? (
+        <>
+          📄 Saved to your Desktop as <code style={{ fontFamily: mono }}>{lastSegment(path)}</code>
+        </>
+      ) : (
+        <>
+          📄 Saved as <code style={{ fontFamily: mono }}>{path}</code>
+        </>
+      )}
     </p>
   );
 }
 
 const TAB_KEYS = { setup: 'tab.profile', forms: 'tab.forms', history: 'tab.past', docs: 'tab.docs' } as const;
 
+/** The error line and the tab bar stay at the top of the view while it scrolls, so an error is seen wherever
+ * the button that caused it sits. */
+export function StickyTop({ children }: { children: ReactNode }) {
+  return <div style={{ position: 'sticky', top: 0, zIndex: 10, background: '#fff', paddingTop: 8 }}>{children}</div>;
+}
+
 export function TabBar(props: { t: UiStringFn; current: Tab; enabled: (tab: Tab) => boolean; onTab: (tab: Tab) => void }) {
   return (
     <nav
       role="tablist"
       style={{
-        position: 'sticky',
-        top: 0,
-        zIndex: 10,
         background: '#fff',
         borderBottom: `2px solid ${colors.border}`,
         display: 'flex',
         flexWrap: 'wrap',
         gap: 4,
-        marginTop: 16,
+        marginTop: 8,
       }}
     >
       {TABS.map((tab, i) => {

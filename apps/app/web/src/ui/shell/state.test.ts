@@ -70,3 +70,22 @@ describe('removal', () => {
     expect(shellReducer(state, { type: 'profileRemoved', id: 'p1' })).toMatchObject({ chosen: null, dataPoints: [] });
   });
 });
+
+describe('whose work the screens hold', () => {
+  const chosen = (state: ShellState, id: string) => shellReducer(state, { type: 'choose', id });
+
+  it('another profile starts clean; the same one again, after a lock, keeps its work', () => {
+    const a = chosen(withChosen(null), 'p1');
+    const locked = shellReducer(a, { type: 'locked' });
+    const again = chosen(locked, 'p1');
+    expect(again.workSerial).toBe(a.workSerial);
+    const other = chosen(again, 'p2');
+    expect(other).toMatchObject({ owner: 'p2', workSerial: a.workSerial + 1 });
+  });
+
+  it('removing the profile the work is for drops it; removing another keeps it', () => {
+    const a = chosen(withChosen(null), 'p1');
+    expect(shellReducer(a, { type: 'profileRemoved', id: 'p9' }).workSerial).toBe(a.workSerial);
+    expect(shellReducer(a, { type: 'profileRemoved', id: 'p1' })).toMatchObject({ owner: null, chosen: null, workSerial: a.workSerial + 1 });
+  });
+});

@@ -24,6 +24,10 @@ export interface ShellState {
   savedForms: SavedFormSummary[];
   pastStatus: string;
   savedPath: string;
+  /** The profile the screens' work (a form, imported fields, an open edit) belongs to; it outlives a lock. */
+  owner: string | null;
+  /** Changes whenever that work passes to another profile, which drops the old one's. */
+  workSerial: number;
 }
 
 export function initialShell(uiLang: string): ShellState {
@@ -46,6 +50,8 @@ export function initialShell(uiLang: string): ShellState {
     savedForms: [],
     pastStatus: '',
     savedPath: '',
+    owner: null,
+    workSerial: 0,
   };
 }
 
@@ -95,7 +101,10 @@ export function shellReducer(state: ShellState, action: ShellAction): ShellState
     case 'profiles':
       return { ...state, profiles: action.profiles };
     case 'choose':
-      return { ...state, chosen: action.id };
+      // Choosing the same profile again (after a lock, say) keeps its work; another one starts clean.
+      return action.id === state.owner
+        ? { ...state, chosen: action.id }
+        : { ...state, chosen: action.id, owner: action.id, workSerial: state.workSerial + 1 };
     case 'dataPoints': {
       // An answer for a profile that is no longer chosen would show (and let one edit) the wrong vault.
       if (action.profileId !== state.chosen) return state;
@@ -117,8 +126,10 @@ export function shellReducer(state: ShellState, action: ShellAction): ShellState
       return { ...state, removalError: action.text };
     case 'closeRemoval':
       return { ...state, removalTarget: null, removalPassphrase: '', removalError: null };
-    case 'profileRemoved':
-      return action.id === state.chosen ? { ...state, chosen: null, dataPoints: [] } : state;
+    case 'profileRemoved': {
+      const next = action.id === state.chosen ? { ...state, chosen: null, dataPoints: [] } : state;
+      return action.id === state.owner ? { ...next, owner: null, workSerial: state.workSerial + 1 } : next;
+    }
     case 'savedForms':
       return action.profileId === state.chosen ? { ...state, savedForms: action.forms } : state;
     case 'pastStatus':

@@ -1,7 +1,8 @@
 // The shell's operations over its reducer: start, lock screen, profiles, data points, saved forms.
 import { type Dispatch, useCallback, useMemo, useReducer, useRef } from 'react';
 import { fillLanguageCodes } from '../../engine/languages';
-import { type Call, errorText } from '../commands';
+import type { Call } from '../commands';
+import { plainError } from '../plain-error';
 import { type ShellAction, type ShellState, shellReducer, initialShell, removalOpen } from './state';
 
 const FILL_CODES: ReadonlySet<string> = new Set(fillLanguageCodes());
@@ -37,7 +38,7 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
     try {
       return await pending;
     } catch (err) {
-      dispatch({ type: 'error', text: errorText(err) });
+      dispatch({ type: 'error', text: plainError(err) });
       return undefined;
     }
   }, []);
@@ -87,7 +88,7 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
     try {
       await call(hasPassphrase ? 'unlock' : 'set_passphrase', { passphrase: lockInput });
     } catch (err) {
-      dispatch({ type: 'lockError', text: errorText(err) });
+      dispatch({ type: 'lockError', text: plainError(err) });
       return;
     }
     dispatch({ type: 'unlocked' });
@@ -100,7 +101,7 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
       await call('lock_app');
     } catch (err) {
       // the view locks anyway; the backend keeps its own lock rule
-      dispatch({ type: 'error', text: errorText(err) });
+      dispatch({ type: 'error', text: plainError(err) });
     }
     dispatch({ type: 'locked' });
   }, [call, beforeLock]);
@@ -113,7 +114,7 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
       await call('create_profile', { id, name });
     } catch (err) {
       // a profile that was not created is never chosen
-      dispatch({ type: 'error', text: errorText(err) });
+      dispatch({ type: 'error', text: plainError(err) });
       return;
     }
     dispatch({ type: 'newProfileName', text: '' });

@@ -4,8 +4,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 import { flushSync } from 'react-dom';
 
-import { errorText } from '../error-text';
 import { pdfLock } from '../pdf-lock';
+import { plainError } from '../plain-error';
 import type { OverlayPage } from './overlay-draw';
 import { OverlayEncoder, createOverlayEncoder, spawnOverlayWorker } from './overlay-png';
 import {
@@ -17,8 +17,12 @@ import {
   popUndo,
   pushUndo,
   resizePlacement,
+  startingStamp,
+  textBoxTop,
   textFont,
+  textFontPx,
   toCanvasPoint,
+  type PadStart,
   type Placement,
   type UndoEntry,
 } from './sign-pad-state';
@@ -36,6 +40,8 @@ export interface SignPadProps {
   stamps: readonly Stamp[];
   onExport: (bytes: Uint8Array) => void;
   onClose: () => void;
+  /** The tool in hand when the pad opens, or the kind of stamp to place; the pen when not given. */
+  start?: PadStart;
 }
 
 type Tool = 'pen' | 'text';
@@ -53,17 +59,26 @@ function loadImage(src: string): Promise<HTMLImageElement> {
   });
 }
 
-export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
-  const [tool, setTool] = useState<Tool>('pen');
+export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: SignPadProps) {
+  const [tool, setTool] = useState<Tool>(start === 'text' ? 'text' : 'pen');
   const [colour, setColour] = useState('#0b1f66');
   const [size, setSize] = useState(4);
-  const [pendingStamp, setPendingStamp] = useState<string | null>(null);
+  const [pendingStamp, setPendingStamp] = useState<string | null>(() => startingStamp(stamps, start)?.src ?? null);
+  // The text being typed in the page, at the point clicked (canvas pixels), before it is drawn into the ink.
+  const [typing, setTyping] = useState<{ x: number; y: number; text: string } | null>(null);
+  // The box being typed in now; a box already put down (by Enter, then by its blur) is not drawn twice.
+  const typingNow = useRef(typing);
+  typingNow.current = typing;
   const [page, setPage] = useState(0);
   const [pageCount, setPageCount] = useState(1);
   const [pageSize, setPageSize] = useState({ width: 0, height: 0 });
   const [placements, setPlacements] = useState<Placement[]>([]);
   const [selected, setSelected] = useState<number | null>(null);
-  const [status, setStatus] = useState('');
+  const [status, setStatus] = useState(() =>
+    (start === 'signature' || start === 'image') && stamps.length === 0
+      ? 'Your vault has no image to place yet. Add one on the Profile & Vault tab (“Add image”), or draw here with the pen.'
+      : '',
+  );
 
   const pageHost = useRef<HTMLDivElement>(null);
   const inkCanvas = useRef<HTMLCanvasElement>(null);
@@ -128,7 +143,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
           if (stored !== undefined) inkContext()?.putImageData(stored, 0, 0);
         }
       } catch (err) {
-        if (token === renderToken.current) setStatus(`Couldn’t show page ${index + 1}: ${errorText(err)}`);
+        if (token === renderToken.current) setStatus(`Couldn’t show page ${index + 1}: ${plainError(err)}`);
       }
     },
     [pdfBytes],
@@ -195,6 +210,8 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      // Keys typed into the text box are its own.
+      if (event.target instanceof HTMLInputElement) return;
       if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z') {
         event.preventDefault();
         undo();
@@ -237,14 +254,9 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
     const context = inkContext();
     if (context === null) return;
     if (tool === 'text') {
-      const text = window.prompt('Text to place on the form:');
-      if (text === null || text === '') return;
-      pushStep();
-      context.fillStyle = colour;
-      context.font = textFont(size);
-      context.textBaseline = 'top';
-      context.fillText(text, at.x, at.y);
-      keepInk();
+      // A click elsewhere while typing puts down what was typed, then opens a box at the new point.
+      if (typing !== null) commitText(typing);
+      setTyping({ x: at.x, y: at.y, text: '' });
       return;
     }
     pushStep();
@@ -254,6 +266,21 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
     context.lineCap = 'round';
     context.lineJoin = 'round';
     stroke.current = at;
+  };
+
+  // Typed text is drawn with its baseline at the point clicked, as on a line of the form.
+  const commitText = (typed: { x: number; y: number; text: string }) => {
+    if (typingNow.current !== typed) return;
+    typingNow.current = null;
+    setTyping(null);
+    const context = inkContext();
+    if (typed.text.trim() === '' || context === null) return;
+    pushStep();
+    context.fillStyle = colour;
+    context.font = textFont(size);
+    context.textBaseline = 'alphabetic';
+    context.fillText(typed.text, typed.x, typed.y);
+    keepInk();
   };
 
   const onInkMove = (event: ReactPointerEvent<HTMLCanvasElement>) => {
@@ -328,12 +355,12 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       setStatus('');
       onExport(stamped);
     } catch (err) {
-      setStatus(`Couldn’t export: ${errorText(err)}`);
+      setStatus(`Couldn’t export: ${plainError(err)}`);
     }
   };
 
   const active = (on: boolean): CSSProperties =>
-    on ? { border: `2px solid ${TEAL}`, background: '#e6f4f1' } : { border: '2px solid transparent' };
+    on ? { ...styles.button, border: `2px solid ${TEAL}`, background: '#e6f4f1' } : styles.button;
   const cursor = pendingStamp !== null ? 'copy' : tool === 'text' ? 'text' : 'crosshair';
 
   return (
@@ -362,10 +389,10 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
         >
           🅣 Text
         </button>
-        <label>
+        <label style={styles.nowrap}>
           Color <input type="color" value={colour} onChange={(e) => setColour(e.target.value)} />
         </label>
-        <label>
+        <label style={styles.nowrap}>
           Size{' '}
           <input
             type="range"
@@ -394,21 +421,21 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
           </span>
         )}
         <span style={{ flex: 1 }} />
-        <button type="button" onClick={undo}>
+        <button type="button" style={styles.button} onClick={undo}>
           ↶ Undo
         </button>
-        <button type="button" onClick={clearPage}>
+        <button type="button" style={styles.button} onClick={clearPage}>
           Clear page
         </button>
         {selected !== null && (
-          <button type="button" onClick={deleteSelected}>
+          <button type="button" style={styles.button} onClick={deleteSelected}>
             🗑 Delete image
           </button>
         )}
-        <button type="button" data-action="done" style={{ fontWeight: 700 }} onClick={() => void done()}>
+        <button type="button" data-action="done" style={{ ...styles.button, fontWeight: 700, background: TEAL, borderColor: TEAL, color: '#fff' }} onClick={() => void done()}>
           Done — flatten & save
         </button>
-        <button type="button" onClick={onClose}>
+        <button type="button" style={styles.button} onClick={onClose}>
           Cancel
         </button>
       </div>
@@ -423,6 +450,37 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       <div style={styles.scroller}>
         <div style={{ position: 'relative', width: pageSize.width, height: pageSize.height, margin: '0 auto' }}>
           <div ref={pageHost} style={{ position: 'absolute', inset: 0 }} />
+          {typing !== null && (
+            <input
+              className="sign-pad-text"
+              aria-label="Text to place on the form"
+              placeholder="Type, then press Enter"
+              dir="auto"
+              autoFocus
+              value={typing.text}
+              onChange={(e) => setTyping({ ...typing, text: e.target.value })}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') commitText(typing);
+                else if (e.key === 'Escape') setTyping(null);
+              }}
+              onBlur={() => commitText(typing)}
+              style={{
+                position: 'absolute',
+                zIndex: 2,
+                left: typing.x,
+                top: textBoxTop(typing.y, size),
+                minWidth: 160,
+                font: textFont(size),
+                lineHeight: 1,
+                height: textFontPx(size) * 1.25,
+                color: colour,
+                padding: 0,
+                border: `1px dashed ${TEAL}`,
+                background: 'rgba(255,255,255,0.8)',
+                outline: 'none',
+              }}
+            />
+          )}
           <canvas
             ref={inkCanvas}
             className="sign-pad-ink"
@@ -467,13 +525,13 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
       </div>
       {pageCount > 1 && (
         <div style={styles.pager}>
-          <button type="button" disabled={page === 0} onClick={() => goToPage(page - 1)}>
+          <button type="button" style={styles.button} disabled={page === 0} onClick={() => goToPage(page - 1)}>
             ‹ Prev
           </button>
           <span>
             Page {page + 1} / {pageCount}
           </span>
-          <button type="button" disabled={page >= pageCount - 1} onClick={() => goToPage(page + 1)}>
+          <button type="button" style={styles.button} disabled={page >= pageCount - 1} onClick={() => goToPage(page + 1)}>
             Next ›
           </button>
         </div>
@@ -482,7 +540,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose }: SignPadProps) {
   );
 }
 
-const styles: Record<string, CSSProperties> = {
+const styles = {
   overlay: {
     position: 'fixed',
     inset: 0,
@@ -500,7 +558,19 @@ const styles: Record<string, CSSProperties> = {
     background: '#fff',
     borderBottom: '1px solid #d8dee4',
   },
-  stamps: { display: 'inline-flex', alignItems: 'center', gap: 6 },
+  stamps: { display: 'inline-flex', flexWrap: 'wrap', alignItems: 'center', gap: 6 },
+  button: {
+    font: 'inherit',
+    fontSize: 14,
+    padding: '5px 12px',
+    borderRadius: 8,
+    border: '2px solid #d8dee4',
+    background: '#fff',
+    color: '#101a20',
+    cursor: 'pointer',
+    whiteSpace: 'nowrap',
+  },
+  nowrap: { whiteSpace: 'nowrap', display: 'inline-flex', alignItems: 'center', gap: 4 },
   hint: { padding: '6px 14px', background: '#e6f4f1', color: '#134e4a' },
   status: { padding: '6px 14px', color: '#1f2937' },
   scroller: { flex: 1, overflow: 'auto', padding: 16 },
@@ -514,4 +584,4 @@ const styles: Record<string, CSSProperties> = {
     cursor: 'nwse-resize',
   },
   pager: { display: 'flex', justifyContent: 'center', alignItems: 'center', gap: 12, padding: 10, background: '#fff' },
-};
+} satisfies Record<string, CSSProperties>;

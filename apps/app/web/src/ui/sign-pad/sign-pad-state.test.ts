@@ -7,6 +7,8 @@ import {
   popUndo,
   pushUndo,
   resizePlacement,
+  startingStamp,
+  textBoxTop,
   textFont,
   toCanvasPoint,
   type Placement,
@@ -106,4 +108,24 @@ describe('pages flattened at export', () => {
   ])('ink on $ink and images on $placed of $count pages give $pages', ({ ink, placed: on, count, pages }) => {
     expect(pagesToFlatten(ink, on.map(placed), count)).toEqual(pages);
   });
+});
+
+describe('what the pad opens with', () => {
+  const photo = { key: 'profile_photo', src: 'data:image/png;base64,P' };
+  const signature = { key: 'signature', src: 'data:image/png;base64,S' };
+  it.each([
+    ['pen', [photo, signature], null],
+    ['text', [photo, signature], null],
+    ['signature', [photo, signature], signature],
+    ['image', [signature, photo], photo],
+    ['signature', [photo], photo],
+    ['image', [], null],
+  ] as const)('%s with %j in the vault puts %j in hand', (start, stamps, expected) => {
+    expect(startingStamp(stamps, start)).toEqual(expected);
+  });
+});
+
+it('the text box sits so that its baseline is at the click', () => {
+  // size 4 types in 18-pixel text
+  expect(textBoxTop(100, 4)).toBe(82);
 });

@@ -96,3 +96,23 @@ export function pagesToFlatten(inkPages: Iterable<number>, placements: readonly 
   const wanted = new Set<number>([...inkPages, ...placements.map((p) => p.page)]);
   return [...wanted].filter((p) => p >= 0 && p < pageCount).sort((a, b) => a - b);
 }
+
+/** What the pad opens with: a tool, or a stamp of the kind that was asked for. */
+export type PadStart = 'pen' | 'text' | 'signature' | 'image';
+
+const SIGNATURE_KEY = /sign/i;
+
+/**
+ * The stamp that "Signature" or "Image" puts in hand: the first whose key names a signature, or the first that
+ * does not; any stamp when the vault has only the other kind. Null for the tools, or when there is no stamp.
+ */
+export function startingStamp<S extends { key: string }>(stamps: readonly S[], start: PadStart): S | null {
+  if (start === 'pen' || start === 'text') return null;
+  const wanted = stamps.find((stamp) => SIGNATURE_KEY.test(stamp.key) === (start === 'signature'));
+  return wanted ?? stamps[0] ?? null;
+}
+
+/** The text box's position over the page: its baseline, where the text is drawn, sits at the click. */
+export function textBoxTop(clickY: number, size: number): number {
+  return clickY - textFontPx(size);
+}

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { type Call, errorText } from '../commands';
+import type { Call } from '../commands';
+import { plainError } from '../plain-error';
 
 export function useUpdate(call: Call, showError: (text: string) => void) {
   const [offer, setOffer] = useState<{ version: string; notes: string } | null>(null);
@@ -28,7 +29,7 @@ export function useUpdate(call: Call, showError: (text: string) => void) {
       await call('download_and_install');
       await call('restart');
     } catch (err) {
-      showError(`Update failed: ${errorText(err)}`);
+      showError(`Update failed: ${plainError(err)}`);
       setInstalling(false);
     }
   }, [call, offer, showError]);

@@ -4,6 +4,7 @@ import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
 import { Section } from '../parts';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
+import { KNOWN_IMAGE_KEYS, KNOWN_KEYS, keySuggestions } from './known-keys';
 import type { VaultOps } from './useVault';
 import { VaultTable } from './VaultTable';
 
@@ -38,6 +39,8 @@ export function VaultSection({
           id="new-key"
           value={vault.newKey}
           placeholder="key (e.g. full_name)"
+          list="known-keys"
+          dir="ltr"
           onChange={(e) => vault.set.newKey(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 220px' }}
         />
@@ -45,12 +48,23 @@ export function VaultSection({
           id="new-value"
           value={vault.newValue}
           placeholder="value"
+          dir="auto"
           onChange={(e) => vault.set.newValue(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter') void vault.addDataPoint();
           }}
           style={{ ...input, flex: '1 1 240px', maxWidth: 360 }}
         />
+        <datalist id="known-keys">
+          {keySuggestions(KNOWN_KEYS, dataPoints).map((key) => (
+            <option key={key} value={key} />
+          ))}
+        </datalist>
+        <datalist id="known-image-keys">
+          {keySuggestions(KNOWN_IMAGE_KEYS, dataPoints).map((key) => (
+            <option key={key} value={key} />
+          ))}
+        </datalist>
         <button id="add-data-point" type="button" style={button} onClick={() => void vault.addDataPoint()}>
           {t('action.save')}
         </button>
@@ -62,6 +76,8 @@ export function VaultSection({
           id="image-key"
           value={vault.imageKey}
           placeholder="key (e.g. profile_photo, signature)"
+          list="known-image-keys"
+          dir="ltr"
           onChange={(e) => vault.set.imageKey(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 260px' }}
         />
@@ -159,7 +175,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
         <div id="imported" style={{ marginTop: 10, padding: 12, background: colors.stripe, borderRadius: 8 }}>
           {vault.importedFields.map((field) => (
             <div key={field.ontology_key} style={{ fontFamily: mono, fontSize: 13, overflowWrap: 'anywhere' }}>
-              {field.ontology_key} = {field.value}
+              <span dir="ltr">{field.ontology_key}</span> = <bdi dir="auto">{field.value}</bdi>
             </div>
           ))}
           {vault.importedImage !== null && (

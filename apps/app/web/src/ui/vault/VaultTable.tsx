@@ -49,12 +49,15 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
   const { t, point } = p;
   return (
     <tr style={{ background: p.index % 2 === 1 ? colors.stripe : '#fff' }} data-key={point.key} aria-rowindex={p.index + 1}>
-      <td style={{ ...cell, width: '34%', fontFamily: mono, fontSize: 13, overflowWrap: 'anywhere' }}>{point.key}</td>
+      <td style={{ ...cell, width: '34%', fontFamily: mono, fontSize: 13, overflowWrap: 'anywhere' }}>
+        <bdi>{point.key}</bdi>
+      </td>
       <td style={{ ...cell, width: '46%' }}>
         {p.editing ? (
           <input
             className="edit-value"
             autoFocus
+            dir="auto"
             value={p.editValue}
             onChange={(e) => p.onEditValue(e.target.value)}
             onKeyDown={(e) => {
@@ -66,7 +69,9 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
         ) : isImageValue(point.value) ? (
           <img src={point.value} alt={point.key} style={{ maxHeight: 48, maxWidth: 160, display: 'block', border: `1px solid ${colors.border}`, borderRadius: 4 }} />
         ) : (
-          <div style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap', maxHeight: 120, overflowY: 'auto' }}>{point.value}</div>
+          <div dir="auto" style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap', maxHeight: 120, overflowY: 'auto', textAlign: 'start' }}>
+            {point.value}
+          </div>
         )}
       </td>
       <td style={{ ...cell, whiteSpace: 'nowrap' }}>

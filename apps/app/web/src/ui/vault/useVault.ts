@@ -1,6 +1,7 @@
 // The vault section's state and operations: the data-point table, image rows, document import and the camera.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { type Call, errorText } from '../commands';
+import type { Call } from '../commands';
+import { plainError } from '../plain-error';
 import { readAsDataUrl } from '../files';
 import type { ShellOps } from '../shell/useShell';
 import type { IdentityReader, ImageClass, ImportedField } from './identity-reader';
@@ -42,6 +43,8 @@ export interface VaultOps {
   startCamera: () => Promise<void>;
   stopCamera: () => void;
   captureFrame: (video: HTMLVideoElement) => Promise<void>;
+  /** Drops what belongs to the profile the work was for: imported fields, an open edit, typed inputs. */
+  resetWork: () => void;
 }
 
 export function useVault(call: Call, shell: ShellOps, identity: () => Promise<IdentityReader>): VaultOps {
@@ -61,8 +64,9 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   const { reportFailure, loadDataPoints, showError } = shell;
   const chosen = shell.state.chosen;
   const fillLang = shell.state.fillLang;
-  const current = useRef({ chosen, fillLang, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
-  current.current = { chosen, fillLang, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage };
+  const workSerial = shell.state.workSerial;
+  const current = useRef({ chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
+  current.current = { chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage };
 
   const upsert = useCallback(
     (profileId: string, key: string, value: string) =>
@@ -87,7 +91,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
       try {
         url = await readAsDataUrl(file);
       } catch (err) {
-        showError(errorText(err));
+        showError(plainError(err));
         return;
       }
       await upsert(id, key.trim(), url);
@@ -127,6 +131,8 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
       setImportedImage(null);
       setImportNote(null);
       setProgress(0);
+      // A document read for one profile is not offered to another chosen while it was read.
+      const serial = current.current.workSerial;
       try {
         let url = '';
         try {
@@ -135,6 +141,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
           url = '';
         }
         const read = await readDocument(file, url, await identity(), current.current.fillLang, setProgress);
+        if (current.current.workSerial !== serial) return;
         setImportedFields(read.fields);
         setImportNote(read.note ?? null);
         if (read.image !== null) {
@@ -143,7 +150,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
         }
         if (read.failure !== null) showError(read.failure);
       } catch (err) {
-        showError(errorText(err));
+        showError(plainError(err));
       } finally {
         setProgress(null);
       }
@@ -175,7 +182,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
       streamRef.current = media;
       setStream(media);
     } catch (err) {
-      showError(`Camera unavailable (grant permission?): ${errorText(err)}`);
+      showError(`Camera unavailable (grant permission?): ${plainError(err)}`);
     }
   }, [showError]);
 
@@ -193,16 +200,27 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
     [stopCamera, importIdImage],
   );
 
+  const resetWork = useCallback(() => {
+    setEditingKey(null);
+    setEditValue('');
+    setNewKey('');
+    setNewValue('');
+    setImageKey('');
+    setImportedFields([]);
+    setImportedImage(null);
+    setSaveImage(true);
+  }, []);
+
   return useMemo(
     () => ({
       editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress,
       cameraOn: stream !== null, stream,
       set: { editValue: setEditValue, newKey: setNewKey, newValue: setNewValue, imageKey: setImageKey, saveImage: setSaveImage },
       addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
-      startCamera, stopCamera, captureFrame,
+      startCamera, stopCamera, captureFrame, resetWork,
     }),
     [editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress, stream,
       addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
-      startCamera, stopCamera, captureFrame],
+      startCamera, stopCamera, captureFrame, resetWork],
   );
 }
