@@ -196,7 +196,7 @@ describe('sign pad and live form view', () => {
     await clickButton('🅣 Text');
     r = await inkRect();
     await app.pointer([
-      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 600) },
+      { type: 'pointerMove', x: Math.round(r.left + 100), y: Math.round(r.top + 520) },
       { type: 'pointerDown', button: 0 },
       { type: 'pointerUp', button: 0 },
     ]);
@@ -205,8 +205,8 @@ describe('sign pad and live form view', () => {
     await app.type('.sign-pad-text', 'Ada' + ENTER);
     await waitGone(app, '.sign-pad-text');
     assert.equal(await app.execute(() => window.promptAsked ?? false), false, 'no window prompt');
-    assert.ok(await inkAt(110, 594), 'the typed text stands on the line');
-    assert.equal(await inkAt(110, 608), false, 'and nothing of it hangs below');
+    assert.ok(await inkAt(110, 514), 'the typed text stands on the line');
+    assert.equal(await inkAt(110, 528), false, 'and nothing of it hangs below');
     await clickButton('✒︎ Pen');
 
     // Page 2 (turned): a stroke, then on page 3 an undo takes it back on page 2 and shows that page.

@@ -500,7 +500,7 @@ describe('values that could not be drawn, and a page read in English instead', (
     });
     await w.flows.bringFile(pdfFile('f.pdf'));
     expect(w.state().status).toBe(
-      'This form already had 3 field(s) — filled 1 from your vault; saved to your Desktop. Review & correct the values below before you finalize. Couldn’t draw “राजेश” (name_hi), “ሰላም” (city): no font for their scripts was at hand, so those fields were left empty.',
+      'This form already had 3 field(s) — filled 1 from your vault; saved as /d/f.pdf. Review & correct the values below before you finalize. Couldn’t draw “राजेश” (name_hi), “ሰላም” (city): no font for their scripts was at hand, so those fields were left empty.',
     );
   });
 
@@ -508,17 +508,17 @@ describe('values that could not be drawn, and a page read in English instead', (
     const w = world(stored, {
       applyFieldEdits: async () => Object.assign(new Uint8Array([7]), { unencodable: [{ field: 'a', value: 'राजेश' }] }),
     });
-    w.dispatch({ type: 'set', patch: { doc: new Uint8Array([1]) } });
+    w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'f.pdf' });
     w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'f.pdf' });
     w.dispatch({ type: 'edit', name: 'a', value: 'राजेश' });
     await w.flows.applyEdits();
     expect(w.state().status).toBe(
-      'Applied your edits — re-exported filled.pdf and updated the saved version (on-device). Couldn’t draw “राजेश” (a): no font for its script was at hand, so that field was left empty.',
+      'Applied your edits — saved as /d/f.pdf and updated the saved version (on-device). Couldn’t draw “राजेश” (a): no font for its script was at hand, so that field was left empty.',
     );
   });
 
   test.each([
-    ['fields found', 1, `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved to your Desktop. Review & correct the values below before you finalize.`],
+    ['fields found', 1, `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved as /d/f.pdf. Review & correct the values below before you finalize.`],
     ['nothing found', 0, `${fellBack} No fields could be detected automatically on this form.`],
   ])('a flat page read in English says so first: %s', async (_what, n, want) => {
     const field = { name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } };
@@ -529,4 +529,25 @@ describe('values that could not be drawn, and a page read in English instead', (
     await w.flows.bringFile(pdfFile('scan.pdf'));
     expect(w.state().status).toBe(want);
   });
+});
+
+test('a file that cannot be read leaves the form that was there, its review and edits, as they were', async () => {
+  let broken = false;
+  const w = world(
+    { save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+    {
+      fillPdfForm: async () => {
+        if (broken) throw new Error('This file is not a PDF document.');
+        return { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] };
+      },
+    },
+  );
+  await w.flows.bringFile(pdfFile('w4.pdf'));
+  w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
+  broken = true;
+  await w.flows.bringFile(pdfFile('notes.pdf'));
+  expect(w.log.errors).toEqual(['This file is not a PDF document.']);
+  expect(w.state()).toMatchObject({ doc: new Uint8Array([9]), formName: 'w4.pdf' });
+  expect(w.state().reviewFields).toHaveLength(2);
+  expect([...w.state().edits]).toEqual([['name', 'Grace']]);
 });

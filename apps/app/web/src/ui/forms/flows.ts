@@ -197,8 +197,8 @@ export function makeFlows(env: FormsEnv) {
       dispatch(await reviewOf(made.data, name));
       await saveToPastForms(run, name, made.filled, made.created, made.data);
     } catch (err) {
+      // A file that cannot be read or filled leaves the form that was there as it was: nothing is lost.
       if (err instanceof Abandoned) throw err;
-      if (env.state().doc !== pdf) showDocument(pdf, name);
       fail(err);
     }
   };

@@ -254,6 +254,8 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
     const context = inkContext();
     if (context === null) return;
     if (tool === 'text') {
+      // The press must not take the focus back from the box it opens.
+      event.preventDefault();
       // A click elsewhere while typing puts down what was typed, then opens a box at the new point.
       if (typing !== null) commitText(typing);
       setTyping({ x: at.x, y: at.y, text: '' });
@@ -396,6 +398,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
           Size{' '}
           <input
             type="range"
+            style={{ width: 96 }}
             min={1}
             max={24}
             value={size}
@@ -456,7 +459,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
               aria-label="Text to place on the form"
               placeholder="Type, then press Enter"
               dir="auto"
-              autoFocus
+              ref={(box) => box?.focus()}
               value={typing.text}
               onChange={(e) => setTyping({ ...typing, text: e.target.value })}
               onKeyDown={(e) => {
@@ -553,16 +556,16 @@ const styles = {
     display: 'flex',
     flexWrap: 'wrap',
     alignItems: 'center',
-    gap: 8,
-    padding: '10px 14px',
+    gap: 6,
+    padding: '8px 12px',
     background: '#fff',
     borderBottom: '1px solid #d8dee4',
   },
   stamps: { display: 'inline-flex', flexWrap: 'wrap', alignItems: 'center', gap: 6 },
   button: {
     font: 'inherit',
-    fontSize: 14,
-    padding: '5px 12px',
+    fontSize: 13,
+    padding: '4px 9px',
     borderRadius: 8,
     border: '2px solid #d8dee4',
     background: '#fff',
