@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { textImage } from './ocr-fixtures.mjs';
-import { ENTER, shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { ENTER, exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
 import { call, eventually, makeWorld } from './veltrane.mjs';
 
 const probe = process.env.NETWORK_PROBE_BINARY;
@@ -133,6 +133,9 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
   });
 
   test('a web search lists its results, and "Fill this" fills the chosen one', async () => {
+    // The chooser folded away when the scan was brought, so the result showed; it opens again to search.
+    assert.equal(await exists(app, '#forms-query'), false);
+    await app.click('#forms-chooser-toggle');
     await app.type('#forms-query', 'nothing at all' + ENTER);
     await waitForText(app, '#forms-status', 'No web results found. Try different terms, or paste a URL above.', 30000);
     await app.clear('#forms-query');

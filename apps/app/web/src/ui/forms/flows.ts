@@ -225,7 +225,7 @@ export function makeFlows(env: FormsEnv) {
   const bringFile = exclusive(
     (file: File) => (officeNameKind(file.name) !== null ? say.busy.office(file.name) : say.busy.filling(file.name)),
     async (run: Run, file: File) => {
-      set({ status: '', office: null, chooserOpen: false });
+      set({ status: '', office: null });
       env.shell().showError('');
       if (officeNameKind(file.name) !== null) {
         await fillOfficeFile(run, file);
@@ -248,7 +248,7 @@ export function makeFlows(env: FormsEnv) {
         return;
       }
       env.shell().showError('');
-      set({ office: null, status: '', chooserOpen: false });
+      set({ office: null, status: '' });
       let answer: ArrayBuffer | number[];
       try {
         answer = await call('download_form', { url: address });

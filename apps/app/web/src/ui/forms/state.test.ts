@@ -49,3 +49,9 @@ test('a document whose fields cannot be listed empties the review and keeps the 
   expect(s.formName).toBe('w4.pdf');
   expect([...s.edits]).toEqual([['a', 'y']]);
 });
+
+test('a brought document folds the chooser away; a download that brought nothing leaves it open', () => {
+  const open = formsReducer(initialForms, { type: 'set', patch: { chooserOpen: true } });
+  expect(formsReducer(open, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' }).chooserOpen).toBe(false);
+  expect(formsReducer(open, { type: 'set', patch: { status: 'Downloaded, but it isn’t a PDF or image.' } }).chooserOpen).toBe(true);
+});

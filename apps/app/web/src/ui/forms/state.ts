@@ -112,6 +112,8 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
         docSerial: state.docSerial + 1,
         formName: action.name,
         signPadOpen: false,
+        // The form brought is what the person looks at next: the chooser folds away above it.
+        chooserOpen: false,
       };
     case 'reexported':
       return { ...state, doc: action.doc };
