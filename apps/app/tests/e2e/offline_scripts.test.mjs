@@ -74,7 +74,7 @@ describe('script values and text recognition without the network', () => {
     await waitForText(app, '#pending-count', '1 change(s) pending');
     await app.click('#apply-edits');
     const status = await waitForText(app, '#forms-status', 'Applied your edits', 60000);
-    assert.equal(status, 'Applied your edits — re-exported filled.pdf and updated the saved version (on-device).');
+    assert.equal(status, 'Applied your edits — saved to your Desktop as acroform (1).pdf and updated the saved version (on-device).');
     const file = path.join(desktop, 'acroform (1).pdf');
     await waitForFile(file);
     assert.equal(readPdf(file).fields.dob, 'सुनीता देवी');
