@@ -27,6 +27,7 @@ describe('parseIdText', () => {
     ['given names beside a surname', 'Given names: Anna Maria\nSurname: Rossi', { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' }],
     ['forenames before a surname', 'Surname: Rossi\nForenames: Anna', { last_name: 'Rossi', first_name: 'Anna' }],
     ['given names without a separator', 'Given names  Anna Maria Luisa', { first_name: 'Anna', middle_name: 'Maria Luisa' }],
+    ['"given name(s)"', 'Given name(s): Anna Maria\nSurname: Rossi', { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' }],
     ['a number word after a phone label', 'Mobile No: 98765 43210', { cell_phone: '98765 43210' }],
     ['a number word after a phone label, no separator', 'Mobile No 98765 43210', { cell_phone: '98765 43210' }],
     ['"number" after a phone label', 'Telephone Number - 020 7946 0000', { cell_phone: '020 7946 0000' }],

@@ -11,7 +11,7 @@ const SYNONYMS: ReadonlyArray<readonly [string, readonly string[]]> = [
   ['middle_name', ['middle name', 'middle']],
   ['last_name', ['last name', 'surname', 'family name']],
   [FULL, ['full name', 'name']],
-  [GIVEN, ['given names', 'forenames']],
+  [GIVEN, ['given names', 'forenames', 'given name(s)', 'forename(s)']],
   ['salutation', ['salutation', 'title', 'prefix']],
   ['gender', ['gender', 'sex']],
   ['email_address', ['email', 'e-mail', 'e mail', 'email address', 'mail']],
