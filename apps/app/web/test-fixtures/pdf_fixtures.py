@@ -465,6 +465,25 @@ def parties(path):
     c.save()
 
 
+def narrow_boxes(path):
+    """Boxes with a fixed text size of 10: one line 160 wide, several lines 160 by 40, a tiny one 30 by 12, and
+    date boxes whose printed hints show their layout."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 10)
+    f.textfield(name="one_line", x=220, y=700, width=160, height=16, fontSize=10, borderWidth=1)
+    f.textfield(name="lines", x=220, y=640, width=160, height=40, fontSize=10, borderWidth=1, fieldFlags="multiline")
+    f.textfield(name="tiny", x=220, y=600, width=30, height=12, fontSize=10, borderWidth=1)
+    y = 540
+    for name, caption in (("dob_dmy", "Date of birth (DD/MM/YYYY)"), ("dob_iso", "Date of birth (YYYY-MM-DD)"),
+                          ("dob_dot", "Geburtsdatum / Date of birth (TT.MM.JJJJ)"), ("dob_plain", "Date of birth")):
+        c.drawString(40, y + 5, caption)
+        f.textfield(name=name, x=300, y=y, width=150, height=18, fontSize=10, borderWidth=1)
+        y -= 30
+    c.showPage()
+    c.save()
+
+
 WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
@@ -490,6 +509,7 @@ WRITERS = {
     "postcode": postcode,
     "short-labels": short_labels,
     "parties": parties,
+    "narrow-boxes": narrow_boxes,
 }
 
 

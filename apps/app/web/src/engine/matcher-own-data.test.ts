@@ -55,4 +55,13 @@ describe('another party, a count, a code or a kind the value is not: none of the
   ])('still filled: %s', (_what, target, profile, value) => {
     expect(decide(target, profile)[0]).toBe(value);
   });
+
+  it.each<[string, FieldTarget, string]>([
+    ['the label', { label: 'Date of birth (DD/MM/YYYY)' }, '17/05/1990'],
+    ['the printed caption', { label: 'Date of birth', caption: 'Date of birth (YYYY-MM-DD)' }, '1990-05-17'],
+    ['a comb of eight cells', { label: 'Birth date. Year 4 digits. Month 2 digits. Day 2 digits.', maxLength: 8 }, '19900517'],
+    ['neither', { label: 'Date of birth', section: 'Part 1 (DD/MM/YYYY)' }, '05/17/1990'],
+  ])('a date in the layout %s shows', (_where, target, value) => {
+    expect(decide(target)[0]).toBe(value);
+  });
 });

@@ -15,6 +15,7 @@ import {
   QUALIFIER_WORDS,
   sentencesLastFirst,
 } from './field-sense';
+import { dateLayoutOf, inDateLayout } from './date-layout';
 import { educationLevelOf, keyFromLabel, parseEducation, type EducationRecord } from './label-keys';
 import { profileEntries, type ProfileValues } from './profile-values';
 
@@ -28,7 +29,9 @@ export interface FieldTarget {
   name?: string | null | undefined;
   /** −1 or absent when the field has none; only the value 1 (a single-character box) matters here. */
   maxLength?: number | null | undefined;
-  /** The heading of the part of the page the field sits in, when the caller knows it. */
+  /** The text printed beside the field on its page, when the caller knows it (besides the label). */
+  caption?: string | null | undefined;
+  /** The headings of the part of the page the field sits in, when the caller knows them. */
   section?: string | null | undefined;
 }
 
@@ -501,6 +504,8 @@ interface Classified {
   ownPhrase: string;
   /** The label, name or section names someone other than the person. */
   otherParty: boolean;
+  caption: string;
+  maxLength: number;
 }
 
 function text(v: unknown): string {
@@ -549,7 +554,9 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
     concept: undefined,
     ownLabel: own,
     ownPhrase: labelPhrase,
-    otherParty: [label, name, text(target?.section)].some((t) => namesOtherParty(t, false)),
+    otherParty: [label, name, text(target?.caption), text(target?.section)].some((t) => namesOtherParty(t, false)),
+    caption: text(target?.caption),
+    maxLength: typeof target?.maxLength === 'number' ? target.maxLength : -1,
   };
   const ruled = (rule: MatcherRule, entry: { phrase: string; value: string } | undefined): Classified => {
     c.rule = rule;
@@ -697,6 +704,16 @@ function veto(c: Classified, value: string, source: Source): MatcherRule | undef
   return undefined;
 }
 
+/** A date in the layout the field's label, else its printed caption, shows; any other value as it is. */
+function inFieldLayout(c: Classified, value: string): string {
+  const layout = dateLayoutOf(c.label) ?? dateLayoutOf(c.caption);
+  if (layout === undefined) return value;
+  const written = inDateLayout(value, layout);
+  // A box of fewer characters (a comb of eight cells) takes the date without its separators.
+  if (c.maxLength > 0 && written.length > c.maxLength) return inDateLayout(value, { ...layout, separator: '' });
+  return written;
+}
+
 /** Per target, in target order: the value, the recognised concept and the rule that decided it, if any. */
 export function matchFieldDecisions(
   values: ProfileValues | null | undefined,
@@ -713,7 +730,7 @@ export function matchFieldDecisions(
     const [value, rule, source] = valueOf(c, index, claimed);
     const vetoed = value !== undefined && source !== undefined ? veto(c, value, source) : undefined;
     if (vetoed !== undefined) return { value: undefined, concept: c.concept, rule: vetoed };
-    return { value, concept: c.concept, rule };
+    return { value: value === undefined ? undefined : inFieldLayout(c, value), concept: c.concept, rule };
   });
 }
 

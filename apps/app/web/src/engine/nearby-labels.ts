@@ -2,6 +2,7 @@
 // page is taken as its label, the matcher gives the value, and another party's fields are left alone.
 // Positions are PDF units, origin at the lower left, y growing upwards.
 
+import { dateLayoutOf } from './date-layout';
 import { namesOtherParty } from './field-sense';
 import type { FieldTarget } from './matcher';
 import type { ProfileValues } from './profile-values';
@@ -229,7 +230,8 @@ export function assignByNearbyLabels(
       if (option !== undefined && best >= 2) assignments.push({ id: field.id, caption, value, option });
       continue;
     }
-    const text = hasDayMonthYearHint(field.rect, onPage) ? swapDayMonth(value) : value;
+    // A caption that shows its own date layout has had the date written in it already.
+    const text = hasDayMonthYearHint(field.rect, onPage) && dateLayoutOf(caption) === undefined ? swapDayMonth(value) : value;
     assignments.push({ id: field.id, caption, value: text });
   }
   return { assignments, skipped };

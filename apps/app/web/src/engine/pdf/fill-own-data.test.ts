@@ -30,4 +30,15 @@ describe("the person's data goes only where the field asks for it", () => {
     });
     expect(got.filled).toBe(3);
   });
+
+  test('a date goes in the layout printed beside its box, and as it is without one', async () => {
+    const got = await fillPdfForm(fixture('narrow-boxes'), { date_of_birth: '05/17/1990' });
+    const fields = pypdfFields(got.data);
+    expect([fields.dob_dmy, fields.dob_iso, fields.dob_dot, fields.dob_plain]).toEqual([
+      '17/05/1990',
+      '1990-05-17',
+      '17.05.1990',
+      '05/17/1990',
+    ]);
+  });
 });

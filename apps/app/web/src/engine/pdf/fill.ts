@@ -15,7 +15,7 @@ import { optionWordsFromProfile, pickChoice } from '../choices';
 import { findKnownForm, projectForKnownForm } from '../labels';
 import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
-import { assignByNearbyLabels, sectionAbove } from '../nearby-labels';
+import { assignByNearbyLabels, nearestLabel, sectionAbove } from '../nearby-labels';
 import type { NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
@@ -180,7 +180,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
           label: tooltip(f) ?? name,
           name,
           maxLength: max !== undefined && max !== 0 ? max : -1,
-          section: sections.get(f) ?? '',
+          ...sections.get(f),
         };
       }),
     );
@@ -225,9 +225,16 @@ function tooltip(field: PDFField): string | undefined {
   return tu === undefined || tu.trim() === 'undefined' ? undefined : tu;
 }
 
-/** The headings each field sits under on its page; none when the page text cannot be read. */
-async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PDFField[]): Promise<Map<PDFField, string>> {
-  const sections = new Map<PDFField, string>();
+interface Surroundings {
+  /** The text printed beside the field's first box. */
+  caption: string;
+  /** The headings it sits under. */
+  section: string;
+}
+
+/** What each field's page prints around it; nothing when the page text cannot be read. */
+async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PDFField[]): Promise<Map<PDFField, Surroundings>> {
+  const sections = new Map<PDFField, Surroundings>();
   let items: PageTextItem[];
   try {
     items = await pageTextItems(bytes);
@@ -252,7 +259,11 @@ async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PD
   for (const [field, widgets] of places) {
     const first = widgets[0];
     if (first !== undefined) {
-      sections.set(field, sectionAbove(first.rect, byPage.get(first.page) ?? [], boxesByPage.get(first.page) ?? []));
+      const items = byPage.get(first.page) ?? [];
+      sections.set(field, {
+        caption: nearestLabel(first.rect, items),
+        section: sectionAbove(first.rect, items, boxesByPage.get(first.page) ?? []),
+      });
     }
   }
   return sections;
@@ -263,7 +274,7 @@ function choicePass(
   fields: readonly PDFField[],
   profile: ReadonlyMap<string, string>,
   writer: AppearanceWriter,
-  sections: ReadonlyMap<PDFField, string>,
+  sections: ReadonlyMap<PDFField, Surroundings>,
 ): number {
   const words = optionWordsFromProfile(profile, matchFieldValues);
   let count = 0;
@@ -278,8 +289,9 @@ function choicePass(
     } catch {
       options = undefined;
     }
-    const section = [tooltip(field) ?? '', sections.get(field) ?? ''].join(' — ');
-    const matched = matchFieldDecisions(profile, [{ label, name: label, section }])[0];
+    const around = sections.get(field);
+    const section = [tooltip(field) ?? '', around?.section ?? ''].join(' — ');
+    const matched = matchFieldDecisions(profile, [{ label, name: label, caption: around?.caption, section }])[0];
     if (matched?.rule === 'other-party') continue;
     const value = matched?.value ?? '';
     const decision = pickChoice({ kind, label, value, options, optionValues: words });

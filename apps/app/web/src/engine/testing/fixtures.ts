@@ -42,7 +42,8 @@ export type FixtureName =
   | 'w9'
   | 'bracket-names'
   | 'fallback'
-  | 'parties';
+  | 'parties'
+  | 'narrow-boxes';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
