@@ -82,7 +82,8 @@ describe('the PDF engine in the window', () => {
       const texts = await Promise.all([form, flat].map((b) => pdf.pageTextItems(new Uint8Array(b))));
       return { refused, sizes: sizes.map((s) => [Math.round(s.width), Math.round(s.height)]), first: texts.map((t) => t[0].s) };
     }, fixture('acroform'), fixture('flat'));
-    assert.match(got.refused, /Invalid PDF/);
+    // in plain words: pdf.js's own go to the log
+    assert.equal(got.refused, "This file is not a PDF, so it can't be opened here. Choose the form's PDF file.");
     assert.deepEqual(got.sizes, [[612, 792], [595, 842], [612, 792], [595, 842]]);
     assert.deepEqual(got.first, ['Full name', 'Full name:']);
   });
@@ -117,15 +118,19 @@ describe('the PDF engine in the window', () => {
       document.body.replaceChildren(shown);
       await pdf.renderPreview(stamped, shown);
       pdf.downloadPdf(stamped, 'filled-form.pdf');
-      return { filled: filled.filled, total: filled.total, bytes: Array.from(stamped) };
+      return { filled: filled.filled, total: filled.total, form: Array.from(filled.data), bytes: Array.from(stamped) };
     }, fixture('acroform'), profile);
     assert.deepEqual([got.filled, got.total], [6, 11]);
-    const file = written(got.bytes, 'stamped.pdf');
     assert.deepEqual(
-      Object.fromEntries(Object.entries(pypdfFields(file)).filter(([k]) => ['full_name', 'dob', 'Country', 'gender'].includes(k))),
+      Object.fromEntries(
+        Object.entries(pypdfFields(written(got.form, 'filled.pdf'))).filter(([k]) => ['full_name', 'dob', 'Country', 'gender'].includes(k)),
+      ),
       { full_name: 'Ada Lovelace', dob: '12/10/1815', Country: 'India', gender: '/Female' },
     );
-    assert.match(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }), /Ada Lovelace/);
+    // the stamped copy has its fields drawn into the page beneath the overlay
+    const file = written(got.bytes, 'stamped.pdf');
+    assert.deepEqual(pypdfFields(file), {});
+    assert.match(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }), /Ada Lovelace[\s\S]*12\/10\/1815[\s\S]*India/);
     // the overlay's red block, 400..550 x 700..760 from the top
     const ppm = execFileSync('pdftoppm', ['-r', '72', '-x', '470', '-y', '725', '-W', '1', '-H', '1', file]);
     assert.deepEqual([...ppm.subarray(ppm.length - 3)].map((v) => v > 200), [true, false, false]);
