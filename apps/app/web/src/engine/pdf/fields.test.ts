@@ -53,6 +53,11 @@ describe('applyFieldEdits', () => {
         ['nationality', 'Indian'],
       ]),
     );
+    // what was not written is said, in the order given
+    expect(out.refused).toEqual([
+      { field: 'zip', value: '123456789', reason: 'too-long' },
+      { field: 'no_such_field', value: 'x', reason: 'no-such-field' },
+    ]);
     expect(pypdfFields(out)).toMatchObject({
       zip: '',
       full_name: 'Ada Lovelace',
@@ -70,8 +75,12 @@ describe('applyFieldEdits', () => {
   });
 
   test('a radio value that is not an option is skipped and the rest applied', async () => {
-    const out = await applyFieldEdits(await start(), { gender: 'Other', dob: '01/02/1990' });
+    const out = await applyFieldEdits(await start(), { gender: 'Other', dob: '01/02/1990', print: 'Yes' });
     expect(pypdfFields(out)).toMatchObject({ gender: '/Female', dob: '01/02/1990' });
+    expect(out.refused).toEqual([
+      { field: 'gender', value: 'Other', reason: 'not-an-option' },
+      { field: 'print', value: 'Yes', reason: 'takes-no-value' },
+    ]);
   });
 
   // The field holds the export value of the option chosen, by its export or its display value, shows its
@@ -92,8 +101,10 @@ describe('applyFieldEdits', () => {
   test('a list box takes one of its options and refuses any other value', async () => {
     const out = await applyFieldEdits(fixture('acroform'), { languages: 'Hindi' });
     expect(pypdfFields(out).languages).toBe('Hindi');
+    expect(out.refused).toEqual([]);
     const refused = await applyFieldEdits(out, { languages: 'Klingon', full_name: 'Ada' });
     expect(pypdfFields(refused)).toMatchObject({ languages: 'Hindi', full_name: 'Ada' });
+    expect(refused.refused).toEqual([{ field: 'languages', value: 'Klingon', reason: 'not-an-option' }]);
   });
 
   test('the input bytes are left unchanged', async () => {

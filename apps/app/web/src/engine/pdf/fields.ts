@@ -75,31 +75,55 @@ export function documentFields(doc: PDFDocument): FormFieldInfo[] {
 
 export type FieldEdits = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
 
-/** The edited document's bytes, carrying the values that could not be drawn (their text fields are left empty). */
-export type EditedPdf = Uint8Array & { readonly unencodable: UnencodableValue[] };
+/** Why an edit was not written: a text over the field's maximum length, a value none of the field's options,
+ * no field of that name, a field that takes no value (a push button, a signature), or another refusal. */
+export type RefusalReason = 'too-long' | 'not-an-option' | 'no-such-field' | 'takes-no-value' | 'refused';
+
+export interface RefusedEdit {
+  field: string;
+  value: string;
+  reason: RefusalReason;
+}
+
+/**
+ * The edited document's bytes, carrying the values that could not be drawn (their text fields are left empty)
+ * and the edits that were not written (their fields keep what they held).
+ */
+export type EditedPdf = Uint8Array & { readonly unencodable: UnencodableValue[]; readonly refused: RefusedEdit[] };
 
 /**
  * Writes each edit into the field of that name, drawn with the fill's script fonts; a field that refuses its value
- * is left as it was.
+ * is left as it was, and the edit is reported.
  */
 export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?: PdfLock): Promise<EditedPdf> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
-    const { data, unencodable } = await editing(document, edits);
-    return Object.assign(await seal(data), { unencodable });
+    const { data, unencodable, refused } = await editing(document, edits);
+    return Object.assign(await seal(data), { unencodable, refused });
   });
 }
 
-async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<{ data: Uint8Array; unencodable: UnencodableValue[] }> {
+async function editing(
+  bytes: PdfBytes,
+  edits: FieldEdits,
+): Promise<{ data: Uint8Array; unencodable: UnencodableValue[]; refused: RefusedEdit[] }> {
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
   const writer = appearanceWriter(doc);
   const afterDrawing: Array<() => void> = [];
+  const refused: RefusedEdit[] = [];
   const entries = edits instanceof Map ? [...edits.entries()] : Object.entries(edits);
   for (const [name, raw] of entries) {
     const value = String(raw ?? '');
     const field = form.getFieldMaybe(name);
-    if (field === undefined) continue;
+    if (field === undefined) {
+      refused.push({ field: name, value, reason: 'no-such-field' });
+      continue;
+    }
+    if (!takesValue(field)) {
+      refused.push({ field: name, value, reason: 'takes-no-value' });
+      continue;
+    }
     let shown = value;
     try {
       if (field instanceof PDFTextField) {
@@ -118,13 +142,32 @@ async function editing(bytes: PdfBytes, edits: FieldEdits): Promise<{ data: Uint
       }
       writer.note(field, shown);
     } catch {
-      // refused (an option the group lacks, a text over the field's maximum length): left as it was
+      // left as it was, and said
+      refused.push({ field: name, value, reason: refusalReason(field, value) });
     }
   }
   const unencodable = await writer.finish();
   for (const hold of afterDrawing) hold();
   await finishForm();
-  return { data: await doc.save({ updateFieldAppearances: false }), unencodable };
+  return { data: await doc.save({ updateFieldAppearances: false }), unencodable, refused };
+}
+
+function takesValue(field: PDFField): boolean {
+  return (
+    field instanceof PDFTextField ||
+    field instanceof PDFRadioGroup ||
+    field instanceof PDFCheckBox ||
+    field instanceof PDFDropdown ||
+    field instanceof PDFOptionList
+  );
+}
+
+function refusalReason(field: PDFField, value: string): RefusalReason {
+  if (field instanceof PDFTextField) {
+    const max = field.getMaxLength();
+    return max !== undefined && value.length > max ? 'too-long' : 'refused';
+  }
+  return field instanceof PDFRadioGroup || field instanceof PDFOptionList ? 'not-an-option' : 'refused';
 }
 
 /**

@@ -2,7 +2,7 @@
 export type { PdfBytes } from '../pdf-bytes';
 export type { PageTextItem, PageWidget, PdfCanvas, RenderedPage } from './render';
 export { pageTextItems, renderFormPage, renderPage, renderPreview } from './render';
-export type { FieldEdits, FormFieldInfo } from './fields';
+export type { FieldEdits, FormFieldInfo, RefusalReason, RefusedEdit } from './fields';
 export { applyFieldEdits, type EditedPdf, listFormFields } from './fields';
 export { imageToPdf, makeDemoFlatPdf } from './create';
 export type { PageOverlays } from './stamp';

@@ -517,6 +517,23 @@ describe('values that could not be drawn, and a page read in English instead', (
     );
   });
 
+  test('applied edits name each edit the form did not take, and why', async () => {
+    const refused = [
+      { field: 'zip', value: '123456789', reason: 'too-long' },
+      { field: 'gender', value: 'Other', reason: 'not-an-option' },
+    ] as const;
+    const w = world(stored, {
+      applyFieldEdits: async () => Object.assign(new Uint8Array([7]), { unencodable: [], refused: [...refused] }),
+    });
+    w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'f.pdf' });
+    w.dispatch({ type: 'review', fields: [{ name: 'zip', label: 'zip', kind: 'text', value: '' }], name: 'f.pdf' });
+    w.dispatch({ type: 'edit', name: 'zip', value: '123456789' });
+    await w.flows.applyEdits();
+    expect(w.state().status).toBe(
+      'Applied your edits — saved as /d/f.pdf and updated the saved version (on-device). Not applied, left as before: “123456789” for zip (longer than the field takes), “Other” for gender (not one of its choices).',
+    );
+  });
+
   test.each([
     ['fields found', 1, `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved as /d/f.pdf. Review & correct the values below before you finalize.`],
     ['nothing found', 0, `${fellBack} No fields could be detected automatically on this form.`],

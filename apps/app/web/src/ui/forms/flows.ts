@@ -1,7 +1,7 @@
 // The forms screen's operations: each reads the latest state, calls the engine and the backend, and writes
 // its results back through the reducer. React-free, so the flows run the same in a test with fakes.
 import type { Dispatch } from 'react';
-import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes } from '../../engine/pdf';
+import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes, RefusedEdit } from '../../engine/pdf';
 import { byteArray, bytesOf, type Call, type DataPoint } from '../commands';
 import { plainError } from '../plain-error';
 import { pdfDownloadName } from '../files';
@@ -21,7 +21,7 @@ export interface Engines {
   applyFieldEdits(
     bytes: PdfBytes,
     edits: ReadonlyMap<string, string>,
-  ): Promise<Uint8Array & { unencodable?: readonly { field: string; value: string }[] }>;
+  ): Promise<Uint8Array & { unencodable?: readonly { field: string; value: string }[]; refused?: readonly RefusedEdit[] }>;
   makeFillable(bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: ReadonlyMap<string, string>): Promise<FillableResult>;
   imageToPdf(bytes: PdfBytes, type: string): Promise<Uint8Array>;
   makeDemoFlatPdf(): Promise<Uint8Array>;
@@ -376,7 +376,7 @@ export function makeFlows(env: FormsEnv) {
       // The count reads the listing the review got; only an unreadable one is asked again, for its error.
       const count = filledCount(review.type === 'review' ? review.fields : await engines.listFormFields(bytes));
       await saveToPastForms(run, formName || 'form', count, before, bytes);
-      status(say.withUndrawn(say.applied(saved), bytes.unencodable));
+      status(say.withRefused(say.withUndrawn(say.applied(saved), bytes.unencodable), bytes.refused));
     },
   );
 

@@ -1,4 +1,5 @@
 // The forms screen's own sentences, word for word.
+import type { RefusedEdit } from '../../engine/pdf';
 import { type SavedTo, savedPlace } from '../files';
 
 export type { SavedTo } from '../files';
@@ -92,6 +93,20 @@ export const withUndrawn = (sentence: string, undrawn: readonly { field: string;
   undrawn.length === 0
     ? sentence
     : `${sentence} Couldn’t draw ${undrawn.map((u) => `“${u.value}” (${u.field})`).join(', ')}: no font for ${undrawn.length === 1 ? 'its script was at hand, so that field was' : 'their scripts was at hand, so those fields were'} left empty.`;
+
+const NOT_APPLIED_BECAUSE: Readonly<Record<RefusedEdit['reason'], string>> = {
+  'too-long': 'longer than the field takes',
+  'not-an-option': 'not one of its choices',
+  'no-such-field': 'the form has no such field',
+  'takes-no-value': 'the field takes no value',
+  refused: 'the field did not take it',
+};
+
+/** A status with the edits that were not written named after it (their fields keep what they held). */
+export const withRefused = (sentence: string, refused: readonly RefusedEdit[] = []): string =>
+  refused.length === 0
+    ? sentence
+    : `${sentence} Not applied, left as before: ${refused.map((r) => `“${r.value}” for ${r.field} (${NOT_APPLIED_BECAUSE[r.reason]})`).join(', ')}.`;
 
 /** A status with the recogniser's note (read in English instead of the fill language) before it. */
 export const withNote = (sentence: string, note: string | undefined): string =>
