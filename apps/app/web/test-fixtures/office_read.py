@@ -94,6 +94,14 @@ def read_xlsx(path):
                                        if c.value is not None}
             out["styles"][ws.title] = {c.coordinate: {"bold": bool(c.font and c.font.b)}
                                        for row in ws.iter_rows() for c in row if c.has_style}
+            hidden_cols = sorted({col for d in ws.column_dimensions.values() if d.hidden and d.min
+                                  for col in range(d.min, d.max + 1)})
+            out.setdefault("layout", {})[ws.title] = {
+                "state": ws.sheet_state,
+                "hidden_columns": hidden_cols,
+                "hidden_rows": sorted(r for r, d in ws.row_dimensions.items() if d.hidden),
+                "merged": [str(m) for m in ws.merged_cells.ranges],
+            }
     except Exception as e:  # a workbook openpyxl refuses is still read below as XML
         out["openpyxl_error"] = str(e)
     z = zipfile.ZipFile(path)

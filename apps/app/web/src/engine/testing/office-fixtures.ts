@@ -78,6 +78,8 @@ export interface XlsxReadBack {
   /** openpyxl's values per sheet title (empty when openpyxl refuses the workbook). */
   sheets: Record<string, Record<string, string | number | boolean>>;
   styles: Record<string, Record<string, { bold: boolean }>>;
+  /** Per sheet title: its state, hidden column numbers and row numbers, merged ranges. */
+  layout: Record<string, { state: string; hidden_columns: number[]; hidden_rows: number[]; merged: string[] }>;
   /** Per sheet part, in XML order: each row as [its r, the r of each cell]. */
   order: Record<string, string[][]>;
   /** Per sheet part, as XML: reference → inline text or the v text. */
