@@ -1,4 +1,13 @@
 #include "scheme_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_stream.h"
 #include "text.h"
 
 #include <algorithm>
@@ -144,27 +153,14 @@ std::expected<std::vector<std::uint8_t>, std::string> read_request_body(WebKitUR
 }
 
 std::expected<OpenedFile, std::string> open_file_stream(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  GError* error = nullptr;
-  GFileInputStream* stream = g_file_read(file, nullptr, &error);
-  g_object_unref(file);
-  if (!stream) {
-    std::string text = error ? error->message : "cannot open the file";
-    g_clear_error(&error);
-    return std::unexpected(std::move(text));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(cat("cannot open ", path.string(), ": ", std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(cat(path.string(), " is not a regular file"));
   }
-  GFileInfo* info = g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                   nullptr, &error);
-  if (!info || g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR) {
-    std::string text = error ? error->message : "not a regular file";
-    g_clear_error(&error);
-    if (info) g_object_unref(info);
-    g_object_unref(stream);
-    return std::unexpected(std::move(text));
-  }
-  OpenedFile opened{G_INPUT_STREAM(stream), static_cast<gint64>(g_file_info_get_size(info))};
-  g_object_unref(info);
-  return opened;
+  return OpenedFile{read_ahead_file_stream(fd), static_cast<gint64>(st.st_size)};
 }
 
 PendingRequest::PendingRequest(WebKitURISchemeRequest* request)
