@@ -3,6 +3,7 @@ import { describe, expect, test, vi } from 'vitest';
 
 import { magick, pdftotext, pdftoppm, pypdfFields, tempPdf } from '../testing/fixtures';
 import { imageToPdf, makeDemoFlatPdf } from './create';
+import { UNREADABLE_IMAGE_ERROR } from './open-errors';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -37,8 +38,15 @@ describe('imageToPdf', () => {
     expect(got).toEqual({ filter, page: [0, 0, 40, 30], size: [40, 30] });
   });
 
-  test('a JPEG type wins over PNG bytes: the PNG cannot be embedded as a JPEG and the call rejects', async () => {
-    await expect(imageToPdf(new Uint8Array(png), 'image/jpeg')).rejects.toThrow();
+  test('a JPEG type wins over PNG bytes: the PNG cannot be embedded as a JPEG and the call rejects in plain words', async () => {
+    const quiet = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      await expect(imageToPdf(new Uint8Array(png), 'image/jpeg')).rejects.toThrow(UNREADABLE_IMAGE_ERROR);
+      await expect(imageToPdf(new Uint8Array(png.subarray(0, 40)), 'image/png')).rejects.toThrow(UNREADABLE_IMAGE_ERROR);
+      expect(quiet).toHaveBeenCalledTimes(2);
+    } finally {
+      quiet.mockRestore();
+    }
   });
 
   test('the page shows the image at full size', async () => {

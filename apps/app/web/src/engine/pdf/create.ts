@@ -2,6 +2,7 @@
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 
 import type { PdfBytes } from '../pdf-bytes';
+import { UNREADABLE_IMAGE_ERROR, plainError } from './open-errors';
 
 /** PNG when the type says so, or when it names no JPEG and the bytes begin like a PNG; else JPEG. */
 export function isPngImage(bytes: Uint8Array, type: string): boolean {
@@ -17,7 +18,12 @@ function asBytes(bytes: PdfBytes): Uint8Array {
 export async function imageToPdf(bytes: PdfBytes, type: string): Promise<Uint8Array> {
   const data = asBytes(bytes);
   const doc = await PDFDocument.create();
-  const image = isPngImage(data, type) ? await doc.embedPng(data) : await doc.embedJpg(data);
+  let image;
+  try {
+    image = isPngImage(data, type) ? await doc.embedPng(data) : await doc.embedJpg(data);
+  } catch (err) {
+    throw plainError(UNREADABLE_IMAGE_ERROR, err);
+  }
   const page = doc.addPage([image.width, image.height]);
   page.drawImage(image, { x: 0, y: 0, width: image.width, height: image.height });
   return doc.save();

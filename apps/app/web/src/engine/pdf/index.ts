@@ -14,4 +14,4 @@ export type { FillResult, ListedFillResult, NearbyFillResult } from './fill';
 export { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } from './fill';
 export type { PdfLock, Unlocked } from './protection';
 export { FILL_FORBIDDEN_ERROR, PASSWORD_ERROR, fillingAllowed } from './protection';
-export { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR } from './open-errors';
+export { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR, UNREADABLE_IMAGE_ERROR } from './open-errors';

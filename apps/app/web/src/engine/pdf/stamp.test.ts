@@ -4,7 +4,7 @@ import { dataUrl, fixture, magick, pdftoppm, pdftotext, pypdfFields, qpdfCheck }
 import { pdfjsWidgetDrawing } from '../testing/pdfjs-drawing';
 import { applyFieldEdits } from './fields';
 import { placement } from './flatten';
-import { ENCRYPTED_STAMP_ERROR, overlayPlacement, stampPages } from './stamp';
+import { ENCRYPTED_STAMP_ERROR, UNREADABLE_OVERLAY_ERROR, overlayPlacement, stampPages } from './stamp';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -113,6 +113,11 @@ describe('stampPages', () => {
   });
 
   test('a PNG that cannot be read rejects the whole stamp', async () => {
-    await expect(stampPages(fixture('flat'), { '0': 'data:image/png;base64,AAAA' })).rejects.toThrow();
+    const quiet = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      await expect(stampPages(fixture('flat'), { '0': 'data:image/png;base64,AAAA' })).rejects.toThrow(UNREADABLE_OVERLAY_ERROR);
+    } finally {
+      quiet.mockRestore();
+    }
   });
 });

@@ -6,10 +6,12 @@ import { appearanceFinisher } from './finish';
 import { flattenFields } from './flatten';
 import { dataUrlBytes, isPngDataUrl } from './images';
 import { loadPdf } from './load';
+import { plainError } from './open-errors';
 import { FILL_FORBIDDEN_ERROR, underLock } from './protection';
 import type { PdfLock, Refusals } from './protection';
 
 export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
+export const UNREADABLE_OVERLAY_ERROR = "The marks for a page could not be read, so the signed copy was not made.";
 
 // Writing plain content into an encrypted file gives a document no viewer can read: a protected document is
 // stamped on its plain copy, and only when its lock can give that copy its protection back.
@@ -75,7 +77,12 @@ async function stamping(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8A
     const page = /^\d+$/.test(key) ? pages[Number(key)] : undefined;
     if (page === undefined || typeof url !== 'string' || url === '') continue;
     if (!isPngDataUrl(url)) continue;
-    const image = await doc.embedPng(dataUrlBytes(url));
+    let image;
+    try {
+      image = await doc.embedPng(dataUrlBytes(url));
+    } catch (err) {
+      throw plainError(UNREADABLE_OVERLAY_ERROR, err);
+    }
     const at = overlayPlacement(page.getCropBox(), page.getRotation().angle);
     page.drawImage(image, { x: at.x, y: at.y, width: at.width, height: at.height, rotate: degrees(at.rotate) });
   }
