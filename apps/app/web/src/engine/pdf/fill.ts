@@ -15,6 +15,7 @@ import { optionWordsFromProfile, pickChoice } from '../choices';
 import { findKnownForm, projectForKnownForm } from '../labels';
 import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
+import type { FieldDecision } from '../matcher';
 import { assignByNearbyLabels, nearestLabel, sectionAbove } from '../nearby-labels';
 import type { NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
@@ -95,14 +96,30 @@ function isOpaqueForm(fields: readonly PDFField[], names: readonly string[]): bo
   return names.filter((n) => n.includes('[')).length > names.length / 2;
 }
 
-async function textLanguage(bytes: PdfBytes): Promise<string> {
-  let text = '';
-  try {
-    text = (await pageTextItems(bytes)).map((i) => i.s).join(' ');
-  } catch {
-    text = '';
+/** A document's page text, read with pdf.js at most once per fill: all pages, or only those asked for. */
+class PageText {
+  private all: Promise<PageTextItem[]> | undefined;
+
+  constructor(private readonly bytes: PdfBytes) {}
+
+  every(): Promise<PageTextItem[]> {
+    this.all ??= pageTextItems(this.bytes);
+    return this.all;
   }
-  return detectLanguage(text).lang;
+
+  async of(pages: ReadonlySet<number>): Promise<PageTextItem[]> {
+    return this.all !== undefined ? this.all : pageTextItems(this.bytes, pages);
+  }
+}
+
+async function textLanguage(text: PageText): Promise<string> {
+  let joined = '';
+  try {
+    joined = (await text.every()).map((i) => i.s).join(' ');
+  } catch {
+    joined = '';
+  }
+  return detectLanguage(joined).lang;
 }
 
 /** Fills the form; a protected document needs `lock`, and its filled copy keeps the original's protection. */
@@ -140,12 +157,13 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   const form = doc.getForm();
   const fields = form.getFields();
   const names = fields.map((f) => f.getName());
+  const text = new PageText(bytes);
 
   if (isOpaqueForm(fields, names)) {
     try {
-      const nearby = await nearbyFilling(bytes, profile);
+      const nearby = await nearbyFilling(bytes, profile, text);
       const baseline = names.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
-      if (nearby.result.filled > baseline) return { result: { ...nearby.result, formLang: await textLanguage(bytes) }, doc: nearby.doc };
+      if (nearby.result.filled > baseline) return { result: { ...nearby.result, formLang: await textLanguage(text) }, doc: nearby.doc };
     } catch {
       // the ordinary strategies below, on the untouched document
     }
@@ -154,8 +172,33 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   const writer = appearanceWriter(doc);
   let count = 0;
   const textFields = fields.filter((f): f is PDFTextField => f instanceof PDFTextField);
-  const sections = await sectionsOf(doc, bytes, fields);
   const known = findKnownForm(names);
+  const words = optionWordsFromProfile(profile, matchFieldValues);
+  // The page text says whose datum a field asks for and how a date is laid out there; it is read only when some
+  // field would take a value, and only for those fields' pages.
+  const targets = (around: ReadonlyMap<PDFField, Surroundings>) =>
+    textFields.map((f) => {
+      const name = f.getName();
+      const max = f.getMaxLength();
+      return { label: tooltip(f) ?? name, name, maxLength: max !== undefined && max !== 0 ? max : -1, ...around.get(f) };
+    });
+  const valuesFor = (decisions: readonly FieldDecision[]) =>
+    textFields.map((field, i) => {
+      const decision = decisions[i];
+      if (field.isReadOnly() || decision === undefined) return '';
+      if (decision.value !== undefined) return decision.value;
+      // The guess from the name never overrides what the matcher decided or recognised otherwise.
+      const guess = fallbackFor(field.getName(), profile);
+      return guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact) ? (profile.get(guess.key) ?? '') : '';
+    });
+  const none = new Map<PDFField, Surroundings>();
+  let values = known === undefined ? valuesFor(matchFieldDecisions(profile, targets(none))) : [];
+  const asked = [
+    ...textFields.filter((_, i) => (values[i] ?? '') !== ''),
+    ...choiceDecisions(fields, profile, words, none).map((d) => d.field),
+  ];
+  const sections = asked.length === 0 ? none : await sectionsOf(doc, text, fields, asked);
+  if (known === undefined && sections.size > 0) values = valuesFor(matchFieldDecisions(profile, targets(sections)));
   if (known !== undefined) {
     const projection = projectForKnownForm(profile);
     for (const field of textFields) {
@@ -171,28 +214,8 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
       }
     }
   } else {
-    const decisions = matchFieldDecisions(
-      profile,
-      textFields.map((f) => {
-        const name = f.getName();
-        const max = f.getMaxLength();
-        return {
-          label: tooltip(f) ?? name,
-          name,
-          maxLength: max !== undefined && max !== 0 ? max : -1,
-          ...sections.get(f),
-        };
-      }),
-    );
     for (const [i, field] of textFields.entries()) {
-      const decision = decisions[i];
-      if (field.isReadOnly()) continue;
-      let value = decision?.value ?? '';
-      if (value === '' && decision !== undefined) {
-        // The guess from the name never overrides what the matcher decided or recognised otherwise.
-        const guess = fallbackFor(field.getName(), profile);
-        if (guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact)) value = profile.get(guess.key) ?? '';
-      }
+      const value = values[i] ?? '';
       if (value === '') continue;
       try {
         await writeText(doc, field, value, writer);
@@ -203,7 +226,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
     }
   }
 
-  count += choicePass(fields, profile, writer, sections);
+  count += choicePass(choiceDecisions(fields, profile, words, sections), writer);
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
   await finishForm();
@@ -232,12 +255,19 @@ interface Surroundings {
   section: string;
 }
 
-/** What each field's page prints around it; nothing when the page text cannot be read. */
-async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PDFField[]): Promise<Map<PDFField, Surroundings>> {
+/** What each of the `asked` fields' page prints around it; nothing when the page text cannot be read. */
+async function sectionsOf(
+  doc: PDFDocument,
+  text: PageText,
+  fields: readonly PDFField[],
+  asked: readonly PDFField[],
+): Promise<Map<PDFField, Surroundings>> {
   const sections = new Map<PDFField, Surroundings>();
+  const places = new Map(fields.map((field) => [field, widgetPlaces(doc, field)] as const));
+  const pages = new Set(asked.map((f) => places.get(f)?.[0]?.page ?? -1));
   let items: PageTextItem[];
   try {
-    items = await pageTextItems(bytes);
+    items = await text.of(pages);
   } catch {
     return sections;
   }
@@ -247,7 +277,6 @@ async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PD
     if (list === undefined) byPage.set(item.page, [item]);
     else list.push(item);
   }
-  const places = new Map(fields.map((field) => [field, widgetPlaces(doc, field)] as const));
   const boxesByPage = new Map<number, Rect[]>();
   for (const widgets of places.values()) {
     for (const w of widgets) {
@@ -256,30 +285,35 @@ async function sectionsOf(doc: PDFDocument, bytes: PdfBytes, fields: readonly PD
       else list.push(w.rect);
     }
   }
-  for (const [field, widgets] of places) {
-    const first = widgets[0];
-    if (first !== undefined) {
-      const items = byPage.get(first.page) ?? [];
-      sections.set(field, {
-        caption: nearestLabel(first.rect, items),
-        section: sectionAbove(first.rect, items, boxesByPage.get(first.page) ?? []),
-      });
-    }
+  for (const field of asked) {
+    const first = places.get(field)?.[0];
+    if (first === undefined) continue;
+    const onPage = byPage.get(first.page) ?? [];
+    sections.set(field, {
+      caption: nearestLabel(first.rect, onPage),
+      section: sectionAbove(first.rect, onPage, boxesByPage.get(first.page) ?? []),
+    });
   }
   return sections;
 }
 
-// Choices and check boxes are matched by their names; their tooltip and headings say whose datum they ask for.
-function choicePass(
+type ChoiceKind = 'choice' | 'check';
+
+interface ChoiceDecision {
+  field: PDFField;
+  decision: { select: string } | { check: true };
+}
+
+// Choices and check boxes are matched by their names; their tooltip and surroundings say whose datum they ask for.
+function choiceDecisions(
   fields: readonly PDFField[],
   profile: ReadonlyMap<string, string>,
-  writer: AppearanceWriter,
+  words: string[],
   sections: ReadonlyMap<PDFField, Surroundings>,
-): number {
-  const words = optionWordsFromProfile(profile, matchFieldValues);
-  let count = 0;
+): ChoiceDecision[] {
+  const out: ChoiceDecision[] = [];
   for (const field of fields) {
-    const kind =
+    const kind: ChoiceKind | undefined =
       field instanceof PDFDropdown || field instanceof PDFRadioGroup ? 'choice' : field instanceof PDFCheckBox ? 'check' : undefined;
     if (kind === undefined || field.isReadOnly()) continue;
     const label = field.getName();
@@ -293,14 +327,21 @@ function choicePass(
     const section = [tooltip(field) ?? '', around?.section ?? ''].join(' — ');
     const matched = matchFieldDecisions(profile, [{ label, name: label, caption: around?.caption, section }])[0];
     if (matched?.rule === 'other-party') continue;
-    const value = matched?.value ?? '';
-    const decision = pickChoice({ kind, label, value, options, optionValues: words });
+    const decision = pickChoice({ kind, label, value: matched?.value ?? '', options, optionValues: words });
+    if (decision !== undefined) out.push({ field, decision });
+  }
+  return out;
+}
+
+function choicePass(decisions: readonly ChoiceDecision[], writer: AppearanceWriter): number {
+  let count = 0;
+  for (const { field, decision } of decisions) {
     try {
-      if (decision !== undefined && 'select' in decision && (field instanceof PDFDropdown || field instanceof PDFRadioGroup)) {
+      if ('select' in decision && (field instanceof PDFDropdown || field instanceof PDFRadioGroup)) {
         field.select(decision.select);
         writer.note(field, decision.select);
         count++;
-      } else if (decision !== undefined && 'check' in decision && field instanceof PDFCheckBox) {
+      } else if ('check' in decision && field instanceof PDFCheckBox) {
         field.check();
         writer.note(field, '');
         count++;
@@ -323,11 +364,15 @@ export async function fillByNearbyLabels(
   );
 }
 
-async function nearbyFilling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<NearbyFillResult>> {
+async function nearbyFilling(
+  bytes: PdfBytes,
+  profileValues: ProfileValues,
+  text: PageText = new PageText(bytes),
+): Promise<Filling<NearbyFillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
-  const items = await pageTextItems(bytes);
+  const items = await text.every();
   const byId = new Map<string, PDFField>();
   const opaque: NearbyField[] = [];
   for (const field of doc.getForm().getFields()) {

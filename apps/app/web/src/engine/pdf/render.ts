@@ -243,11 +243,12 @@ function nonEmptyText(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
-/** Every non-empty text run of every page, in page order, in PDF units. */
-export async function pageTextItems(bytes: PdfBytes): Promise<PageTextItem[]> {
+/** Every non-empty text run of every page (or of the `pages` given, 0-based), in page order, in PDF units. */
+export async function pageTextItems(bytes: PdfBytes, pages?: ReadonlySet<number>): Promise<PageTextItem[]> {
   return withPdfJs(bytes, async (doc) => {
     const items: PageTextItem[] = [];
     for (let n = 1; n <= doc.numPages; n++) {
+      if (pages !== undefined && !pages.has(n - 1)) continue;
       const content = await (await doc.getPage(n)).getTextContent();
       for (const item of content.items) {
         if (!('str' in item)) continue;

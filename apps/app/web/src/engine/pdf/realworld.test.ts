@@ -1,0 +1,60 @@
+// The engine over real forms nobody here made (../shared/corpus/realworld, with one person's profile): what the
+// person's profile must not fill stays as it was, and the person's own fields are filled.
+import { describe, expect, test, vi } from 'vitest';
+
+import { realworldForm, realworldProfile } from '../testing/corpus';
+import { pypdfFields } from '../testing/fixtures';
+import { fillPdfForm } from './fill';
+
+vi.setConfig({ testTimeout: 120_000 });
+
+const profile = realworldProfile();
+
+interface Case {
+  /** Fields about someone else, counts, codes: left as they were. */
+  untouched: RegExp;
+  /** Some of the person's own fields, with the value they take. */
+  own: Record<string, string>;
+}
+
+const CASES: Record<string, Case> = {
+  'ds11_passport_application.pdf': {
+    untouched: /^(Parent [12] |Current Spouse|Name of Spouse|Emergency Contact)/,
+    own: { 'Applicant First Name': 'Priya', 'Applicant Last Name': 'Sharma', 'Applicant Place of Birth': 'Jaipur' },
+  },
+  'i90_replace_green_card.pdf': {
+    untouched: /(Mother|Father|Interpreter|Preparer|P6_|P7_|P3_Line9_Height)/,
+    own: { 'form1[0].#subform[0].P1_Line3b_GivenName[0]': 'Priya', 'form1[0].#subform[0].P1_Line3a_FamilyName[0]': 'Sharma' },
+  },
+  'ar11_change_of_address.pdf': {
+    untouched: /S2A_/,
+    own: { 'form1[0].#subform[0].S1_GivenName[0]': 'Priya', 'form1[0].#subform[0].S2B_CityOrTown[0]': 'Springfield' },
+  },
+  'employee_sample_form.pdf': {
+    untouched: /^(Emergency_|Name_Suffix)/,
+    own: { Name_First: 'Priya', Name_Last: 'Sharma', SSN: '123-45-6789' },
+  },
+  'osha301_incident_report.pdf': {
+    untouched: /^301 (Facility|Name of Doctor|Phone$|Title$)/,
+    own: { '301 Full name': 'Priya Anand Sharma', '301 Address City': 'Springfield' },
+  },
+  'icar_infection_control.pdf': { untouched: /./, own: {} },
+  'il_firearm_bill_of_sale.pdf': { untouched: /Buyer|Seller/, own: {} },
+  'ca_cannabis_duty_combed.pdf': {
+    untouched: /(BusinessNumber|FromDate|ToDate|Total|Ext\[|PhoneNumber|BusinessInfo|PhysicalAddress)/,
+    own: {},
+  },
+  'f1040_2010_prefilled.pdf': { untouched: /Page2\[0\]\.p2-t12[0-9]/, own: {} },
+  'pdf_form_example.pdf': { untouched: /^$/, own: { 'Given Name Text Box': 'Priya', 'City Text Box': 'Springfield' } },
+};
+
+describe('real forms', () => {
+  test.each(Object.entries(CASES))('%s', async (file, { untouched, own }) => {
+    const bytes = realworldForm(file);
+    const before = pypdfFields(bytes);
+    const after = pypdfFields((await fillPdfForm(bytes, profile)).data);
+    const changed = Object.keys(after).filter((name) => untouched.test(name) && after[name] !== before[name]);
+    expect(changed.map((name) => `${name} = ${after[name]}`)).toEqual([]);
+    for (const [name, value] of Object.entries(own)) expect(after[name], name).toBe(value);
+  });
+});
