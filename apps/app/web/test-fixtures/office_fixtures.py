@@ -67,6 +67,22 @@ def content_controls(path):
     handmade_docx(path, "\n  " + body + "\n")
 
 
+def placeholders(path):
+    # Blanks drawn as text controls still showing their placeholder, beside labels; a label on a line of
+    # underscores without a colon; a check box control is no blank.
+    hint = '<w:r><w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr><w:t>Click or tap here to enter text.</w:t></w:r>'
+    box = ('<w:sdt><w:sdtPr><w:showingPlcHdr/><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/'
+           'wordml"/></w:sdtPr><w:sdtContent><w:r><w:t>\u2610</w:t></w:r></w:sdtContent></w:sdt>')
+    body = "".join([
+        "<w:p>" + run("Full name: ") + sdt("<w:showingPlcHdr/>", hint) + "</w:p>",
+        "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid><w:tr><w:tc>" + para("E-mail") + "</w:tc><w:tc><w:p>"
+        + sdt("<w:showingPlcHdr/>", hint) + "</w:p></w:tc></w:tr></w:tbl>",
+        para("Nationality ________"),
+        "<w:p>" + run("Married: ") + box + "</w:p>",
+    ])
+    handmade_docx(path, body)
+
+
 def controls_unmatched(path):
     handmade_docx(path, sdt('<w:tag w:val="signature"/>', para("sign here")) + para("Full name: ", "____"))
 
@@ -437,6 +453,7 @@ def bench_docx(path):
 WRITERS = {
     "content-controls.docx": content_controls,
     "controls-unmatched.docx": controls_unmatched,
+    "placeholders.docx": placeholders,
     "labels.docx": labels,
     "nested.docx": nested,
     "shapes.docx": docx_shapes,

@@ -4,15 +4,39 @@ import type { Profile } from './keys';
 import { valuesForLabels } from './label-values';
 import type { FillCounts } from './result';
 import { xmlCanHold } from './xml-chars';
-import { attrOf, child, childrenNamed, childrenOf, descendants, element, setText, tagOf, textIn, textNode, type XmlNode } from './xml';
+import { showsPlaceholder, writeControl } from './word-controls';
+import { attrOf, child, childrenNamed, childrenOf, descendants, element, setText, tagOf, textIn, textNode, textValue, type XmlNode } from './xml';
 
-// "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon.
-const LABEL_LINE = /^([\s\S]{1,40})[:：][\s_]*$/u;
+// "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon; or
+// "Label ____", a label and a line of underscores to write on.
+const LABEL_LINE = /^([\s\S]{1,40}?)(?:[:：][\s_]*|\s*_{3,}[\s_]*)$/u;
 // Longer cell texts are instructions or questions, not labels.
 const MAX_CELL_LABEL = 60;
 
 const wordText = (node: XmlNode): string => textIn(node, 'w:t');
-const blank = (cell: XmlNode) => wordText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
+
+// A text control still showing its placeholder ("Click or tap here to enter text.") is a blank to write in;
+// a check box control is not.
+const textPlaceholder = (node: XmlNode) =>
+  tagOf(node) === 'w:sdt' && showsPlaceholder(node) && child(child(node, 'w:sdtPr')!, 'w14:checkbox') === undefined;
+
+/** The text a person reads as the form's own: placeholders of text controls left out. */
+function formText(node: XmlNode): string {
+  let text = '';
+  const visit = (nodes: readonly XmlNode[]) => {
+    for (const kid of nodes) {
+      const tag = tagOf(kid);
+      if (tag === undefined || textPlaceholder(kid)) continue;
+      if (tag === 'w:t') text += childrenOf(kid).map((t) => textValue(t) ?? '').join('');
+      else visit(childrenOf(kid));
+    }
+  };
+  visit(childrenOf(node));
+  return text;
+}
+
+const placeholderIn = (node: XmlNode): XmlNode | undefined => descendants(childrenOf(node), 'w:sdt').find(textPlaceholder);
+const blank = (cell: XmlNode) => formText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
 
 interface Label {
   text: string;
@@ -70,6 +94,8 @@ function textRun(text: string, look: XmlNode | undefined): XmlNode {
 }
 
 function writeCell(cell: XmlNode, value: string, look: XmlNode | undefined): void {
+  const control = placeholderIn(cell);
+  if (control && writeControl(control, value)) return;
   const texts = descendants(childrenOf(cell), 'w:t');
   if (texts.length > 0) {
     texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
@@ -118,7 +144,7 @@ function readTable(table: XmlNode, before: string, labels: Label[], sections: Ce
       column += gridSpan(cell);
       const cellSection = i > 0 && opener !== '' ? `${section} — ${opener}` : section;
       sections.set(cell, cellSection);
-      const text = wordText(cell).trim();
+      const text = formText(cell).trim();
       if (text === '' || text.length > MAX_CELL_LABEL || continuesAbove(cell)) return;
       const target = placeFor(rows, r, cells, i, start);
       if (!target) return;
@@ -149,12 +175,17 @@ function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: Ce
     for (const node of nodes) {
       const tag = tagOf(node);
       if (tag === 'w:p') {
-        const text = wordText(node).trim();
+        const text = formText(node).trim();
         const match = LABEL_LINE.exec(text);
-        if (match) {
+        // Two blanks in one line ("Date: ___ Time: ___") are not one label.
+        if (match && !/__/.test(match[1]!)) {
           const look = labelLook(node);
           const where = cell ? (sections.get(cell) ?? section) : section;
-          labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write: (value) => void childrenOf(node).push(textRun(` ${value}`, look)) });
+          const control = placeholderIn(node);
+          const write = (value: string) => {
+            if (!control || !writeControl(control, value)) childrenOf(node).push(textRun(` ${value}`, look));
+          };
+          labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write });
         } else if (text !== '') {
           section = text;
         }

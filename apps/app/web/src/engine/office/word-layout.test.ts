@@ -63,6 +63,22 @@ describe('Word labels write where a person sees the value', () => {
   });
 });
 
+describe('blanks drawn as placeholders or lines', () => {
+  it('writes into a text control still showing its placeholder and after a line of underscores, never a check box', () => {
+    const result = fillOfficeForm(officeFixture('placeholders.docx'), 'docx', { ...RICH_PROFILE, marital_status: 'Married' });
+    expect(result.fields.map((f) => f.name)).toEqual(['E-mail', 'Full name', 'Nationality']);
+    const doc = readDocx(result.data);
+    expect(doc.texts).toEqual(['Full name: Ada Lovelace', 'E-mail', 'ada@example.org', 'Nationality ________ British', 'Married: \u2610']);
+    expect(doc.controls.map((c) => [c.text, c.placeholder])).toEqual([
+      ['Ada Lovelace', false],
+      ['ada@example.org', false],
+      ['\u2610', true],
+    ]);
+    // The written controls lose the grey placeholder style.
+    expect(doc.control_runs.slice(0, 2).flat().map((run) => run.style)).toEqual([null, null]);
+  });
+});
+
 describe('what the Word fill leaves alone', () => {
   it("never gives the person's data to a row opened by another person or to a caption under a request for others", () => {
     const result = fillOfficeForm(officeFixture('others.docx'), 'docx', RICH_PROFILE);

@@ -2,6 +2,7 @@
 import { OfficeError } from './errors';
 import { keyForLabel, type Profile } from './keys';
 import type { FillCounts } from './result';
+import { writeControl } from './word-controls';
 import { fillWordLabels } from './word-labels';
 import { xmlCanHold } from './xml-chars';
 import {
@@ -11,8 +12,6 @@ import {
   childrenOf,
   descendants,
   parsePart,
-  setChildren,
-  setText,
   textIn,
   tagOf,
   type XmlNode,
@@ -51,30 +50,10 @@ function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
     counts.fields.push({ name: name || key, ontology_key: key, value });
     // A value XML cannot hold is found but not written.
     if (value === null || !xmlCanHold(value)) continue;
-    const content = child(sdt, 'w:sdtContent');
-    if (!content) continue;
-    const texts = descendants(childrenOf(content), 'w:t');
-    if (texts.length === 0) continue;
-    texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
-    // Otherwise Word keeps showing the written value as the grey placeholder that clicking replaces.
-    setChildren(props, childrenOf(props).filter((node) => tagOf(node) !== 'w:showingPlcHdr'));
-    // The runs rewritten above lose the placeholder's grey character style, and nothing else of their look.
-    for (const run of descendants(childrenOf(content), 'w:r')) {
-      if (child(run, 'w:t')) dropPlaceholderStyle(run);
-    }
+    if (!writeControl(sdt, value)) continue;
     counts.filled++;
   }
   return counts;
-}
-
-function dropPlaceholderStyle(run: XmlNode): void {
-  const props = child(run, 'w:rPr');
-  if (!props) return;
-  const rest = childrenOf(props).filter((node) => !(tagOf(node) === 'w:rStyle' && attrOf(node, 'w:val') === 'PlaceholderText'));
-  if (rest.length === childrenOf(props).length) return;
-  // Properties left with nothing but white space go with it.
-  if (rest.some((node) => tagOf(node) !== undefined)) setChildren(props, rest);
-  else setChildren(run, childrenOf(run).filter((node) => node !== props));
 }
 
 /** The export's lines: each body paragraph, and each table row as its cells joined. */

@@ -20,6 +20,7 @@ fs.mkdirSync(DIR, { recursive: true });
 export type OfficeFixture =
   | 'content-controls.docx'
   | 'controls-unmatched.docx'
+  | 'placeholders.docx'
   | 'labels.docx'
   | 'nested.docx'
   | 'shapes.docx'
