@@ -108,7 +108,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
             </button>
           </span>
         )}
-        <span className="form-canvas-note" style={styles.note}>
+        <span className="form-canvas-note" dir="auto" style={styles.note}>
           {rendering ? 'Rendering the form…' : fieldCountText(widgets.length, showTranslated)}
         </span>
         <span style={styles.zoom}>
@@ -201,7 +201,7 @@ function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: 
       );
     case 'select':
       return (
-        <select {...data} title={control.tooltip} style={field} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
+        <select {...data} dir="auto" title={control.tooltip} style={field} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
           <option value="">—</option>
           {control.options.map((o) => (
             <option key={`${o.value}:${o.label}`} value={o.value}>
@@ -217,6 +217,8 @@ function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: 
         <input
           {...data}
           type="text"
+          // a value takes its own direction, so Latin data in a right-to-left window is never reordered
+          dir="auto"
           title={control.tooltip}
           style={field}
           value={control.value}

@@ -182,7 +182,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         >
           Apply changes & re-export
         </button>
-        <span id="pending-count" style={note}>
+        <span id="pending-count" dir="auto" style={note}>
           {pendingCount(state.edits.size, state.reviewFields.length)}
         </span>
       </div>

@@ -398,7 +398,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
           Size{' '}
           <input
             type="range"
-            style={{ width: 96 }}
+            style={{ width: 64 }}
             min={1}
             max={24}
             value={size}
@@ -556,8 +556,8 @@ const styles = {
     display: 'flex',
     flexWrap: 'wrap',
     alignItems: 'center',
-    gap: 6,
-    padding: '8px 12px',
+    gap: 5,
+    padding: '8px 8px',
     background: '#fff',
     borderBottom: '1px solid #d8dee4',
   },
@@ -565,7 +565,7 @@ const styles = {
   button: {
     font: 'inherit',
     fontSize: 13,
-    padding: '4px 9px',
+    padding: '4px 7px',
     borderRadius: 8,
     border: '2px solid #d8dee4',
     background: '#fff',
