@@ -61,9 +61,80 @@ export function encodePng(width: number, height: number, channels: number, sampl
   return out;
 }
 
-/** Bytes as base64 text, in slices small enough for the argument list of String.fromCharCode. */
+const BASE64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+
+/** Bytes as base64 text. */
 export function base64(bytes: Uint8Array): string {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
+  const parts: string[] = [];
+  // Slices of whole 3-byte groups, each turned into text at once.
+  const slice = 3 * 0x4000;
+  for (let start = 0; start < bytes.length; start += slice) {
+    const end = Math.min(bytes.length, start + slice);
+    const codes = new Array<number>(Math.ceil((end - start) / 3) * 4);
+    let o = 0;
+    for (let i = start; i < end; i += 3) {
+      const a = bytes[i] ?? 0;
+      const b = i + 1 < end ? (bytes[i + 1] ?? 0) : 0;
+      const c = i + 2 < end ? (bytes[i + 2] ?? 0) : 0;
+      codes[o++] = BASE64.charCodeAt(a >> 2);
+      codes[o++] = BASE64.charCodeAt(((a & 3) << 4) | (b >> 4));
+      codes[o++] = i + 1 < end ? BASE64.charCodeAt(((b & 15) << 2) | (c >> 6)) : 61;
+      codes[o++] = i + 2 < end ? BASE64.charCodeAt(c & 63) : 61;
+    }
+    parts.push(String.fromCharCode(...codes));
+  }
+  return parts.join('');
+}
+
+/** A picture's 8-bit colour samples, pixel after pixel, and its opacity (one sample a pixel) when it has one. */
+export interface Picture {
+  width: number;
+  height: number;
+  channels: number;
+  samples: Uint8Array;
+  alpha?: Uint8Array;
+}
+
+// Samples taken across each side of the block one new pixel stands for: enough for its mean colour.
+const SAMPLES_PER_SIDE = 4;
+
+/**
+ * The picture as one array of samples (the opacity last in each pixel), made smaller by a whole factor so that
+ * neither side is above its limit. Each new pixel is the mean of an even grid of the pixels it stands for,
+ * the colours weighed by their opacity so that clear pixels do not darken the edges.
+ */
+export function shrink(
+  picture: Picture,
+  maxWidth: number,
+  maxHeight: number,
+): { width: number; height: number; channels: number; samples: Uint8Array } {
+  const { width, height, channels, samples, alpha } = picture;
+  const factor = Math.max(1, Math.ceil(width / Math.max(1, maxWidth)), Math.ceil(height / Math.max(1, maxHeight)));
+  const w = Math.max(1, Math.floor(width / factor));
+  const h = Math.max(1, Math.floor(height / factor));
+  const step = Math.max(1, Math.floor(factor / SAMPLES_PER_SIDE));
+  const outChannels = alpha === undefined ? channels : channels + 1;
+  const out = new Uint8Array(w * h * outChannels);
+  const sums = new Float64Array(channels);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      sums.fill(0);
+      let weights = 0;
+      let count = 0;
+      for (let dy = 0; dy < factor; dy += step) {
+        const row = (y * factor + dy) * width + x * factor;
+        for (let dx = 0; dx < factor; dx += step) {
+          const p = row + dx;
+          const weight = alpha === undefined ? 1 : (alpha[p] ?? 0);
+          for (let c = 0; c < channels; c++) sums[c] = (sums[c] ?? 0) + weight * (samples[p * channels + c] ?? 0);
+          weights += weight;
+          count++;
+        }
+      }
+      const o = (y * w + x) * outChannels;
+      for (let c = 0; c < channels; c++) out[o + c] = weights > 0 ? Math.round((sums[c] ?? 0) / weights) : 0;
+      if (alpha !== undefined) out[o + channels] = Math.round(weights / count);
+    }
+  }
+  return { width: w, height: h, channels: outChannels, samples: out };
 }

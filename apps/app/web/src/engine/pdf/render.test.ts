@@ -100,22 +100,32 @@ describe('renderFormPage reads each widget through its own field', () => {
     expect(widgets.map((w) => w.name).sort()).toEqual(['consent', 'country_code', 'holder\u001bname', 'photo']);
   });
 
+  // The photo box is 120 x 60 units; a picture is kept at up to 5 pixels a unit (600 x 300).
+  const halves = (w: number, h: number) =>
+    magick(['-size', `${w}x${h}`, 'xc:none', '-fill', 'red', '-draw', `rectangle 0,0 ${w / 2 - 1},${h - 1}`]);
   test.each([
     // left half red, right half clear: the clear part stays clear
-    ['a PNG with transparency', 'image/png', magick(['-size', '40x20', 'xc:none', '-fill', 'red', '-draw', 'rectangle 0,0 19,19']), [
+    ['a PNG with transparency', 'image/png', halves(40, 20), [40, 20], [
       [5, 10, [255, 0, 0, 255]],
       [35, 10, [0, 0, 0, 0]],
     ]],
-    ['a JPEG', 'image/jpeg', magick(['-size', '30x30', 'xc:blue'], 'jpg'), [[15, 15, [0, 0, 255, 255]]]],
-  ] as const)('an image value filled into a text field gives its picture: %s', async (_, type, image, samples) => {
+    ['a JPEG', 'image/jpeg', magick(['-size', '30x30', 'xc:blue'], 'jpg'), [30, 30], [[15, 15, [0, 0, 255, 255]]]],
+    // a third of its size, the red edge kept red beside the clear half
+    ['a PNG larger than the box can show', 'image/png', halves(1600, 400), [533, 133], [
+      [5, 60, [255, 0, 0, 255]],
+      [265, 60, [255, 0, 0, 255]],
+      // two red pixels and a clear one: red, two thirds opaque, not darkened
+      [266, 60, [255, 0, 0, 170]],
+      [267, 60, [0, 0, 0, 0]],
+    ]],
+  ] as const)('an image value filled into a text field gives its picture: %s', async (_, type, image, size, samples) => {
     const filled = await fillPdfForm(fixture('live-view'), { photo: dataUrl(type, image) });
     const [photo] = (await widgetsOf(filled.data)).filter((w) => w.name === 'photo');
     expect(photo).toMatchObject({ kind: 'text', value: '' });
     const src = photo?.image ?? '';
-    expect(src.startsWith(`data:${type === 'image/png' ? 'image/png' : 'image/jpeg'};base64,`)).toBe(true);
+    expect(src.startsWith(`data:${type};base64,`)).toBe(true);
     const shown = magickPixels(Buffer.from(src.slice(src.indexOf(',') + 1), 'base64'));
-    const source = magickPixels(image);
-    expect([shown.width, shown.height]).toEqual([source.width, source.height]);
+    expect([shown.width, shown.height]).toEqual(size);
     for (const [x, y, rgba] of samples) {
       shown.at(x, y).forEach((v, i) => expect(Math.abs(v - (rgba[i] ?? 0))).toBeLessThan(8));
     }

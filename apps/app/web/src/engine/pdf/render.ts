@@ -178,7 +178,8 @@ function withField(widget: PageWidget, field: WidgetField): PageWidget {
   if (field.options !== undefined) out.options = field.options;
   if (field.optionValues !== undefined) out.optionValues = field.optionValues;
   if (field.optionValue !== undefined) out.optionValue = field.optionValue;
-  if (field.image !== undefined) out.image = field.image;
+  const image = field.picture?.();
+  if (image !== undefined) out.image = image;
   return out;
 }
 

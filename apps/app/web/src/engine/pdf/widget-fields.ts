@@ -25,8 +25,11 @@ export interface WidgetField {
   optionValues?: string[];
   /** Radio widgets: the export value this button stands for. */
   optionValue?: string;
-  /** Text widgets without text: the picture the field is drawn with, as a data URL. */
-  image?: string;
+  /**
+   * Text widgets without text: the picture the field is drawn with, as a data URL, or none. Read when asked,
+   * so only the widgets of the page shown pay for decoding theirs.
+   */
+  picture?: () => string | undefined;
 }
 
 /** The key of an indirect object as the page renderer names its annotations: "12R", "12R3" for generation 3. */
@@ -66,8 +69,8 @@ function widgetField(doc: PDFDocument, field: PDFField, widget: PDFWidgetAnnotat
   const name = field.getName();
   if (field instanceof PDFTextField) {
     const value = field.getText() ?? '';
-    const image = value === '' ? widgetImage(widget, doc.context) : undefined;
-    return image === undefined ? { name, kind: 'text', value } : { name, kind: 'text', value, image };
+    if (value !== '') return { name, kind: 'text', value };
+    return { name, kind: 'text', value, picture: () => widgetImage(widget, doc.context) };
   }
   if (field instanceof PDFCheckBox) return { name, kind: 'check', value: field.isChecked() ? 'Yes' : 'Off' };
   if (field instanceof PDFRadioGroup) {

@@ -4,19 +4,27 @@ import { unzlibSync } from 'fflate';
 import { PDFArray, PDFDict, PDFName, PDFNumber, PDFRawStream, PDFStream } from 'pdf-lib';
 import type { PDFContext, PDFObject, PDFWidgetAnnotation } from 'pdf-lib';
 
-import { base64, encodePng } from './png';
+import { base64, encodePng, shrink } from './png';
 
 // Pictures sit in the look itself or in a form drawn by it; deeper nesting is not how images are filled.
 const MAX_DEPTH = 3;
+// Pixels per unit of the widget's box kept: the view draws at most 2.5 pixels a unit, on screens of up to
+// twice the density. A larger photo is made smaller before it is shown.
+const PIXELS_PER_UNIT = 5;
 
 const name = (n: string) => PDFName.of(n);
 
-/** The first picture that the widget's normal appearance draws, as a PNG or JPEG data URL. */
+/**
+ * The first picture that the widget's normal appearance draws, as a PNG or JPEG data URL; a PNG no larger
+ * than the widget can show.
+ */
 export function widgetImage(widget: PDFWidgetAnnotation, context: PDFContext): string | undefined {
   try {
     const normal = widget.dict.lookupMaybe(name('AP'), PDFDict)?.lookup(name('N'));
     const picture = normal instanceof PDFStream ? findImage(normal, context, 0) : undefined;
-    return picture === undefined ? undefined : imageDataUrl(picture, context);
+    if (picture === undefined) return undefined;
+    const box = widget.getRectangle();
+    return imageDataUrl(picture, context, Math.ceil(PIXELS_PER_UNIT * box.width), Math.ceil(PIXELS_PER_UNIT * box.height));
   } catch {
     // a damaged appearance: no picture to show
     return undefined;
@@ -88,19 +96,17 @@ function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: number)
   return { width, height, channels: perPixel, samples };
 }
 
-function imageDataUrl(image: PDFRawStream, context: PDFContext): string | undefined {
+function imageDataUrl(image: PDFRawStream, context: PDFContext, maxWidth: number, maxHeight: number): string | undefined {
   if (filterOf(image) === 'DCTDecode') return `data:image/jpeg;base64,${base64(image.contents)}`;
   const colour = samplesOf(image, context);
   if (colour === undefined) return undefined;
-  const { width, height, channels, samples } = colour;
   const maskObject = image.dict.lookup(name('SMask'));
-  if (maskObject === undefined) return `data:image/png;base64,${base64(encodePng(width, height, channels, samples))}`;
-  const mask = maskObject instanceof PDFRawStream ? samplesOf(maskObject, context, 1) : undefined;
-  if (mask === undefined || mask.width !== width || mask.height !== height) return undefined;
-  const merged = new Uint8Array(width * height * (channels + 1));
-  for (let p = 0, i = 0; p < width * height; p++) {
-    for (let c = 0; c < channels; c++) merged[i++] = samples[p * channels + c] ?? 0;
-    merged[i++] = mask.samples[p] ?? 0;
+  let alpha: Uint8Array | undefined;
+  if (maskObject !== undefined) {
+    const mask = maskObject instanceof PDFRawStream ? samplesOf(maskObject, context, 1) : undefined;
+    if (mask === undefined || mask.width !== colour.width || mask.height !== colour.height) return undefined;
+    alpha = mask.samples;
   }
-  return `data:image/png;base64,${base64(encodePng(width, height, channels + 1, merged))}`;
+  const shown = shrink(alpha === undefined ? colour : { ...colour, alpha }, maxWidth, maxHeight);
+  return `data:image/png;base64,${base64(encodePng(shown.width, shown.height, shown.channels, shown.samples))}`;
 }
