@@ -120,4 +120,10 @@ consteval CommandRow network_command(std::string_view name, std::initializer_lis
   return command_detail::make_row<Body>(name, Lock::No, Run::Task, keys);
 }
 
+// A command whose work can take long enough to hold the window (a large document): runs as a task.
+template <auto Body>
+consteval CommandRow task_command(std::string_view name, Lock lock, std::initializer_list<std::string_view> keys = {}) {
+  return command_detail::make_row<Body>(name, lock, Run::Task, keys);
+}
+
 }  // namespace vtn

@@ -1,6 +1,7 @@
 // The command table. One line per command:
 //   command<&body>("name", Lock::Yes|Lock::No, {"argKey", ...}),
 //   network_command<&body>("name", {"argKey", ...}),
+//   task_command<&body>("name", Lock::Yes|Lock::No, {"argKey", ...}),
 // The keys name the body's text/integer/bytes parameters in order; AppState& and AppHandle&
 // parameters take no key (see command_args_bind.h). A row that disagrees with its body does not compile.
 #include "command_table.h"
@@ -64,9 +65,9 @@ constexpr CommandRow kCommands[] = {
     command<&save_to_desktop>("save_to_desktop", Lock::No, {"bytes", "filename"}),
     command<&register_companion>("register_companion", Lock::No, {"extensionId"}),
 
-    // Owner-restricted PDFs
-    command<&unlock_pdf>("unlock_pdf", Lock::No, {"pdf"}),
-    command<&relock_pdf>("relock_pdf", Lock::No, {"pdf", "original"}),
+    // Owner-restricted PDFs (tasks: qpdf on a large document would hold the window)
+    task_command<&unlock_pdf>("unlock_pdf", Lock::No, {"pdf"}),
+    task_command<&relock_pdf>("relock_pdf", Lock::No, {"pdf", "original"}),
 
     // Network (tasks)
     network_command<&download_form>("download_form", {"url"}),
