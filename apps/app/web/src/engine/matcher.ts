@@ -483,6 +483,28 @@ class ProfileIndex {
   }
 }
 
+// A form asks the matcher once per choice field, so the index of the same profile is kept while its entries and
+// the local day (ages, today's date) stay the same.
+const indexes = new WeakMap<object, { entries: Array<[string, string]>; day: string; index: ProfileIndex }>();
+
+function indexOf(values: ProfileValues | null | undefined, now: Date): ProfileIndex {
+  if (values == null || typeof values !== 'object') return new ProfileIndex(values, now);
+  const entries = profileEntries(values);
+  const day = now.toDateString();
+  const known = indexes.get(values);
+  if (
+    known !== undefined &&
+    known.day === day &&
+    known.entries.length === entries.length &&
+    known.entries.every(([k, v], i) => entries[i]?.[0] === k && entries[i]?.[1] === v)
+  ) {
+    return known.index;
+  }
+  const index = new ProfileIndex(values, now);
+  indexes.set(values, { entries, day, index });
+  return index;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The two passes
 
@@ -720,7 +742,7 @@ export function matchFieldDecisions(
   targets: readonly (FieldTarget | null | undefined)[],
 ): FieldDecision[] {
   if (!Array.isArray(targets)) return [];
-  const index = new ProfileIndex(values, new Date());
+  const index = indexOf(values, new Date());
   let plainAddress: boolean | undefined;
   const plainAddressInCall = () => (plainAddress ??= targets.some(isPlainAddressLabel));
   const classified = targets.map((t) => classify(t, index, plainAddressInCall));
