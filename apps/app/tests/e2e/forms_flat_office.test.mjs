@@ -64,6 +64,7 @@ describe('flat pages, Word and Excel', () => {
     const scan = textImage(path.join(fixtures, 'scan.png'), ['APPLICATION', 'Full name:', 'Date of birth:', 'Nationality:'], { pointsize: 28 });
     await bring(app, scan);
     await waitForText(app, '#forms-busy', /OCR/, 20000);
+    await shot(app, 'forms-busy-ocr');
     const status = await waitForText(app, '#forms-status', 'No form fields found — created', 120000);
     await shot(app, 'forms-scan-filled');
     const [, created, filled] = status.match(/created (\d+) by OCR and filled (\d+)/).map(Number);

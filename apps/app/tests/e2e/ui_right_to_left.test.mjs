@@ -80,6 +80,27 @@ describe('a right-to-left interface with Latin data', () => {
     await shot(app, 'rtl-ar-forms-review');
   });
 
+  test('in Arabic, the sign pad opens with the text tool and types Latin text in a box on the page', async () => {
+    await app.execute(() => document.querySelector('#review [data-pad="text"]').scrollIntoView({ block: 'center' }));
+    await app.click('#review [data-pad="text"]');
+    await waitFor(app, '.sign-pad-ink', 30000);
+    await eventually(() => app.execute(() => document.querySelector('.sign-pad-page')?.width > 0), 'the page to render', 30000);
+    const r = await app.execute(() => {
+      const box = document.querySelector('.sign-pad-ink').getBoundingClientRect();
+      return { left: box.left, top: box.top };
+    });
+    await app.pointer([
+      { type: 'pointerMove', x: Math.round(r.left + 300), y: Math.round(r.top + 450) },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ]);
+    await waitFor(app, '.sign-pad-text');
+    await app.type('.sign-pad-text', PHONE);
+    assert.equal(await direction(app, '.sign-pad-text'), 'ltr');
+    await shot(app, 'rtl-ar-sign-pad-text');
+    await app.execute(() => [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Cancel').click());
+  });
+
   test('an error from a button at the foot of the page shows where the person is', async () => {
     await app.execute(() => document.querySelector('#register-companion').scrollIntoView({ block: 'end' }));
     await app.click('#register-companion');

@@ -283,6 +283,7 @@ describe('one form at a time', () => {
     await w.flows.bringFile(pdfFile('w4.pdf'));
     w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
     w.dispatch({ type: 'learnSkip', key: 'full_name', skip: true });
+    w.dispatch({ type: 'set', patch: { learnStatus: 'Skipped — nothing was saved.' } });
     w.calls.length = 0;
     return w;
   };
@@ -298,6 +299,7 @@ describe('one form at a time', () => {
     expect(w.state().reviewFields).toEqual([]);
     expect(w.state().edits.size).toBe(0);
     expect(w.state().learnSkips.size).toBe(0);
+    expect(w.state().learnStatus).toBe('');
     const before = w.calls.length;
     await w.flows.applyEdits();
     expect(w.calls.slice(before)).toEqual([]);
