@@ -40,15 +40,22 @@ function normalLook(widget: { dict: PDFDict }): PDFObject | undefined {
   return ap instanceof PDFDict ? ap.get(N) : undefined;
 }
 
+function isOn(field: PDFCheckBox | PDFRadioGroup): boolean {
+  const value = field.acroField.V();
+  return value instanceof PDFName && value !== OFF;
+}
+
 function hasValue(field: PDFTextField | PDFDropdown | PDFOptionList): boolean {
   return field instanceof PDFTextField ? (field.getText() ?? '') !== '' : field.getSelected().length > 0;
 }
 
 /**
  * Notes how the form stands when it is loaded; the returned step, run after the engine drew the fields it
- * wrote, finishes the form. Fields it cannot draw keep readers redrawing.
+ * wrote, finishes the form. Fields it cannot draw keep readers redrawing. An empty field without a look of
+ * its own shows empty in every reader and is left so, unless `everyField` asks for all to be drawn (before
+ * the fields become part of the pages).
  */
-export function appearanceFinisher(doc: PDFDocument): () => Promise<void> {
+export function appearanceFinisher(doc: PDFDocument, everyField = false): () => Promise<void> {
   const acroForm = doc.catalog.getAcroForm();
   const readerDrew = acroForm?.dict.lookup(NEED_APPEARANCES) === PDFBool.True;
   // pdf-lib makes new field objects on every reading: a field is known by its dictionary.
@@ -70,12 +77,14 @@ export function appearanceFinisher(doc: PDFDocument): () => Promise<void> {
     for (const field of form.getFields()) {
       try {
         if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) {
-          if (field.needsAppearancesUpdate() || lacksOnState(field)) field.defaultUpdateAppearances();
+          const wanted = everyField || isOn(field);
+          if (wanted && (field.needsAppearancesUpdate() || lacksOnState(field))) field.defaultUpdateAppearances();
           showValue(field);
         } else if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) {
+          const valued = hasValue(field);
           // A value the reader was left to draw has only a placeholder look.
-          const stale = readerDrew && hasValue(field) && !redrawn(field);
-          if (field.needsAppearancesUpdate() || stale) {
+          const stale = readerDrew && valued && !redrawn(field);
+          if (((everyField || valued) && field.needsAppearancesUpdate()) || stale) {
             helvetica ??= await doc.embedFont(StandardFonts.Helvetica);
             field.defaultUpdateAppearances(helvetica);
           }

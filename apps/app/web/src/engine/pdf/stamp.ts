@@ -69,7 +69,7 @@ export async function stampPages(bytes: PdfBytes, overlays: PageOverlays, lock?:
 async function stamping(bytes: PdfBytes, overlays: PageOverlays): Promise<Uint8Array> {
   const doc = await loadPdf(bytes);
   // The marks go above the fields, as the pad showed them: the fields become part of the pages first.
-  await appearanceFinisher(doc)();
+  await appearanceFinisher(doc, true)();
   flattenFields(doc);
   const pages = doc.getPages();
   const entries = overlays instanceof Map ? [...overlays.entries()] : Object.entries(overlays);
