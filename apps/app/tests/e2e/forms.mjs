@@ -36,6 +36,24 @@ print(json.dumps({"pages": len(r.pages), "fields": fields}))
 `;
 export const readPdf = (file) => JSON.parse(execFileSync(PYTHON, ['-c', PYPDF, file], { encoding: 'utf8' }));
 
+// The widgets of page 1 as pypdf reads them: field name, value and rectangle [x, y, w, h] in PDF units.
+const PYPDF_WIDGETS = `
+import json, sys
+from pypdf import PdfReader
+page = PdfReader(sys.argv[1]).pages[0]
+out = []
+for ref in page.get('/Annots') or []:
+    a = ref.get_object()
+    if a.get('/Subtype') != '/Widget':
+        continue
+    f = a if '/T' in a else a['/Parent'].get_object()
+    x0, y0, x1, y1 = [float(v) for v in a['/Rect']]
+    v = f.get('/V')
+    out.append({'name': str(f['/T']), 'value': '' if v is None else str(v), 'rect': [x0, y0, x1 - x0, y1 - y0]})
+print(json.dumps({'width': float(page.mediabox.width), 'height': float(page.mediabox.height), 'widgets': out}))
+`;
+export const readWidgets = (file) => JSON.parse(execFileSync(PYTHON, ['-c', PYPDF_WIDGETS, file], { encoding: 'utf8' }));
+
 export const desktopFiles = (home) => {
   const dir = path.join(home, 'Desktop');
   return fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];

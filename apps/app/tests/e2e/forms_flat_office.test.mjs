@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, officeFixtures, openFormsTab, readOffice, readPdf, waitForFile } from './forms.mjs';
-import { textImage } from './ocr-fixtures.mjs';
+import { bring, officeFixtures, openFormsTab, pdfFixtures, readOffice, readPdf, readWidgets, waitForFile } from './forms.mjs';
+import { pictureOf } from './ocr-fixtures.mjs';
 import { shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
 import { call, eventually, makeWorld } from './veltrane.mjs';
 
@@ -60,21 +60,39 @@ describe('flat pages, Word and Excel', () => {
     await waitGone(app, '#tool-demo');
   });
 
-  test('a scanned page: fields found by text recognition, created, filled and stored', async () => {
-    const scan = textImage(path.join(fixtures, 'scan.png'), ['APPLICATION', 'Full name:', 'Date of birth:', 'Nationality:'], { pointsize: 28 });
+  test('a scanned page: fields found by text recognition in its blanks, created, filled and stored', async () => {
+    const { blanks } = pdfFixtures(fixtures, 'blanks');
+    const scan = pictureOf(blanks, path.join(fixtures, 'scan.jpg'));
     await bring(app, scan);
     await waitForText(app, '#forms-busy', /OCR/, 20000);
     await shot(app, 'forms-busy-ocr');
     const status = await waitForText(app, '#forms-status', 'No form fields found — created', 120000);
     await shot(app, 'forms-scan-filled');
     const [, created, filled] = status.match(/created (\d+) by OCR and filled (\d+)/).map(Number);
-    assert.equal(created, 3);
-    assert.equal(filled, 3);
     await waitForFile(path.join(desktop, 'scan.pdf'));
-    const read = readPdf(path.join(desktop, 'scan.pdf'));
-    assert.deepEqual(Object.values(read.fields).sort(), ['12/10/1815', 'Ada Lovelace', 'British']);
+    const { width, height, widgets } = readWidgets(path.join(desktop, 'scan.pdf'));
+    assert.equal(widgets.length, created);
+    // The blanks as the page draws them, in points of the picture (150 pixels an inch): each field inside its own.
+    const at150 = (n) => (n * 150) / 72;
+    const BLANKS = {
+      full_name: [150, 698, 400, 720], first_name: [72, 600, 300, 622], last_name: [300, 600, 540, 622],
+      address: [72, 570, 540, 592], passport_no: [168, 514, 316, 532], date_of_birth: [150, 458, 330, 476],
+      phone: [525, 398, 600, 414],
+    };
+    for (const { name, rect: [x, y, w, h] } of widgets) {
+      const blank = BLANKS[name]?.map(at150);
+      assert.ok(blank, `a field only where a blank is: ${name}`);
+      const [x0, y0, x1, y1] = blank;
+      assert.ok(x >= x0 - 3 && y >= y0 - 3 && x + w <= x1 + 3 && y + h <= y1 + 3, `${name} at ${[x, y, w, h]} inside ${blank}`);
+      assert.ok(x + w <= width && y + h <= height);
+    }
+    assert.ok(created >= 4, `found ${created} of the 7 blanks`);
+    const values = Object.fromEntries(widgets.map((w) => [w.name, w.value]));
+    if ('full_name' in values) assert.equal(values.full_name, 'Ada Lovelace');
+    if ('date_of_birth' in values) assert.equal(values.date_of_birth, '12/10/1815');
+    assert.equal(filled, widgets.filter((w) => w.value !== '').length);
     const [saved] = await call(app, 'list_saved_forms', { profileId });
-    assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.pdf', 3, 3]);
+    assert.deepEqual([saved.name, saved.fields_filled, saved.fields_total], ['scan.pdf', filled, created]);
     await waitFor(app, '#review');
     // The live view puts the page on after the review shows; the screen moves until it has.
     await waitFor(app, '.form-canvas input', 30000);

@@ -56,7 +56,7 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
       '/downloads/w9': ['application/octet-stream', fs.readFileSync(forms.w9)],
       '/notes.txt': ['text/plain', Buffer.from('Opening hours: 9 to 5\n')],
       // Served as text: only the first bytes say what a download is.
-      '/scans/visa': ['text/plain', fs.readFileSync(textImage(world.dataDir('fixtures', 'visa.png'), ['VISA APPLICATION', 'Full name:', 'Nationality:'], { pointsize: 28 }))],
+      '/scans/visa': ['text/plain', fs.readFileSync(textImage(world.dataDir('fixtures', 'visa.png'), ['VISA APPLICATION', 'Full name: ________________', 'Nationality: ________________'], { pointsize: 28 }))],
     };
     server = http.createServer((request, response) => {
       seen.push(`${request.headers.host} ${request.url}`);

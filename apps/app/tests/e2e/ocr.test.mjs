@@ -83,10 +83,14 @@ describe('text recognition in the window', () => {
     }
   });
 
-  test('the demo flat form gives its three fields beside its labels; a second run reuses the recogniser', async () => {
+  test('a picture of the demo flat form gives its three fields on its rules; a second run reuses the recogniser', async () => {
     const runs = await app.evaluate(async () => {
       const { ocr, pdf } = await window.ocrTest.engine();
-      const bytes = await pdf.makeDemoFlatPdf();
+      // a picture of the page, which has no text of its own to read: recognition reads it
+      const canvas = document.createElement('canvas');
+      await pdf.renderPage(await pdf.makeDemoFlatPdf(), 0, canvas, 2);
+      const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      const bytes = await pdf.imageToPdf(new Uint8Array(await png.arrayBuffer()), 'image/png');
       // Counts the recognition workers started, run by run.
       const PageWorker = window.Worker;
       let started = 0;
@@ -124,11 +128,11 @@ describe('text recognition in the window', () => {
     for (const [field, [, , y]] of first.fields.map((f, i) => [f, labels[i]])) {
       const { page, x, y: fy, w, h } = field.rect;
       assert.equal(page, 0);
-      // Right of the label (x 50, at most about 80 points long), on its line, running to the page's right edge.
-      assert.ok(x > 90 && x < 180, `${field.name}: x ${x}`);
-      assert.ok(Math.abs(fy - y) <= 4, `${field.name}: y ${fy}, label at ${y}`);
-      assert.ok(Math.abs(x + w - (595 - 6)) <= 1, `${field.name}: right edge ${x + w}`);
-      assert.ok(h >= 14 && h < 20, `${field.name}: h ${h}`);
+      // On the label's rule (180 to 500 points, 2 points under the label; the picture is twice the page's size).
+      assert.ok(x >= 358 && x < 380, `${field.name}: x ${x}`);
+      assert.ok(x + w <= 1002 && x + w > 960, `${field.name}: right edge ${x + w}`);
+      assert.ok(Math.abs(fy - (y - 2) * 2) <= 4, `${field.name}: y ${fy}, rule at ${(y - 2) * 2}`);
+      assert.ok(h >= 10 && h < 40, `${field.name}: h ${h}`);
     }
     assert.match(first.note, /^Detected 3 field\(s\) from [3-9] OCR lines \(label → nearest input\)\.$/);
   });

@@ -202,6 +202,45 @@ def flat(path):
     c.save()
 
 
+def blanks(path):
+    """A flat page with one blank of each shape, and labels that must get none."""
+    c = canvas.Canvas(path, pagesize=letter)
+    c.setFont("Helvetica-Bold", 14)
+    c.drawString(72, 740, "Membership application")
+    c.setFont("Helvetica", 10)
+    c.drawString(72, 722, "Enter your name as shown on your passport.")
+    # a ruled line after the label
+    c.drawString(72, 700, "Full name:")
+    c.line(150, 698, 400, 698)
+    # labels heading ruled boxes: two cells side by side over a wide one
+    c.rect(72, 570, 468, 60)
+    c.line(72, 600, 540, 600)
+    c.line(300, 600, 300, 630)
+    c.setFont("Helvetica", 7)
+    c.drawString(76, 623, "First name")
+    c.drawString(304, 623, "Last name")
+    c.drawString(76, 593, "Address")
+    c.setFont("Helvetica", 10)
+    # comb boxes after the label
+    c.drawString(72, 520, "Passport No.")
+    for i in range(9):
+        c.rect(170 + 16 * i, 514, 16, 18)
+    # a line after the label that runs on under printed text
+    c.drawString(72, 460, "Date of birth:")
+    c.line(150, 458, 500, 458)
+    c.drawString(330, 461, "(DD/MM/YYYY)")
+    # a label near the right edge, its line in what is left of the row
+    c.drawString(480, 400, "Phone:")
+    c.line(525, 398, 600, 398)
+    # another party, another datum: no field
+    c.drawString(72, 400, "Father's name:")
+    c.line(150, 398, 400, 398)
+    c.drawString(72, 340, "Place of birth:")
+    c.line(150, 338, 400, 338)
+    c.showPage()
+    c.save()
+
+
 def rotated(path):
     """Page displayed turned by 90 degrees, with one text field."""
     c = canvas.Canvas(path, pagesize=(400, 300))
@@ -510,6 +549,7 @@ WRITERS = {
     "short-labels": short_labels,
     "parties": parties,
     "narrow-boxes": narrow_boxes,
+    "blanks": blanks,
 }
 
 

@@ -1,21 +1,24 @@
 import { describe, expect, it } from 'vitest';
 
-import { detectFieldsByOcr, linesOfBlocks } from './detect';
+import { detectFieldsByOcr, wordsOfBlocks } from './detect';
 
-describe('linesOfBlocks', () => {
-  it('takes every line of every paragraph of every block in order, tidied, empty ones dropped', () => {
-    const box = (y: number) => ({ x0: 1, y0: y, x1: 2, y1: y + 1 });
+describe('wordsOfBlocks', () => {
+  it('takes every word of every line of every paragraph of every block in order, empty ones dropped', () => {
+    const box = (x: number) => ({ x0: x, y0: 0, x1: x + 1, y1: 1 });
     const blocks = [
-      { paragraphs: [{ lines: [{ text: '  Full   name:\n', confidence: 91, bbox: box(0) }, { text: ' \n', confidence: 99, bbox: box(5) }] }] },
-      { paragraphs: [{ lines: [{ text: 'Date of birth', bbox: box(10) }] }, { lines: [{ text: 'Phone', confidence: 40, bbox: box(20) }] }] },
+      {
+        paragraphs: [
+          { lines: [{ words: [{ text: ' Full ', confidence: 91, bbox: box(0) }, { text: ' ', confidence: 99, bbox: box(5) }] }] },
+        ],
+      },
+      { paragraphs: [{ lines: [{ words: [{ text: 'name:', bbox: box(10) }] }, {}] }, {}] },
       {},
     ];
-    expect(linesOfBlocks(blocks)).toEqual([
-      { text: 'Full name:', x0: 1, y0: 0, x1: 2, y1: 1, confidence: 91 },
-      { text: 'Date of birth', x0: 1, y0: 10, x1: 2, y1: 11, confidence: 0 },
-      { text: 'Phone', x0: 1, y0: 20, x1: 2, y1: 21, confidence: 40 },
+    expect(wordsOfBlocks(blocks)).toEqual([
+      { text: 'Full', x0: 0, y0: 0, x1: 1, y1: 1, confidence: 91 },
+      { text: 'name:', x0: 10, y0: 0, x1: 11, y1: 1, confidence: 0 },
     ]);
-    expect(linesOfBlocks(null)).toEqual([]);
+    expect(wordsOfBlocks(null)).toEqual([]);
   });
 });
 

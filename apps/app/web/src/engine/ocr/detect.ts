@@ -1,8 +1,19 @@
 import { AnnotationMode } from 'pdfjs-dist';
+import { PSM } from 'tesseract.js';
 
 import type { PdfBytes } from '../pdf-bytes';
 import { withPdfJs } from '../pdfjs';
-import { type DetectedField, detectionNote, fieldsFromLines, type OcrLine } from './detect-lines';
+import {
+  type DetectedField,
+  detectionNote,
+  fieldsFromPage,
+  type PageReading,
+  recognitionScale,
+  rulingSizes,
+} from './detect-lines';
+import { type PageWord, phrasesOf } from './phrases';
+import { findRulings } from './rulings';
+import { type LayerItem, wordsOfTextLayer } from './text-layer';
 import { readerFor, recogniserError } from './worker';
 import type { Status } from './worker-cache';
 
@@ -13,51 +24,80 @@ export interface DetectionResult {
   fallback?: string;
 }
 
-interface TreeLine {
+interface TreeWord {
   text?: string;
   confidence?: number;
   bbox: { x0: number; y0: number; x1: number; y1: number };
 }
 interface TreeBlock {
-  paragraphs?: Array<{ lines?: TreeLine[] }>;
+  paragraphs?: Array<{ lines?: Array<{ words?: TreeWord[] }> }>;
 }
 
-// Every line of every paragraph of every block, in reading order; empty lines dropped.
-export function linesOfBlocks(blocks: readonly TreeBlock[] | null | undefined): OcrLine[] {
-  const lines: OcrLine[] = [];
+/** Every word of every line of every paragraph of every block, in reading order; empty words dropped. */
+export function wordsOfBlocks(blocks: readonly TreeBlock[] | null | undefined): PageWord[] {
+  const words: PageWord[] = [];
   for (const block of blocks ?? []) {
     for (const paragraph of block.paragraphs ?? []) {
       for (const line of paragraph.lines ?? []) {
-        const text = (line.text ?? '').replace(/\s+/g, ' ').trim();
-        if (text === '') continue;
-        const { x0, y0, x1, y1 } = line.bbox;
-        lines.push({ text, x0, y0, x1, y1, confidence: line.confidence ?? 0 });
+        for (const word of line.words ?? []) {
+          const text = (word.text ?? '').trim();
+          if (text === '') continue;
+          const { x0, y0, x1, y1 } = word.bbox;
+          words.push({ text, x0, y0, x1, y1, confidence: word.confidence ?? 0 });
+        }
       }
     }
   }
-  return lines;
+  return words;
 }
 
-/** Fields for a flat form: page 1 rendered at scale 2, read line by line, a field beside each known label. */
+/**
+ * Fields for a flat form: page 1 is rendered, its ruled lines found, its words read (from the page's own text
+ * when it has some that gives fields, else by text recognition), and a field made in the blank of each known label.
+ */
 export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, language = 'en'): Promise<DetectionResult> {
   return withPdfJs(bytes, async (doc) => {
     const page = await doc.getPage(1);
-    const viewport = page.getViewport({ scale: 2 });
-    const half = viewport.height / 2;
+    const size = page.getViewport({ scale: 1 });
+    const scale = recognitionScale(size.width, size.height);
+    const viewport = page.getViewport({ scale });
     const canvas = document.createElement('canvas');
     canvas.width = Math.ceil(viewport.width);
     canvas.height = Math.ceil(viewport.height);
-    const context = canvas.getContext('2d');
+    const context = canvas.getContext('2d', { willReadFrequently: true });
     if (!context) return { fields: [], note: 'no canvas context' };
     await page.render({ canvasContext: context, viewport, annotationMode: AnnotationMode.ENABLE }).promise;
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height);
+    const reading = (words: PageWord[]): PageReading => ({
+      words,
+      rulings,
+      width: canvas.width,
+      height: canvas.height,
+      scale,
+      pageHeight: size.height,
+    });
+    const rulings = findRulings(pixels, rulingSizes(canvas.width));
+
+    const content = await page.getTextContent();
+    const layer = wordsOfTextLayer(
+      content.items.filter((item): item is LayerItem & typeof item => 'str' in item),
+      viewport.transform,
+    );
+    const fromLayer = fieldsFromPage(reading(layer));
+    if (fromLayer.length > 0) return { fields: fromLayer, note: detectionNote(fromLayer.length, phrasesOf(layer).length) };
+
     status?.('OCR (detecting fields)…');
     const reader = await readerFor(language, status);
-    const { data } = await reader.worker
+    const worker = reader.worker;
+    // Sparse text finds the short labels scattered over a form; the worker is shared, so its default comes back.
+    await worker.setParameters({ tessedit_pageseg_mode: PSM.SPARSE_TEXT });
+    const { data } = await worker
       .recognize(canvas, {}, { blocks: true })
-      .catch((report: unknown) => Promise.reject(recogniserError(report)));
-    const lines = linesOfBlocks(data.blocks as TreeBlock[] | null);
-    const fields = fieldsFromLines(lines, canvas.width, half);
-    const note = detectionNote(fields.length, lines.length);
+      .catch((report: unknown) => Promise.reject(recogniserError(report)))
+      .finally(() => worker.setParameters({ tessedit_pageseg_mode: PSM.SINGLE_BLOCK }));
+    const words = wordsOfBlocks(data.blocks as TreeBlock[] | null);
+    const fields = fieldsFromPage(reading(words));
+    const note = detectionNote(fields.length, phrasesOf(words).length);
     if (reader.note === undefined) return { fields, note };
     return { fields, note: `${reader.note} ${note}`, fallback: reader.note };
   });

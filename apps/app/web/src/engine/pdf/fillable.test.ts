@@ -1,6 +1,10 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields } from '../testing/fixtures';
+import { StandardFonts } from 'pdf-lib';
+
+import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
+import { provideFontSupport } from '../font-support';
+import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields, pypdfWidgets } from '../testing/fixtures';
 import { makeFillable } from './fillable';
 import type { DetectedFieldInput } from './fillable';
 
@@ -72,11 +76,64 @@ describe('makeFillable', () => {
     expect(Math.abs(h - (size[1] ?? 0))).toBeLessThanOrEqual(1);
   });
 
-  test.each([
-    ['the same key twice', [{ ontology_key: 'full_name' }, { ontology_key: 'full_name' }], { full_name: 'Ada' }],
-    ['a value Helvetica cannot encode', [{ ontology_key: 'full_name' }], { full_name: 'Ağaoğlu' }],
-  ])('%s rejects the whole operation', async (_, fields, profile) => {
-    const detected = fields.map((f, i) => ({ name: 'Name', kind: 'Text', rect: at(0, 100, 100 + 30 * i, 200, 20), ...f }));
-    await expect(makeFillable(fixture('flat'), detected, profile)).rejects.toThrow();
+  test('the same key twice, and detection run again on its own output, make fields under fresh names', async () => {
+    const box = (i: number) => at(0, 100, 100 + 30 * i, 200, 20);
+    const first = await makeFillable(
+      fixture('flat'),
+      [0, 1].map((i) => ({ name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: box(i) })),
+      { full_name: 'Ada Lovelace' },
+    );
+    const again = await makeFillable(first.data, [{ name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: box(2) }], {
+      full_name: 'Ada Lovelace',
+    });
+    expect([first.created, first.filled, again.created, again.filled]).toEqual([2, 2, 1, 1]);
+    expect(pypdfFields(again.data)).toEqual({
+      full_name: 'Ada Lovelace',
+      full_name_2: 'Ada Lovelace',
+      full_name_3: 'Ada Lovelace',
+    });
+  });
+
+  test('values in other scripts are drawn with their script fonts, shown by poppler', async () => {
+    provideFontSupport({
+      standardFonts: StandardFonts,
+      call: async (_command, { name }) => {
+        const bytes = notoFont(name);
+        if (bytes === undefined) throw 'not found';
+        return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+      },
+    });
+    const values = { full_name: '김민준', hindi_name: 'राजेश कुमार', address: 'Ada Lovelace' };
+    const detected = Object.keys(values).map((key, i) => ({
+      name: key,
+      ontology_key: key,
+      kind: 'Text',
+      rect: at(0, 100, 600 - 40 * i, 300, 20),
+    }));
+    const got = await makeFillable(fixture('flat'), detected, values);
+    expect([got.created, got.filled]).toEqual([3, 3]);
+    expect(pypdfFields(got.data)).toEqual(values);
+    const shown = pdftotext(got.data).replace(/\s+/g, '');
+    for (const text of ['김민준', 'राजेशकुमार', 'AdaLovelace']) expect(shown).toContain(text);
+  });
+
+  test('a field draws no background and its value at a readable size, wrapped or left out when it cannot be', async () => {
+    const long = '742 Evergreen Terrace, Apt 5B, Springfield, IL 62704';
+    const detected = [
+      { name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: at(0, 100, 700, 300, 20) },
+      // the old behaviour drew this at 3 points on one line
+      { name: 'Address', ontology_key: 'address', kind: 'Text', rect: at(0, 100, 600, 90, 40) },
+      { name: 'Address', ontology_key: 'address', kind: 'Text', rect: at(0, 100, 500, 60, 12) },
+    ];
+    const got = await makeFillable(fixture('flat'), detected, { full_name: 'Ada Lovelace', address: long });
+    expect([got.created, got.filled]).toEqual([3, 2]);
+    const widgets = pypdfWidgets(got.data);
+    expect(widgets.map((w) => [w.name, w.value, w.background, w.multiline])).toEqual([
+      ['full_name', 'Ada Lovelace', null, false],
+      ['address', long, null, true],
+      ['address_2', '', null, false],
+    ]);
+    for (const w of widgets.slice(0, 2)) expect(w.size).toBeGreaterThanOrEqual(6);
+    expect(pdftotext(got.data).replace(/\s+/g, ' ')).toContain('Ada Lovelace');
   });
 });

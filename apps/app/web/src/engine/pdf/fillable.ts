@@ -1,5 +1,8 @@
-// Fields created on a flat page where text recognition found boxes, filled from the profile as they are made.
-import { matchFieldValues } from '../matcher';
+// Fields created on a flat page where text recognition found blanks, filled from the profile as they are made.
+import { type Color, StandardFonts } from 'pdf-lib';
+
+import { appearanceWriter, needsScriptFont } from '../appearance';
+import { fallbackAgrees, matchFieldDecisions } from '../matcher';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { drawImageValue, isImageValue, lineScale } from './images';
@@ -7,6 +10,7 @@ import { appearanceFinisher } from './finish';
 import { loadPdf } from './load';
 import { FILL_REFUSALS, underLock } from './protection';
 import type { PdfLock } from './protection';
+import { estimatedWidth, valueSize } from './value-size';
 
 /** What is read of a detected field: its label, the data-point key it stands for, its kind and its box. */
 export interface DetectedFieldInput {
@@ -20,6 +24,23 @@ export interface FillableResult {
   created: number;
   filled: number;
   data: Uint8Array;
+}
+
+// No background, so the page's own lines and printing stay visible under the field: pdf-lib paints one white
+// unless the option is present and empty.
+const NO_BACKGROUND = { backgroundColor: undefined } as unknown as { backgroundColor: Color };
+
+/**
+ * The value for a detected field: what the matcher gives for its label when it recognises what the label asks
+ * for ("Mobile number" is the mobile, not any phone); else the profile's value under the field's key, unless a
+ * matcher rule keeps the field empty or the label asks for something else.
+ */
+function valueFor(values: ReadonlyMap<string, string>, field: DetectedFieldInput): string {
+  const [decision] = matchFieldDecisions(values, [{ label: field.name, name: field.ontology_key }]);
+  if (decision === undefined) return '';
+  if (decision.value !== undefined && decision.value !== '') return decision.value;
+  const own = values.get(field.ontology_key);
+  return own !== undefined && own !== '' && fallbackAgrees(decision, field.ontology_key, true) ? own : '';
 }
 
 export async function makeFillable(
@@ -44,6 +65,16 @@ async function creating(
   const form = doc.getForm();
   const pages = doc.getPages();
   const values = new Map(profileEntries(profile));
+  const writer = appearanceWriter(doc);
+  const helvetica = await doc.embedFont(StandardFonts.Helvetica);
+  // A key met twice, or a form that already has fields by these names (detection run again), gets new names.
+  const names = new Set(form.getFields().map((f) => f.getName()));
+  const freshName = (key: string): string => {
+    let name = key;
+    for (let n = 2; names.has(name); n++) name = `${key}_${n}`;
+    names.add(name);
+    return name;
+  };
   let created = 0;
   let filled = 0;
   for (const field of detected) {
@@ -52,34 +83,40 @@ async function creating(
     const page = pages[rect.page] ?? pages[0];
     if (page === undefined) continue;
     const box = { x: rect.x, y: rect.y, width: rect.w, height: rect.h };
-    const own = values.get(field.ontology_key);
-    const value =
-      own !== undefined && own !== ''
-        ? own
-        : (matchFieldValues(values, [{ label: field.name, name: field.ontology_key }])[0] ?? '');
+    const value = valueFor(values, field);
     if (isImageValue(value)) {
       await drawImageValue(doc, page, box, value, lineScale(box));
       created++;
       filled++;
       continue;
     }
+    const look = { ...box, ...NO_BACKGROUND, font: helvetica };
     if (field.kind === 'CheckBox') {
-      const check = form.createCheckBox(field.ontology_key);
-      check.addToPage(page, box);
+      const check = form.createCheckBox(freshName(field.ontology_key));
+      check.addToPage(page, look);
       if (value !== '') {
         check.check();
+        writer.note(check, value);
         filled++;
       }
     } else {
-      const text = form.createTextField(field.ontology_key);
-      if (value !== '') {
+      const text = form.createTextField(freshName(field.ontology_key));
+      text.addToPage(page, look);
+      const size =
+        value === ''
+          ? undefined
+          : valueSize(needsScriptFont(value) ? estimatedWidth(value) : helvetica.widthOfTextAtSize(value, 1), rect.w, rect.h);
+      if (size !== undefined) {
+        if (size.multiline) text.enableMultiline();
+        text.setFontSize(size.size);
         text.setText(value);
+        writer.note(text, value);
         filled++;
       }
-      text.addToPage(page, box);
     }
     created++;
   }
+  const failed = await writer.finish();
   await finishForm();
-  return { created, filled, data: await doc.save() };
+  return { created, filled: filled - failed.length, data: await doc.save({ updateFieldAppearances: false }) };
 }

@@ -43,7 +43,8 @@ export type FixtureName =
   | 'bracket-names'
   | 'fallback'
   | 'parties'
-  | 'narrow-boxes';
+  | 'narrow-boxes'
+  | 'blanks';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
@@ -95,6 +96,51 @@ fields = PdfReader(sys.argv[1]).get_fields() or {}
 print(json.dumps({name: int(f.get('/Ff', 0)) for name, f in fields.items()}))
 `;
 
+export interface WidgetReading {
+  name: string;
+  value: string;
+  /** [x, y, width, height] in PDF units. */
+  rect: [number, number, number, number];
+  /** The widget's background colour entry, null when it has none. */
+  background: number[] | null;
+  /** The font size its default appearance names (0 for automatic). */
+  size: number;
+  multiline: boolean;
+}
+
+/** The widgets of page `page` (1-based) as pypdf reads them, in page order. */
+export function pypdfWidgets(bytes: Uint8Array, page = 1): WidgetReading[] {
+  const file = tempPdf(bytes);
+  const out = execFileSync(PYTHON, ['-c', PYPDF_WIDGETS, file, String(page)], { encoding: 'utf8' });
+  return JSON.parse(out) as WidgetReading[];
+}
+
+const PYPDF_WIDGETS = `
+import json, re, sys
+from pypdf import PdfReader
+page = PdfReader(sys.argv[1]).pages[int(sys.argv[2]) - 1]
+out = []
+for ref in page.get('/Annots') or []:
+    a = ref.get_object()
+    if a.get('/Subtype') != '/Widget':
+        continue
+    f = a if '/T' in a else a['/Parent'].get_object()
+    x0, y0, x1, y1 = [float(v) for v in a['/Rect']]
+    mk = a.get('/MK') or {}
+    bg = mk.get('/BG')
+    da = str(f.get('/DA') or a.get('/DA') or '')
+    size = re.search(r'([0-9.]+)\\s+Tf', da)
+    v = f.get('/V')
+    out.append({
+        'name': str(f['/T']), 'value': '' if v is None else str(v),
+        'rect': [x0, y0, x1 - x0, y1 - y0],
+        'background': None if bg is None else [float(c) for c in bg],
+        'size': float(size.group(1)) if size else 0,
+        'multiline': bool(int(f.get('/Ff', 0)) & 4096),
+    })
+print(json.dumps(out))
+`;
+
 /** The text a viewer shows, as poppler's pdftotext extracts it (form appearances included). */
 export function pdftotext(bytes: Uint8Array, extra: string[] = []): string {
   const file = tempPdf(bytes);
@@ -133,6 +179,34 @@ export function pdftoppm(bytes: Uint8Array, page = 1, dpi = 72): Pixels {
       return [ppm[i] ?? 0, ppm[i + 1] ?? 0, ppm[i + 2] ?? 0];
     },
   };
+}
+
+/** A page as poppler draws it, as RGBA bytes (the layout a canvas gives). */
+export function pdftoppmRgba(bytes: Uint8Array, dpi: number, page = 1): { width: number; height: number; data: Uint8ClampedArray } {
+  const shown = pdftoppm(bytes, page, dpi);
+  const data = new Uint8ClampedArray(shown.width * shown.height * 4);
+  for (let y = 0; y < shown.height; y++) {
+    for (let x = 0; x < shown.width; x++) {
+      const i = (y * shown.width + x) * 4;
+      data.set([...shown.at(x, y), 255], i);
+    }
+  }
+  return { width: shown.width, height: shown.height, data };
+}
+
+/** The words poppler reads on page 1, in PDF units with the origin at the lower left. */
+export function popplerWords(bytes: Uint8Array): Array<{ text: string; x0: number; y0: number; x1: number; y1: number }> {
+  const html = pdftotext(bytes, ['-bbox', '-f', '1', '-l', '1']);
+  const height = Number(/<page width="[\d.]+" height="([\d.]+)"/.exec(html)?.[1] ?? 0);
+  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map(
+    (m) => ({
+      text: m[5] ?? '',
+      x0: Number(m[1]),
+      x1: Number(m[3]),
+      y0: height - Number(m[4]),
+      y1: height - Number(m[2]),
+    }),
+  );
 }
 
 /** A PNG drawn by ImageMagick, e.g. ['-size', '30x40', 'xc:red']. */
