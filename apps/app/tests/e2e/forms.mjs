@@ -42,7 +42,8 @@ import json, sys
 from pypdf import PdfReader
 page = PdfReader(sys.argv[1]).pages[0]
 out = []
-for ref in page.get('/Annots') or []:
+annots = page.get('/Annots')
+for ref in (annots.get_object() if annots else []):
     a = ref.get_object()
     if a.get('/Subtype') != '/Widget':
         continue

@@ -33,11 +33,11 @@ export function gzippedTraineddata(code) {
 export const base64Of = (file) => fs.readFileSync(file).toString('base64');
 
 // A scanner's picture of a PDF page: poppler draws it at 150 dpi, ImageMagick blurs it a little, adds grain and
-// saves it as a JPEG.
+// saves it as a JPEG (the same grain every time).
 export function pictureOf(pdf, file) {
   const png = `${file}.page.png`;
   execFileSync('pdftoppm', ['-r', '150', '-png', '-singlefile', '-f', '1', '-l', '1', pdf, png.replace(/\.png$/, '')]);
-  execFileSync('convert', [png, '-blur', '0x0.6', '-attenuate', '0.4', '+noise', 'Gaussian', '-quality', '88', file]);
+  execFileSync('convert', [png, '-seed', '7', '-blur', '0x0.6', '-attenuate', '0.4', '+noise', 'Gaussian', '-quality', '88', file]);
   fs.rmSync(png);
   return file;
 }

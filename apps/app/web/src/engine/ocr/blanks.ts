@@ -70,13 +70,16 @@ export function lineAfter(label: Box, page: PageLayout): Box | undefined {
   const unit = unitOf(label);
   const gap = Math.round(unit / 3);
   const minWidth = 4 * unit;
+  // the line must start before the next printed word on the label's line: else it is that word's
+  const nextWord = rightStop(label.x1, label.y0, label.y1, page, false);
   const rule = nearest(
     page.rulings.horizontal.filter(
       (h) =>
         h.y0 >= label.y0 + unit / 2 &&
         h.y0 <= label.y1 + unit &&
         h.x1 >= label.x1 + minWidth &&
-        h.x0 <= label.x1 + 8 * unit,
+        h.x0 <= label.x1 + 15 * unit &&
+        h.x0 < nextWord,
     ),
     (h) => Math.max(0, h.x0 - label.x1) + Math.abs(h.y0 - label.y1),
   );
@@ -138,6 +141,11 @@ export function boxBelow(label: Box, page: PageLayout): Box | undefined {
 export function spaceAfter(label: Box, page: PageLayout, margin: number): Box | undefined {
   const unit = unitOf(label);
   const gap = Math.round(unit / 3);
+  // a ruled line beside the label that was not its blank: the space is not one either
+  const ruled = page.rulings.horizontal.some(
+    (h) => h.y0 >= label.y0 - unit && h.y0 <= label.y1 + unit && h.x1 > label.x1 + unit,
+  );
+  if (ruled) return undefined;
   const y0 = label.y0 - Math.round(unit / 4);
   const y1 = label.y1 + Math.round(unit / 4);
   const x0 = label.x1 + gap;

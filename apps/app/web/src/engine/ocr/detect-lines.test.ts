@@ -125,6 +125,10 @@ describe('fieldsFromPage', () => {
     ]);
   });
 
+  it('a label ending in a colon beside a ruled line that belongs to the next label: no field', () => {
+    expect(fieldsFromPage(page([word('Phone:', 100, 300), word('Fax', 400, 300)], [h(440, 900, 322)]))).toEqual([]);
+  });
+
   it('a label at the right edge: a field only inside the page, and none where there is no room', () => {
     const [inside] = fieldsFromPage(page([word('Phone:', 1000, 300)], [h(1075, 1210, 322)]));
     expect((inside?.rect.x ?? 0) + (inside?.rect.w ?? 0)).toBeLessThanOrEqual(612);

@@ -75,7 +75,34 @@ function runs(
     open = next;
   }
   done.push(...open);
-  return done.filter((r) => r.y1 - r.y0 <= maxThickness);
+  return merged(done).filter((r) => r.y1 - r.y0 <= maxThickness);
+}
+
+/**
+ * Pieces of one rule joined: a scanned line's edges break up into runs of their own, row by row and with gaps
+ * of a few pixels, which belong to the line they border.
+ */
+function merged(rules: Rule[]): Rule[] {
+  const out: Rule[] = [];
+  for (const rule of [...rules].sort((a, b) => a.y0 - b.y0 || a.x0 - b.x0)) {
+    let into = rule;
+    for (let i = out.length - 1; i >= 0; i--) {
+      const other = out[i] as Rule;
+      if (other.y1 + 1 < into.y0 - 8) break;
+      const touching = into.y0 <= other.y1 + 1 && other.y0 <= into.y1 + 1;
+      if (touching && into.x0 <= other.x1 + 4 && other.x0 <= into.x1 + 4) {
+        into = {
+          x0: Math.min(into.x0, other.x0),
+          x1: Math.max(into.x1, other.x1),
+          y0: Math.min(into.y0, other.y0),
+          y1: Math.max(into.y1, other.y1),
+        };
+        out.splice(i, 1);
+      }
+    }
+    out.push(into);
+  }
+  return out;
 }
 
 /**

@@ -76,6 +76,24 @@ describe('makeFillable', () => {
     expect(Math.abs(h - (size[1] ?? 0))).toBeLessThanOrEqual(1);
   });
 
+  test.each([
+    ['Mobile Number', 'phone', '+1 217-555-0199'],
+    ['Phone', 'phone', '+1 217-555-0143'],
+    ['First name and middle initial', 'first_name', 'Priya'],
+    ['Name', 'full_name', 'Priya Anand Sharma'],
+    ['Date of birth', 'date_of_birth', '05/17/1990'],
+  ])('a field labelled %s (key %s) gets what its label asks for', async (label, key, value) => {
+    const profile = {
+      phone: '+1 217-555-0143',
+      cell_phone: '+1 217-555-0199',
+      first_name: 'Priya',
+      full_name: 'Priya Anand Sharma',
+      date_of_birth: '05/17/1990',
+    };
+    const got = await makeFillable(fixture('flat'), [{ name: label, ontology_key: key, kind: 'Text', rect: at(0, 100, 600, 300, 20) }], profile);
+    expect(pypdfFields(got.data)).toEqual({ [key]: value });
+  });
+
   test('the same key twice, and detection run again on its own output, make fields under fresh names', async () => {
     const box = (i: number) => at(0, 100, 100 + 30 * i, 200, 20);
     const first = await makeFillable(

@@ -2,7 +2,7 @@
 import { type Color, StandardFonts } from 'pdf-lib';
 
 import { appearanceWriter, needsScriptFont } from '../appearance';
-import { fallbackAgrees, matchFieldDecisions } from '../matcher';
+import { type ConceptKey, fallbackAgrees, matchFieldDecisions } from '../matcher';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { drawImageValue, isImageValue, lineScale } from './images';
@@ -30,17 +30,32 @@ export interface FillableResult {
 // unless the option is present and empty.
 const NO_BACKGROUND = { backgroundColor: undefined } as unknown as { backgroundColor: Color };
 
+// The matcher's concepts that ask for just what each key of the label table holds.
+const CONCEPTS_OF_KEY: Readonly<Record<string, readonly ConceptKey[]>> = {
+  first_name: ['given', 'givenmiddle'],
+  last_name: ['family'],
+  full_name: ['full'],
+  date_of_birth: ['dob'],
+  nationality: ['nationality'],
+  passport_no: ['passport'],
+  phone: ['phone'],
+  address: ['address', 'street1'],
+};
+
 /**
- * The value for a detected field: what the matcher gives for its label when it recognises what the label asks
- * for ("Mobile number" is the mobile, not any phone); else the profile's value under the field's key, unless a
- * matcher rule keeps the field empty or the label asks for something else.
+ * The value for a detected field: the profile's value under its key when the label asks for just that (or the
+ * matcher makes nothing of it); else what the matcher gives for the label ("Mobile number" is the mobile, not any
+ * phone), or nothing when a matcher rule keeps the field empty.
  */
 function valueFor(values: ReadonlyMap<string, string>, field: DetectedFieldInput): string {
-  const [decision] = matchFieldDecisions(values, [{ label: field.name, name: field.ontology_key }]);
-  if (decision === undefined) return '';
-  if (decision.value !== undefined && decision.value !== '') return decision.value;
-  const own = values.get(field.ontology_key);
-  return own !== undefined && own !== '' && fallbackAgrees(decision, field.ontology_key, true) ? own : '';
+  // the label alone: with the key as the field's name, the key's own value would win whatever the label says
+  const [decision] = matchFieldDecisions(values, [{ label: field.name }]);
+  if (decision === undefined || decision.rule !== undefined) return decision?.value ?? '';
+  const own = values.get(field.ontology_key) ?? '';
+  const asksForKey =
+    decision.concept === undefined || (CONCEPTS_OF_KEY[field.ontology_key] ?? []).includes(decision.concept);
+  if (own !== '' && asksForKey) return own;
+  return decision.value ?? (own !== '' && fallbackAgrees(decision, field.ontology_key) ? own : '');
 }
 
 export async function makeFillable(

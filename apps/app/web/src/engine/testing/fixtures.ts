@@ -120,7 +120,8 @@ import json, re, sys
 from pypdf import PdfReader
 page = PdfReader(sys.argv[1]).pages[int(sys.argv[2]) - 1]
 out = []
-for ref in page.get('/Annots') or []:
+annots = page.get('/Annots')
+for ref in (annots.get_object() if annots else []):
     a = ref.get_object()
     if a.get('/Subtype') != '/Widget':
         continue
