@@ -103,6 +103,10 @@ describe('flat pages, Word and Excel', () => {
     await waitFor(app, '#tool-demo');
     await app.click('#tool-demo');
     await waitForText(app, '#forms-status', 'Loaded a FLAT sample PDF (no form fields). Use “Detect fields (OCR)” below to create its fields and fill them from your vault.');
+    // the scanned page's review (a tall page) goes, and the tools move up with it
+    await waitGone(app, '#review');
+    // brought into the middle of the view: at its top edge the sticky tab bar may lie over it
+    await app.execute(() => document.querySelector('#tool-fill').scrollIntoView({ block: 'center' }));
     await app.click('#tool-fill');
     await waitForText(app, '#forms-status', 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.');
     assert.equal(fs.existsSync(path.join(desktop, 'filled.pdf')), false, 'no unfilled copy was written');
