@@ -369,6 +369,16 @@ def needs_appearances(path):
             writer.write(out)
 
 
+def hidden_field(path):
+    """Two filled text boxes, the second hidden from view (as forms hide office-use boxes)."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    f.textfield(name="shown", value="Shown value", x=180, y=720, width=250, height=20)
+    f.textfield(name="office", value="Hidden value", x=180, y=680, width=250, height=20, annotationFlags="print hidden")
+    c.showPage()
+    c.save()
+
+
 def truncated(path):
     with tempfile.TemporaryDirectory() as tmp:
         whole = os.path.join(tmp, "whole.pdf")
@@ -541,6 +551,7 @@ WRITERS = {
     "protected-password": protected("aes256", user_password="user-secret"),
     "truncated": truncated,
     "needs-appearances": needs_appearances,
+    "hidden-field": hidden_field,
     "libreoffice": libreoffice,
     "w9": w9,
     "bracket-names": bracket_names,

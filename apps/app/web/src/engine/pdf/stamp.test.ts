@@ -112,6 +112,15 @@ describe('stampPages', () => {
     qpdfCheck(out);
   });
 
+  test('a field hidden from view stays hidden once the fields are part of the page', async () => {
+    expect(pdftotext(fixture('hidden-field'))).toContain('Shown value');
+    const out = await stampPages(fixture('hidden-field'), {});
+    const text = pdftotext(out);
+    expect(text).toContain('Shown value');
+    expect(text).not.toContain('Hidden value');
+    expect(pypdfFields(out)).toEqual({});
+  });
+
   test('a PNG that cannot be read rejects the whole stamp', async () => {
     const quiet = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     try {

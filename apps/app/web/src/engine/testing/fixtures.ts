@@ -38,6 +38,7 @@ export type FixtureName =
   | 'protected-password'
   | 'truncated'
   | 'needs-appearances'
+  | 'hidden-field'
   | 'libreoffice'
   | 'w9'
   | 'bracket-names'
