@@ -201,7 +201,7 @@ function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: 
       );
     case 'select':
       return (
-        <select {...data} dir="auto" title={control.tooltip} style={field} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
+        <select {...data} dir="auto" title={control.tooltip} style={{ ...field, ...plainSelect }} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
           <option value="">—</option>
           {control.options.map((o) => (
             <option key={`${o.value}:${o.label}`} value={o.value}>
@@ -228,6 +228,19 @@ function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: 
       );
   }
 }
+
+// The toolkit's own drop-down look keeps its tall inner padding in a box as small as a form's field and cuts the
+// text off at the bottom; a plain box with a drawn arrow shows the whole text.
+const plainSelect: CSSProperties = {
+  appearance: 'none',
+  WebkitAppearance: 'none',
+  paddingBlock: 0,
+  paddingInlineEnd: 14,
+  lineHeight: 'normal',
+  backgroundImage: `url("data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="5"><path d="M0 0h8L4 5z" fill="#0f766e"/></svg>')}")`,
+  backgroundRepeat: 'no-repeat',
+  backgroundPosition: 'right 3px center',
+};
 
 const styles: Record<string, CSSProperties> = {
   bar: { display: 'flex', alignItems: 'center', gap: 12, flexWrap: 'wrap', padding: '6px 0' },

@@ -149,7 +149,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
               {state.reviewFields.map((field) => (
                 <tr key={field.name} style={{ borderTop: `1px solid ${colors.border}` }}>
                   <td style={{ padding: '4px 8px', verticalAlign: 'top', width: '40%' }}>
-                    <span dir="auto" title={field.name} style={{ overflowWrap: 'anywhere' }}>
+                    <span dir="auto" style={{ overflowWrap: 'anywhere' }}>
                       {displayLabel(field)}
                     </span>
                     {state.translatedLabels[field.name] !== undefined && (
