@@ -1,5 +1,9 @@
 import { describe, expect, test, vi } from 'vitest';
 
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { REALWORLD, realworldProfile } from '../testing/corpus';
 import { dataUrl, fixture, magick, pdftoppm, pdftotext, pypdfFields, qpdfCheck } from '../testing/fixtures';
 import type { FixtureName } from '../testing/fixtures';
 import { decrypted, qpdfLock, showEncryption } from '../testing/qpdf-lock';
@@ -110,6 +114,24 @@ describe('a form encrypted with an empty user password', () => {
     const red = dataUrl('image/png', magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 0,0 100,100']));
     const out = await stampPages(fixture('protected-rc4'), { '0': red }, qpdfLock());
     expect(pdftoppm(out).at(50, 50)).toEqual([255, 0, 0]);
+  });
+});
+
+describe('real forms protected by their owners', () => {
+  test.each([
+    ['i90_replace_green_card.pdf', 'form1[0].#subform[0].P1_Line3b_GivenName[0]'],
+    ['ar11_change_of_address.pdf', 'form1[0].#subform[0].S1_GivenName[0]'],
+  ])('%s is filled and signed, and both copies keep its encryption', async (file, givenName) => {
+    const original = new Uint8Array(fs.readFileSync(path.join(REALWORLD, file)));
+    const lock = qpdfLock();
+    const filled = await fillPdfForm(original, realworldProfile(), lock);
+    const signed = await stampPages(filled.data, { '0': dataUrl('image/png', magick(['-size', '612x792', 'xc:none'])) }, lock);
+    for (const out of [filled.data, signed]) {
+      expect(showEncryption(out)).toBe(showEncryption(original));
+      qpdfCheck(out);
+    }
+    expect(pypdfFields(decrypted(filled.data))[givenName]).toBe('Priya');
+    expect(pdftotext(signed)).toContain('Priya');
   });
 });
 
