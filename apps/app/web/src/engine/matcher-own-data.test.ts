@@ -30,6 +30,7 @@ describe('another party, a count, a code or a kind the value is not: none of the
     ['a preparer in a tooltip of headings', { label: "Part 7. Preparer's Mailing Address. 3. B. Enter City." }, 'other-party'],
     ['their qualification', { label: 'Describe their qualification(s)' }, 'other-party'],
     ['a previous address', { label: 'Previous Physical Address. Enter the City or Town.' }, 'other-party'],
+    ['a work phone', { label: 'WORK', name: 'Telephone_Work' }, 'other-party'],
     ['a count', { label: 'Other Unit Type 1 Number of Rooms' }, 'count'],
     ['a count with an age in it', { label: 'Number of Pediatric Beds (age <21)' }, 'count'],
     ['a code of something else', { label: 'State/Territory-assigned Unique ID (if applicable)' }, 'code'],
@@ -51,6 +52,7 @@ describe('another party, a count, a code or a kind the value is not: none of the
     ['the heading above names the datum', { label: 'Present Physical Address. Enter the Street Number and Name.' }, person, '742 Evergreen Terrace'],
     ['a phone that fits the digits asked', { label: 'Telephone number. 10 digits.' }, { phone: '217-555-0199' }, '217-555-0199'],
     ['an apartment number', { label: 'Apt. number' }, person, 'Apt 5B'],
+    ['a work phone kept as such', { label: 'Work phone' }, { work_phone: '+1 217-555-0100', cell_phone: '+1 217-555-0199' }, '+1 217-555-0100'],
     ['a city of birth', { label: 'City of birth' }, { place_of_birth: 'Jaipur' }, 'Jaipur'],
   ])('still filled: %s', (_what, target, profile, value) => {
     expect(decide(target, profile)[0]).toBe(value);

@@ -688,6 +688,9 @@ function valueOf(
 // Concepts that are themselves about another party: a field about that party may take them.
 const ABOUT_OTHERS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['dependent_name', 'dependent_dob', 'dependent_age', 'organization']);
 
+const WORK_PLACE_WORDS: ReadonlySet<string> = new Set(['work', 'office']);
+const CONTACT_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['phone', 'cellphone', 'homephone', 'email']);
+
 // The words each concept's own synonyms use, and the code words its values answer besides.
 const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
   const extra: Partial<Record<ConceptKey, readonly string[]>> = {
@@ -711,6 +714,11 @@ function veto(c: Classified, value: string, source: Source): MatcherRule | undef
   if (c.otherParty) {
     const allowed = source.kind === 'concept' ? c.concept !== undefined && ABOUT_OTHERS.has(c.concept) : keptFor(namesOtherParty);
     if (!allowed) return 'other-party';
+  }
+  // A phone or e-mail of a place of work is another one than the person's own, as a work address is.
+  const place = firstIn([...c.labelTokens, ...tokensOf(phraseForm(c.name))], WORK_PLACE_WORDS);
+  if (place !== undefined && c.concept !== undefined && CONTACT_CONCEPTS.has(c.concept) && !keptFor((k) => tokensOf(phraseForm(k)).includes(place))) {
+    return 'other-party';
   }
   if (asksForCountOrAmount(c.label) && !keptFor(asksForCountOrAmount)) return 'count';
   if (source.kind === 'concept' && c.concept !== undefined) {

@@ -31,7 +31,7 @@ const CASES: Record<string, Case> = {
     own: { 'form1[0].#subform[0].S1_GivenName[0]': 'Priya', 'form1[0].#subform[0].S2B_CityOrTown[0]': 'Springfield' },
   },
   'employee_sample_form.pdf': {
-    untouched: /^(Emergency_|Name_Suffix)/,
+    untouched: /^(Emergency_|Name_Suffix|Telephone_Work)/,
     own: { Name_First: 'Priya', Name_Last: 'Sharma', SSN: '123-45-6789' },
   },
   'osha301_incident_report.pdf': {
