@@ -1,6 +1,7 @@
 // fillOfficeForm of a 5 MiB Word form with 200 label rows against the bare round trip of the same file (unzip,
 // parse and rebuild word/document.xml with the same options, zip), and the fill's peak memory against the file's
-// size. Prints both ratios; exits 1 when the time ratio is over 1.3 or the memory ratio over 4.
+// size; and of a nine-sheet, 1 MiB workbook against its bare round trip (unzip, parse and rebuild every XML part
+// the label pass reads, zip). Prints the ratios; exits 1 when a time ratio is over 1.3 or the memory ratio over 4.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,9 +26,24 @@ function bareRoundTrip(bytes: Uint8Array): Uint8Array {
   return zipSync(files);
 }
 
+// The parts the workbook's label pass reads: the workbook, its relationships, the shared strings, every sheet.
+const READ_PARTS = /^xl\/(workbook\.xml|_rels\/workbook\.xml\.rels|sharedStrings\.xml|worksheets\/[^/]+\.xml)$/;
+
+function bareWorkbookRoundTrip(bytes: Uint8Array): Uint8Array {
+  const files = unzipSync(bytes);
+  for (const name of Object.keys(files)) {
+    if (!READ_PARTS.test(name)) continue;
+    const tree = new XMLParser(XML_OPTIONS).parse(new TextDecoder().decode(files[name]));
+    files[name] = new TextEncoder().encode(new XMLBuilder(XML_OPTIONS).build(tree) as string);
+  }
+  return zipSync(files);
+}
+
 const RUNS: Record<string, (bytes: Uint8Array) => unknown> = {
   fill: (bytes) => fillOfficeForm(bytes, 'docx', PROFILE),
   bare: bareRoundTrip,
+  fillXlsx: (bytes) => fillOfficeForm(bytes, 'xlsx', PROFILE),
+  bareXlsx: bareWorkbookRoundTrip,
 };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -63,31 +79,41 @@ function peakExtra(which: string, docx: string): number {
   return (JSON.parse(lines[lines.length - 1]!) as { extra: number }).extra;
 }
 
-function main(): void {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-bench-'));
-  execFileSync('/usr/bin/python3', [path.resolve(here, '../test-fixtures/office_fixtures.py'), dir, 'bench-5mib.docx'], { timeout: 240_000 });
-  const docx = path.join(dir, 'bench-5mib.docx');
-  const bytes = new Uint8Array(fs.readFileSync(docx));
-  const result = fillOfficeForm(bytes, 'docx', PROFILE);
-  if (result.filled !== 6) throw new Error(`the benchmark form should fill 6 rows, not ${result.filled}`);
-
-  const times: Record<string, number[]> = { fill: [], bare: [] };
+/** Median times of the two runs over the same bytes, alternating which goes first. */
+function timed(bytes: Uint8Array, fill: string, bare: string): { fill: number; bare: number } {
+  const times: Record<string, number[]> = { [fill]: [], [bare]: [] };
   for (let round = 0; round < 11; round++) {
-    for (const which of round % 2 ? ['bare', 'fill'] : ['fill', 'bare']) {
+    for (const which of round % 2 ? [bare, fill] : [fill, bare]) {
       const start = performance.now();
       RUNS[which]!(bytes);
       times[which]!.push(performance.now() - start);
     }
   }
-  const fill = median(times.fill!);
-  const bare = median(times.bare!);
+  return { fill: median(times[fill]!), bare: median(times[bare]!) };
+}
+
+function main(): void {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-bench-'));
+  execFileSync('/usr/bin/python3', [path.resolve(here, '../test-fixtures/office_fixtures.py'), dir, 'bench-5mib.docx', 'bench-9sheets.xlsx'], { timeout: 240_000 });
+  const docx = path.join(dir, 'bench-5mib.docx');
+  const bytes = new Uint8Array(fs.readFileSync(docx));
+  const result = fillOfficeForm(bytes, 'docx', PROFILE);
+  if (result.filled !== 6) throw new Error(`the benchmark form should fill 6 rows, not ${result.filled}`);
+
+  const { fill, bare } = timed(bytes, 'fill', 'bare');
   const timeRatio = fill / bare;
+  const book = new Uint8Array(fs.readFileSync(path.join(dir, 'bench-9sheets.xlsx')));
+  const filledBook = fillOfficeForm(book, 'xlsx', PROFILE);
+  if (filledBook.filled !== 6) throw new Error(`the benchmark workbook should fill 6 labels, not ${filledBook.filled}`);
+  const xlsx = timed(book, 'fillXlsx', 'bareXlsx');
+  const bookRatio = xlsx.fill / xlsx.bare;
   const memory = peakExtra('fill', docx);
   const bareMemory = peakExtra('bare', docx);
   const memoryRatio = memory / bytes.length;
   const MiB = (n: number) => (n / 1048576).toFixed(1);
   console.log(`office fill of a ${MiB(bytes.length)} MiB .docx with 200 label rows: ${fill.toFixed(0)} ms, bare round trip ${bare.toFixed(0)} ms, ratio ${timeRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`);
   console.log(`office fill peak memory: ${MiB(memory)} MiB beyond the file held, ${memoryRatio.toFixed(2)}× the file (limit ${MAX_MEMORY_RATIO}); bare round trip ${MiB(bareMemory)} MiB`);
+  console.log(`office fill of a ${MiB(book.length)} MiB nine-sheet .xlsx: ${xlsx.fill.toFixed(0)} ms, bare round trip ${xlsx.bare.toFixed(0)} ms, ratio ${bookRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`);
   fs.rmSync(dir, { recursive: true, force: true });
-  if (timeRatio > MAX_TIME_RATIO || memoryRatio > MAX_MEMORY_RATIO) process.exit(1);
+  if (timeRatio > MAX_TIME_RATIO || bookRatio > MAX_TIME_RATIO || memoryRatio > MAX_MEMORY_RATIO) process.exit(1);
 }

@@ -450,6 +450,26 @@ def bench_docx(path):
     d.save(path)
 
 
+def bench_xlsx(path):
+    # About 1 MiB: nine sheets, the first a form of six labels above a long list, the others lists of numbers
+    # and short texts.
+    import random
+    rnd = random.Random(9)
+    wb = openpyxl.Workbook()
+    for n in range(9):
+        ws = wb.active if n == 0 else wb.create_sheet(f"List {n}")
+        start = 1
+        if n == 0:
+            ws.title = "Form"
+            for i, label in enumerate(["Full name", "Date of birth", "Nationality", "Passport No.", "Phone", "Address"]):
+                ws.cell(i + 1, 1, label)
+            start = 10
+        for r in range(start, start + 1400):
+            for c in range(1, 9):
+                ws.cell(r, c, f"item {rnd.randint(1, 99999)}" if c % 3 == 0 else rnd.randint(1, 10 ** 6))
+    wb.save(path)
+
+
 WRITERS = {
     "content-controls.docx": content_controls,
     "controls-unmatched.docx": controls_unmatched,
@@ -468,6 +488,7 @@ WRITERS = {
     "lo-formulas.xlsx": lo_formulas_xlsx,
     "lo-array.xlsx": lo_array_xlsx,
     "bench-5mib.docx": bench_docx,
+    "bench-9sheets.xlsx": bench_xlsx,
 }
 
 if __name__ == "__main__":

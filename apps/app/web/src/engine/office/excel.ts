@@ -230,7 +230,6 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
   return result;
 }
 
-// Longer texts are instructions or questions, not labels.
 const MAX_LABEL_LENGTH = 60;
 
 interface OpenedSheet {
@@ -261,7 +260,8 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     const sheet: OpenedSheet = { part, tree: opened.tree, data: opened.data, layout, grid, formulas: readSheetFormulas(opened.data), targets: new Set() };
     const textAt = textAtOf(grid);
     for (const [ref, text] of grid) {
-      if (text === '' || text.length > MAX_LABEL_LENGTH) continue;
+      // A label has words; numbers and longer texts (instructions, questions) are not labels.
+      if (text.length > MAX_LABEL_LENGTH || !/\p{L}/u.test(text)) continue;
       const at = parseRef(ref);
       const box = at && labelBox(layout, at.column, at.row);
       if (!box || headsSection(layout, textAt, box) || blankFor(layout, textAt, box, 1) === null) continue;
