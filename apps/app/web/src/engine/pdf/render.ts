@@ -1,4 +1,6 @@
 // Pages drawn and read with pdf.js: the preview, the sign pad's and live view's pages, their widgets and text.
+import { ParseSpeeds } from 'pdf-lib';
+
 import type { PdfBytes } from '../pdf-bytes';
 import { pdfjs, withPdfJs } from '../pdfjs';
 import type { PdfJsPage } from '../pdfjs';
@@ -125,7 +127,7 @@ export async function renderFormPage(
     }
     const field = annotation.id === undefined ? undefined : byWidget.get(annotation.id);
     // A widget the writer knows no fillable field for would take edits that go nowhere.
-    if (field !== undefined) fields.push(withField(widget, field));
+    if (field !== undefined) fields.push(await withField(widget, field));
   }
   return { width: drawn.width, height: drawn.height, numPages: drawn.numPages, fields };
 }
@@ -157,7 +159,8 @@ async function readWidgetFields(
 ): Promise<{ fields: Map<string, WidgetField>; document: PdfBytes } | undefined> {
   try {
     return await underLock(bytes, lock, READ_REFUSALS, async (document) => ({
-      fields: widgetFields(await loadPdf(document)),
+      // Read in one go: the parser's default pauses between batches of objects only add waiting here.
+      fields: widgetFields(await loadPdf(document, { parseSpeed: ParseSpeeds.Fastest, updateMetadata: false })),
       document,
     }));
   } catch {
@@ -165,7 +168,7 @@ async function readWidgetFields(
   }
 }
 
-function withField(widget: PageWidget, field: WidgetField): PageWidget {
+async function withField(widget: PageWidget, field: WidgetField): Promise<PageWidget> {
   const out: PageWidget = {
     name: field.name,
     kind: field.kind,
@@ -178,7 +181,7 @@ function withField(widget: PageWidget, field: WidgetField): PageWidget {
   if (field.options !== undefined) out.options = field.options;
   if (field.optionValues !== undefined) out.optionValues = field.optionValues;
   if (field.optionValue !== undefined) out.optionValue = field.optionValue;
-  const image = field.picture?.();
+  const image = await field.picture?.();
   if (image !== undefined) out.image = image;
   return out;
 }

@@ -29,7 +29,7 @@ export interface WidgetField {
    * Text widgets without text: the picture the field is drawn with, as a data URL, or none. Read when asked,
    * so only the widgets of the page shown pay for decoding theirs.
    */
-  picture?: () => string | undefined;
+  picture?: () => Promise<string | undefined>;
 }
 
 /** The key of an indirect object as the page renderer names its annotations: "12R", "12R3" for generation 3. */

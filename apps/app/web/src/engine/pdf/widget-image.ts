@@ -18,13 +18,13 @@ const name = (n: string) => PDFName.of(n);
  * The first picture that the widget's normal appearance draws, as a PNG or JPEG data URL; a PNG no larger
  * than the widget can show.
  */
-export function widgetImage(widget: PDFWidgetAnnotation, context: PDFContext): string | undefined {
+export async function widgetImage(widget: PDFWidgetAnnotation, context: PDFContext): Promise<string | undefined> {
   try {
     const normal = widget.dict.lookupMaybe(name('AP'), PDFDict)?.lookup(name('N'));
     const picture = normal instanceof PDFStream ? findImage(normal, context, 0) : undefined;
     if (picture === undefined) return undefined;
     const box = widget.getRectangle();
-    return imageDataUrl(picture, context, Math.ceil(PIXELS_PER_UNIT * box.width), Math.ceil(PIXELS_PER_UNIT * box.height));
+    return await imageDataUrl(picture, context, Math.ceil(PIXELS_PER_UNIT * box.width), Math.ceil(PIXELS_PER_UNIT * box.height));
   } catch {
     // a damaged appearance: no picture to show
     return undefined;
@@ -82,8 +82,21 @@ function plainDecode(dict: PDFDict, channels: number): boolean {
   return decode.asArray().every((n, i) => n instanceof PDFNumber && n.asNumber() === i % 2);
 }
 
+/** A zlib stream's contents: the page's own inflater where it has one (many times faster), else fflate's. */
+async function inflate(bytes: Uint8Array): Promise<Uint8Array> {
+  if (typeof DecompressionStream === 'function') {
+    try {
+      const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new DecompressionStream('deflate'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch {
+      // a stream the strict inflater refuses (a damaged checksum): fflate's is more forgiving
+    }
+  }
+  return unzlibSync(bytes);
+}
+
 /** Width, height and 8-bit samples of a plainly compressed picture; none for any other kind. */
-function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: number) {
+async function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: number) {
   const dict = stream.dict;
   const width = numberOf(dict, 'Width') ?? 0;
   const height = numberOf(dict, 'Height') ?? 0;
@@ -91,19 +104,24 @@ function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: number)
   if (perPixel === undefined || numberOf(dict, 'BitsPerComponent') !== 8) return undefined;
   if (!plainDecode(dict, perPixel) || dict.has(name('DecodeParms')) || dict.has(name('Mask'))) return undefined;
   const filter = filterOf(stream);
-  const samples = filter === 'FlateDecode' ? unzlibSync(stream.contents) : filter === '' ? stream.contents : undefined;
+  const samples = filter === 'FlateDecode' ? await inflate(stream.contents) : filter === '' ? stream.contents : undefined;
   if (samples === undefined || samples.length < width * height * perPixel) return undefined;
   return { width, height, channels: perPixel, samples };
 }
 
-function imageDataUrl(image: PDFRawStream, context: PDFContext, maxWidth: number, maxHeight: number): string | undefined {
+async function imageDataUrl(
+  image: PDFRawStream,
+  context: PDFContext,
+  maxWidth: number,
+  maxHeight: number,
+): Promise<string | undefined> {
   if (filterOf(image) === 'DCTDecode') return `data:image/jpeg;base64,${base64(image.contents)}`;
-  const colour = samplesOf(image, context);
+  const colour = await samplesOf(image, context);
   if (colour === undefined) return undefined;
   const maskObject = image.dict.lookup(name('SMask'));
   let alpha: Uint8Array | undefined;
   if (maskObject !== undefined) {
-    const mask = maskObject instanceof PDFRawStream ? samplesOf(maskObject, context, 1) : undefined;
+    const mask = maskObject instanceof PDFRawStream ? await samplesOf(maskObject, context, 1) : undefined;
     if (mask === undefined || mask.width !== colour.width || mask.height !== colour.height) return undefined;
     alpha = mask.samples;
   }
