@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { fieldsFromPage, labelText, ocrLabelKey, type PageReading, recognitionScale } from './detect-lines';
+import { fieldsFromPage, isReadableText, labelText, ocrLabelKey, type PageReading, recognitionScale } from './detect-lines';
 import type { PageWord } from './phrases';
 import type { Rule } from './rulings';
 
@@ -64,10 +64,22 @@ describe('recognitionScale', () => {
   it.each([
     ['a letter page is read at twice its size', 612, 792, 2],
     ['an A4 page likewise', 595, 842, 2],
-    ['a phone photo brought as an image is read smaller', 3024, 4032, 3000 / 4032],
+    ['a phone photo brought as an image is read smaller', 3024, 4032, 2400 / 4032],
     ['a small picture is read larger', 471, 595, 1400 / 595],
   ])('%s', (_, width, height, scale) => {
     expect(recognitionScale(width, height)).toBeCloseTo(scale, 6);
+  });
+});
+
+describe('isReadableText', () => {
+  const words = (texts: string[]) => texts.map((text, i) => ({ text, x0: i, y0: 0, x1: i + 1, y1: 1, confidence: 100 }));
+  it.each([
+    ['a page of words', words(Array.from({ length: 30 }, (_, i) => `word${i}`)), true],
+    ['a few words only', words(['Name:', 'Date', 'of', 'birth:']), false],
+    ['a broken encoding', words(Array.from({ length: 30 }, (_, i) => (i % 3 === 0 ? 'ok' : '\uFFFD\uFFFD'))), false],
+    ['symbols', words(Array.from({ length: 30 }, () => '#%&')), false],
+  ])('%s', (_, given, readable) => {
+    expect(isReadableText(given)).toBe(readable);
   });
 });
 

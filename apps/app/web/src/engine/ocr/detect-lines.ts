@@ -122,9 +122,19 @@ export function fieldsFromPage(reading: PageReading): DetectedField[] {
  */
 export function recognitionScale(width: number, height: number): number {
   const long = Math.max(width, height, 1);
-  if (2 * long > 3000) return 3000 / long;
+  if (2 * long > 2400) return 2400 / long;
   if (2 * long < 1400) return 1400 / long;
   return 2;
+}
+
+/**
+ * Whether a page's own text can be read instead of the page's picture: enough words, most of them made of
+ * letters or digits (a text layer with a broken encoding gives symbols and replacement characters).
+ */
+export function isReadableText(words: readonly PageWord[]): boolean {
+  if (words.length < 20) return false;
+  const plain = words.filter((w) => /[\p{L}\p{N}]/u.test(w.text) && !/[\uFFFD\u0000-\u001F]/u.test(w.text));
+  return plain.length >= 0.8 * words.length;
 }
 
 /** Sizes of the ruled lines looked for on a page rendered `width` pixels wide. */

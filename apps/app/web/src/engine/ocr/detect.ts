@@ -7,6 +7,7 @@ import {
   type DetectedField,
   detectionNote,
   fieldsFromPage,
+  isReadableText,
   type PageReading,
   recognitionScale,
   rulingSizes,
@@ -53,7 +54,7 @@ export function wordsOfBlocks(blocks: readonly TreeBlock[] | null | undefined): 
 
 /**
  * Fields for a flat form: page 1 is rendered, its ruled lines found, its words read (from the page's own text
- * when it has some that gives fields, else by text recognition), and a field made in the blank of each known label.
+ * when it has readable text, else by text recognition), and a field made in the blank of each known label.
  */
 export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, language = 'en'): Promise<DetectionResult> {
   return withPdfJs(bytes, async (doc) => {
@@ -83,8 +84,11 @@ export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, langua
       content.items.filter((item): item is LayerItem & typeof item => 'str' in item),
       viewport.transform,
     );
+    // a page with text of its own is read from it: recognition would only read the same words, more slowly
     const fromLayer = fieldsFromPage(reading(layer));
-    if (fromLayer.length > 0) return { fields: fromLayer, note: detectionNote(fromLayer.length, phrasesOf(layer).length) };
+    if (fromLayer.length > 0 || isReadableText(layer)) {
+      return { fields: fromLayer, note: detectionNote(fromLayer.length, phrasesOf(layer).length) };
+    }
 
     status?.('OCR (detecting fields)…');
     const reader = await readerFor(language, status);
