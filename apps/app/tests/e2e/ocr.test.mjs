@@ -219,7 +219,7 @@ describe('text recognition in the window', () => {
     assert.notEqual(unreadable, 'read');
   });
 
-  test('bad input: an unreadable image rejects with the recogniser’s error; no canvas context gives the empty result', async () => {
+  test('bad input: an unreadable image rejects with the recogniser’s error; a broken PDF with a plain sentence; no canvas context gives the empty result', async () => {
     const got = await app.evaluate(async () => {
       const { identity, ocr, pdf } = await window.ocrTest.engine();
       let unreadable;
@@ -243,7 +243,7 @@ describe('text recognition in the window', () => {
         await ocr.detectFieldsByOcr(new TextEncoder().encode('%PDF-1.7 but nothing else'));
         notPdf = 'opened';
       } catch (e) {
-        notPdf = e?.name;
+        notPdf = e instanceof Error ? e.message : `not an Error: ${e}`;
       }
       // The recogniser still works after the failure.
       const after = await ocr.detectFieldsByOcr(bytes);
@@ -252,7 +252,7 @@ describe('text recognition in the window', () => {
     assert.notEqual(got.unreadable, 'read');
     assert.equal(got.unreadable, 'Error attempting to read image.');
     assert.deepEqual(got.noContext, { fields: [], note: 'no canvas context' });
-    assert.equal(got.notPdf, 'InvalidPDFException');
+    assert.equal(got.notPdf, "This PDF is damaged, so it can't be opened here. Try a fresh copy of the form.");
     assert.equal(got.afterFields, 3);
   });
 
