@@ -298,6 +298,10 @@ def xlsx_shapes(path):
     family["B2"] = "Occupation"
     family["A4"], family["B4"] = "2.", "Occupation"
 
+    controls = wb.create_sheet("Controls")
+    controls["A1"] = "Marital status"
+    controls["A3"] = "Place of birth"
+
     above = wb.create_sheet("Above")
     above["A1"] = "City"
     above["B1"] = "State"
@@ -305,7 +309,22 @@ def xlsx_shapes(path):
     above.merge_cells("D1:E1")
     above["D1"] = "Country"
     above.print_area = "A1:E4"
-    wb.save(path)
+    buf = io.BytesIO()
+    wb.save(buf)
+    # openpyxl writes no form controls: a check box is anchored over B1:C1 of "Controls" as a spreadsheet
+    # program anchors it, in the sheet part itself.
+    xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
+    box = (f'<controls><control shapeId="1025" name="Check Box 1"><controlPr><anchor xmlns:xdr="{xdr}"><from>'
+           '<xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></from><to>'
+           '<xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></to>'
+           '</anchor></controlPr></control></controls>')
+    sheet = f"xl/worksheets/sheet{wb.sheetnames.index('Controls') + 1}.xml"
+    with zipfile.ZipFile(buf) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == sheet:
+                data = data.replace(b"</worksheet>", box.encode() + b"</worksheet>")
+            dst.writestr(item, data)
 
 
 SHEET_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'

@@ -23,6 +23,8 @@ describe('Excel labels write where a person sees the value', () => {
     ['Lists', { A1: 'Last name', A2: 'City' }],
     // The item numbered "1." is about the spouse in all its rows; item "2." is the person's.
     ['Family', { A1: '1.', B1: "Spouse's name", B2: 'Occupation', A4: '2.', B4: 'Occupation', C4: 'Mathematician' }],
+    // A check box over the cell beside a label answers it: nothing is written beside or under it.
+    ['Controls', { A1: 'Marital status', A3: 'Place of birth', B3: 'London' }],
     // Captions over their blanks; nothing right of the print area.
     ['Above', { A1: 'City', A2: 'London', B1: 'State', B2: 'Middlesex', C1: 'ZIP code', C2: 'SW1Y 4JH', D1: 'Country', D2: 'United Kingdom' }],
   ] as const)('sheet %s', (sheet, cells) => {
@@ -31,7 +33,7 @@ describe('Excel labels write where a person sees the value', () => {
 
   it('reports each value written once, in the order of the labels', () => {
     const { created, filled, fields } = result();
-    expect([created, filled]).toEqual([13, 13]);
+    expect([created, filled]).toEqual([14, 14]);
     expect(fields.map((f) => [f.name, f.ontology_key])).toEqual([
       ['First name', 'first_name'],
       ['Date of birth', 'date_of_birth'],
@@ -42,6 +44,7 @@ describe('Excel labels write where a person sees the value', () => {
       ['Surname', 'last_name'],
       ['Gender', 'gender'],
       ['Occupation', 'occupation'],
+      ['Place of birth', 'place_of_birth'],
       ['City', 'city'],
       ['State', 'state'],
       ['ZIP code', 'zip'],

@@ -19,6 +19,14 @@ const LOOK_AHEAD = 3;
 
 const merged = (b: Box) => b.c2 > b.c1 || b.r2 > b.r1;
 
+function underControl(layout: SheetLayout, box: Box): boolean {
+  for (let r = box.r1; r <= box.r2; r++) for (let c = box.c1; c <= box.c2; c++) if (layout.underControl(c, r)) return true;
+  return false;
+}
+
+/** Text in the box, or a form control over it: either way not a blank to write in. */
+const taken = (layout: SheetLayout, textAt: TextAt, box: Box) => textAt(box.c1, box.r1) !== '' || underControl(layout, box);
+
 function boxWidth(layout: SheetLayout, box: Box): number {
   let width = 0;
   for (let c = box.c1; c <= box.c2; c++) width += layout.width(c);
@@ -89,7 +97,8 @@ export function headsSection(layout: SheetLayout, textAt: TextAt, label: Box): b
   return textAt(label.c1, below) === '' && !merged(beside) && textAt(label.c2 + 1, below) !== '';
 }
 
-function blankRight(layout: SheetLayout, textAt: TextAt, label: Box): Box | null {
+/** The blank right of the label; false when a form control there answers the label (nothing else will). */
+function blankRight(layout: SheetLayout, textAt: TextAt, label: Box): Box | null | false {
   let plain: Box | null = null;
   let passed = 0;
   for (let c = label.c2 + 1; inColumns(layout, c) && passed < LOOK_AHEAD && c <= label.c2 + 60; ) {
@@ -98,8 +107,9 @@ function blankRight(layout: SheetLayout, textAt: TextAt, label: Box): Box | null
       continue;
     }
     const box = layout.boxAt(c, label.r1);
-    // A box that begins above the label's row, or text, ends the row's blanks.
-    if (box.r1 < label.r1 || textAt(box.c1, box.r1) !== '') break;
+    if (plain === null && underControl(layout, box)) return false;
+    // A box that begins above the label's row, or one taken, ends the row's blanks.
+    if (box.r1 < label.r1 || taken(layout, textAt, box)) break;
     c = box.c2 + 1;
     if (boxWidth(layout, box) < SPACER_WIDTH) continue;
     if (merged(box)) return box;
@@ -114,7 +124,7 @@ function blankBelow(layout: SheetLayout, textAt: TextAt, label: Box): Box | null
   const row = nextVisibleRow(layout, label.r2);
   if (row === null) return null;
   const box = layout.boxAt(label.c1, row);
-  if (box.c1 !== label.c1 || box.r1 !== row || textAt(box.c1, box.r1) !== '') return null;
+  if (box.c1 !== label.c1 || box.r1 !== row || taken(layout, textAt, box)) return null;
   // An empty drawn box right above the label as well: the caption could belong to either.
   const aboveRow = previousVisibleRow(layout, label.r1);
   if (aboveRow !== null) {
@@ -131,6 +141,7 @@ function blankBelow(layout: SheetLayout, textAt: TextAt, label: Box): Box | null
  */
 export function blankFor(layout: SheetLayout, textAt: TextAt, label: Box, length: number): Box | null {
   const right = blankRight(layout, textAt, label);
+  if (right === false) return null;
   const box = right ?? blankBelow(layout, textAt, label);
   return box !== null && shows(layout, textAt, box, length) ? box : null;
 }

@@ -1,7 +1,7 @@
 // What a sheet shows: merged boxes, hidden and sized columns and rows, the print area. Read once per sheet
 // from its parsed part, so that labels find the blank a person would write in.
 import { columnOf } from './formula-shift';
-import { attrOf, child, childrenNamed, type XmlNode } from './xml';
+import { attrOf, child, childrenNamed, descendants, ownText, type XmlNode } from './xml';
 
 /** A block of cells, columns and rows counted from 1, inclusive. */
 export interface Box {
@@ -22,6 +22,8 @@ export interface SheetLayout {
   height(row: number): number;
   /** The height of a row that sets none. */
   defaultHeight: number;
+  /** Whether a form control (a check box, a drop-down) lies over the cell: whatever is written there is hidden. */
+  underControl(column: number, row: number): boolean;
   /** Where the sheet prints; null when it names no print area (then nothing limits it). */
   printArea: Box | null;
 }
@@ -94,6 +96,20 @@ export function readSheetLayout(worksheet: XmlNode, printArea: Box | null): Shee
     }
   }
 
+  // Controls are anchored from one cell to another, counted from 0.
+  const controls: Box[] = [];
+  for (const anchor of descendants(descendants([worksheet], 'controlPr'), 'anchor')) {
+    const corner = (tag: string) => {
+      const at = child(anchor, tag);
+      const column = at && child(at, 'xdr:col');
+      const row = at && child(at, 'xdr:row');
+      return column && row ? { column: Number(ownText(column)) + 1, row: Number(ownText(row)) + 1 } : null;
+    };
+    const from = corner('from');
+    const to = corner('to');
+    if (from && to) controls.push({ c1: from.column, r1: from.row, c2: to.column, r2: to.row });
+  }
+
   const columnHidden = (column: number) => {
     const info = columnInfo(column);
     return info !== undefined && (info.hidden || info.width === 0);
@@ -104,6 +120,7 @@ export function readSheetLayout(worksheet: XmlNode, printArea: Box | null): Shee
     columnHidden,
     rowHidden: (row) => hiddenRows.has(row),
     width: (column) => (columnHidden(column) ? 0 : (columnInfo(column)?.width ?? defaultWidth)),
+    underControl: (column, row) => controls.some((b) => b.c1 <= column && column <= b.c2 && b.r1 <= row && row <= b.r2),
     height: (row) => (hiddenRows.has(row) ? 0 : (heights.get(row) ?? defaultHeight)),
     defaultHeight,
     printArea,

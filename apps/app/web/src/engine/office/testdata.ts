@@ -193,6 +193,8 @@ export const RICH_PROFILE = {
   date_of_birth: '12/10/1815',
   gender: 'F',
   occupation: 'Mathematician',
+  marital_status: 'Single',
+  place_of_birth: 'London',
   nationality: 'British',
   passport_no: '007',
   phone: '+44 20 7946 0000',
