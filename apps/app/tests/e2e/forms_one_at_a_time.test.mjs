@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { addProfile, chooseProfile, erase, exists, shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
-import { call, eventually, makeWorld, sleep } from './veltrane.mjs';
+import { call, eventually, makeWorld, sleep, strokeOn } from './veltrane.mjs';
 
 // A small signature drawn by ImageMagick: dark ink on white.
 const signaturePng = () =>
@@ -120,6 +120,31 @@ describe('one form and one profile at a time', () => {
     await shot(app, 'one-at-a-time-signature-in-hand');
     await app.execute(() => [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Cancel').click());
     await waitGone(app, '.sign-pad');
+  });
+
+  test('a double click on the sign pad’s "Done" saves one signed copy', async () => {
+    await app.execute(() => document.querySelector('#review [data-pad="pen"]').scrollIntoView({ block: 'center' }));
+    await app.click('#review [data-pad="pen"]');
+    await waitFor(app, '.sign-pad-ink', 30000);
+    await eventually(() => app.execute(() => document.querySelector('.sign-pad-page')?.width > 0), 'the page to render', 30000);
+    await strokeOn(app, '.sign-pad-ink', [[100, 500], [300, 520]]);
+    const before = desktopFiles(world.sandbox.home);
+    const at = await app.execute(() => {
+      const r = document.querySelector('.sign-pad [data-action="done"]').getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    });
+    await app.pointer([
+      { type: 'pointerMove', x: at[0], y: at[1] },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ]);
+    await waitForText(app, '#forms-status', 'Signed / annotated — flattened into the PDF and saved to your Desktop as short-labels-signed.pdf.', 60000);
+    await sleep(1500);
+    assert.deepEqual(desktopFiles(world.sandbox.home).filter((name) => !before.includes(name)), ['short-labels-signed.pdf']);
+    // The signed copy is a document of its own: the review of the form it came from is gone.
+    assert.equal(await exists(app, '#review'), false);
   });
 
   test('a new form is shown from its first page', async () => {

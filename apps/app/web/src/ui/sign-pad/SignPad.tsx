@@ -337,7 +337,14 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
     setSelected(null);
   };
 
+  // One flattening at a time: a double click on "Done" saves one signed copy.
+  const flattening = useRef(false);
+  const [exporting, setExporting] = useState(false);
+
   const done = async () => {
+    if (flattening.current) return;
+    flattening.current = true;
+    setExporting(true);
     setStatus('Flattening your annotations into the PDF…');
     keepInk();
     try {
@@ -358,6 +365,9 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
       onExport(stamped);
     } catch (err) {
       setStatus(`Couldn’t export: ${plainError(err)}`);
+    } finally {
+      flattening.current = false;
+      setExporting(false);
     }
   };
 
@@ -435,7 +445,13 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
             🗑 Delete image
           </button>
         )}
-        <button type="button" data-action="done" style={{ ...styles.button, fontWeight: 700, background: TEAL, borderColor: TEAL, color: '#fff' }} onClick={() => void done()}>
+        <button
+          type="button"
+          data-action="done"
+          disabled={exporting}
+          style={{ ...styles.button, fontWeight: 700, background: TEAL, borderColor: TEAL, color: '#fff', opacity: exporting ? 0.5 : 1 }}
+          onClick={() => void done()}
+        >
           Done — flatten & save
         </button>
         <button type="button" style={styles.button} onClick={onClose}>
