@@ -1,6 +1,7 @@
 // The live form view shows a filled form as its reader will see it: a photo from the vault as the photo,
 // not as an empty box to type over; a check box, a dropdown and a field whose name holds a control character
-// as the form holds them; and an edit typed into that field reaches the saved file.
+// as the form holds them; and edits there (that field, a radio button whose state is named by its place)
+// reach the saved file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -72,7 +73,7 @@ describe('the live form view', () => {
     assert.ok(b2 > 200 && r2 < 60 && g2 < 60, `right of the photo: ${[r2, g2, b2]}`);
   });
 
-  test('the check box, the dropdown and a name with a control character as the form holds them; an edit there is saved', async () => {
+  test('the check box, the dropdown and a name with a control character as the form holds them; edits there are saved', async () => {
     const shown = await app.execute(() => {
       const country = document.querySelector('.form-canvas select[data-field="country_code"]');
       return {
@@ -88,7 +89,9 @@ describe('the live form view', () => {
     await waitFor(app, holder);
     await erase(app, holder);
     await app.type(holder, 'Grace Hopper');
-    await waitForText(app, '#pending-count', '1 change(s) pending · ');
+    // The radio group's buttons stand for "Male" and "Female" (their states are "0" and "1").
+    await app.click('.form-canvas input[data-field="sex"][title="sex: Female"]');
+    await waitForText(app, '#pending-count', '2 change(s) pending · ');
     await app.click('#apply-edits');
     await waitForText(app, '#forms-status', 'Applied your edits', 30000);
     const file = path.join(desktop, 'live-view (1).pdf');
@@ -97,6 +100,7 @@ describe('the live form view', () => {
     assert.equal(read.fields['holder\u001bname'], 'Grace Hopper');
     assert.equal(read.fields.country_code, 'IN');
     assert.equal(read.fields.consent, '/Ja');
+    assert.equal(read.fields.sex, '/1');
     // The applied form still shows its photo.
     await waitFor(app, '.form-canvas img[data-field="photo"]', 30000);
     await shot(app, 'live-view-applied');

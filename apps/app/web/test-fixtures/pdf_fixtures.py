@@ -84,7 +84,8 @@ def add_push_button(path):
 
 def live_view(path):
     """What the live view must read from the form's own objects: a field name holding ESC, a check box whose
-    on-state is "Ja", a dropdown whose export values differ from what it displays, a push button, a photo box."""
+    on-state is "Ja", a dropdown whose export values differ from what it displays, a photo box, a radio group
+    whose states are "0" and "1" with its export values in an option list, a push button."""
     c = canvas.Canvas(path, pagesize=letter)
     f = c.acroForm
     c.setFont("Helvetica", 10)
@@ -97,12 +98,15 @@ def live_view(path):
              width=150, height=20)
     c.drawString(50, 606, "Photo")
     f.textfield(name="photo", x=180, y=560, width=120, height=60, borderWidth=1)
+    c.drawString(50, 526, "Sex")
+    f.radio(name="sex", value="0", selected=False, x=180, y=520, size=14, buttonStyle="circle")
+    f.radio(name="sex", value="1", selected=False, x=260, y=520, size=14, buttonStyle="circle")
     c.showPage()
     c.save()
     add_push_button(path)
 
     from pypdf import PdfReader, PdfWriter
-    from pypdf.generic import NameObject, TextStringObject
+    from pypdf.generic import ArrayObject, NameObject, TextStringObject
 
     writer = PdfWriter()
     writer.clone_reader_document_root(PdfReader(path))
@@ -118,6 +122,9 @@ def live_view(path):
                 down[NameObject("/Ja")] = down.pop("/Yes")
             field[NameObject("/V")] = NameObject("/Ja")
             field[NameObject("/AS")] = NameObject("/Ja")
+        elif field["/T"] == "sex":
+            # states named by their place, export values listed beside them
+            field[NameObject("/Opt")] = ArrayObject([TextStringObject("Male"), TextStringObject("Female")])
     with open(path, "wb") as out:
         writer.write(out)
 

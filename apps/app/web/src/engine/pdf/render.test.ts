@@ -87,7 +87,7 @@ describe('renderFormPage reads each widget through its own field', () => {
     expect(pypdfFields(out)['holder\u001bname']).toBe('Ada Lovelace');
   });
 
-  test('check boxes, dropdowns and buttons as the form holds them', async () => {
+  test('check boxes, dropdowns, radio buttons and push buttons as the form holds them', async () => {
     const widgets = await widgetsOf(fixture('live-view'));
     const byName = (name: string) => widgets.filter((w) => w.name === name);
     // on-state "Ja", set: ticked as listFormFields says
@@ -96,8 +96,15 @@ describe('renderFormPage reads each widget through its own field', () => {
     expect(byName('country_code')).toMatchObject([
       { kind: 'dropdown', value: 'IN', options: ['Germany', 'India'], optionValues: ['DE', 'IN'] },
     ]);
+    // states "0" and "1", export values "Male" and "Female" in the group's option list
+    expect(byName('sex').map((w) => [w.kind, w.value, w.optionValue])).toEqual([
+      ['radio', '', 'Male'],
+      ['radio', '', 'Female'],
+    ]);
+    const chosen = await applyFieldEdits(fixture('live-view'), { sex: byName('sex')[1]?.optionValue ?? '' });
+    expect(pypdfFields(chosen).sex).toBe('/1');
     expect(byName('print')).toEqual([]);
-    expect(widgets.map((w) => w.name).sort()).toEqual(['consent', 'country_code', 'holder\u001bname', 'photo']);
+    expect(widgets.map((w) => w.name).sort()).toEqual(['consent', 'country_code', 'holder\u001bname', 'photo', 'sex', 'sex']);
   });
 
   // The photo box is 120 x 60 units; a picture is kept at up to 5 pixels a unit (600 x 300).
