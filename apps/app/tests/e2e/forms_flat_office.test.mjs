@@ -122,8 +122,8 @@ describe('flat pages, Word and Excel', () => {
   test('a Word file is filled and downloaded, then exported as a PDF on the Desktop', async () => {
     const { 'labels.docx': docx } = officeFixtures(fixtures, 'labels.docx');
     await bring(app, docx);
-    const status = await waitForText(app, '#forms-status', 'from your vault; downloaded as filled.docx to your Downloads folder.', 30000);
-    assert.match(status, /^Filled \d+ of \d+ field\(s\) from your vault; downloaded as filled\.docx to your Downloads folder\. \(.*Full name ✓.*\) — “Export as PDF” below to make a signable PDF\.$/);
+    const status = await waitForText(app, '#forms-status', 'from your vault; downloaded to your Downloads folder as filled.docx (numbered if that name was taken).', 30000);
+    assert.match(status, /^Filled \d+ of \d+ field\(s\) from your vault; downloaded to your Downloads folder as filled\.docx \(numbered if that name was taken\)\. \(.*Full name ✓.*\) — “Export as PDF” below to make a signable PDF\.$/);
     const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.docx');
     await waitForFile(downloaded);
     const read = readOffice('docx', downloaded);
@@ -141,7 +141,7 @@ describe('flat pages, Word and Excel', () => {
   test('an Excel workbook is filled and downloaded; a legacy .doc is refused unread', async () => {
     const { 'labels.xlsx': xlsx } = officeFixtures(fixtures, 'labels.xlsx');
     await bring(app, xlsx);
-    await waitForText(app, '#forms-status', 'downloaded as filled.xlsx to your Downloads folder.', 30000);
+    await waitForText(app, '#forms-status', 'downloaded to your Downloads folder as filled.xlsx (numbered if that name was taken).', 30000);
     const downloaded = path.join(world.sandbox.dirs.downloads, 'filled.xlsx');
     await waitForFile(downloaded);
     assert.ok(JSON.stringify(readOffice('xlsx', downloaded).sheets).includes('Ada Lovelace'));

@@ -314,7 +314,7 @@ describe('one form at a time', () => {
     w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
     await w.flows.bringFile(new File([new Uint8Array([0x50, 0x4b])], 'form.docx'));
     expect(w.state()).toMatchObject({ doc: null, reviewFields: [], office: { kind: 'docx' } });
-    expect(w.state().status).toContain('downloaded as filled.docx to your Downloads folder');
+    expect(w.state().status).toContain('downloaded to your Downloads folder as filled.docx (numbered if that name was taken)');
     await w.flows.exportOfficeAsPdf();
     expect(w.state()).toMatchObject({ doc: new Uint8Array([4]), reviewFields: [], formName: 'filled' });
     expect(w.state().status).toBe(
@@ -439,7 +439,7 @@ describe('the status says what is true', () => {
     const w = world({ save_to_desktop: () => { throw 'no Desktop'; }, save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) });
     await w.flows.bringFile(pdfFile('w4'));
     expect(w.log.downloads).toEqual(['w4.pdf']);
-    expect(w.state().status).toContain('; downloaded as w4.pdf to your Downloads folder. Review');
+    expect(w.state().status).toContain('; downloaded to your Downloads folder as w4.pdf (numbered if that name was taken). Review');
   });
 
   test('a library error text never reaches the error line', async () => {

@@ -33,7 +33,7 @@ export const createdByOcr = (created: number, filled: number, saved: SavedTo): s
   `No form fields found — created ${created} by OCR and filled ${filled} from your vault; ${savedPlace(saved)}. Review & correct the values below before you finalize.`;
 
 export const officeFilled = (filled: number, created: number, kind: string, summary: string): string =>
-  `Filled ${filled} of ${created} field(s) from your vault; downloaded as filled.${kind} to your Downloads folder. (${summary}) — “Export as PDF” below to make a signable PDF.`;
+  `Filled ${filled} of ${created} field(s) from your vault; downloaded to your Downloads folder as filled.${kind} (numbered if that name was taken). (${summary}) — “Export as PDF” below to make a signable PDF.`;
 
 export const officeExported = (kind: string, saved: SavedTo): string =>
   `Exported a PDF from the filled ${kind} (on-device, content export); ${savedPlace(saved)}. It’s previewed below and can be signed/submitted like any PDF.`;

@@ -38,7 +38,7 @@ describe('a re-downloaded copy says where it went', () => {
   it.each([
     [{ path: '/home/u/Desktop/w9-filled (1).pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved to your Desktop as w9-filled (1).pdf.'],
     [{ path: '/home/u/Documents/w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved as /home/u/Documents/w9-filled.pdf.'],
-    [{ downloaded: 'w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — downloaded as w9-filled.pdf to your Downloads folder.'],
+    [{ downloaded: 'w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — downloaded to your Downloads folder as w9-filled.pdf (numbered if that name was taken).'],
   ])('%j', (saved, text) => {
     expect(redownloadedText(form('w9.pdf'), saved)).toBe(text);
   });
