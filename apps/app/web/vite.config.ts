@@ -1,11 +1,12 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 import { ortAssets } from './build/ort-assets';
+import { pdfjsAssets } from './build/pdfjs-assets';
 import { tesseractAssets } from './build/tesseract-assets';
 
 // The build's files are embedded into the program; apps/app/config passes --outDir so they land in the build tree.
 export default defineConfig({
-  plugins: [react(), tesseractAssets(), ortAssets()],
+  plugins: [react(), tesseractAssets(), ortAssets(), pdfjsAssets()],
   base: '/',
   resolve: {
     // ONNX Runtime's plain WebAssembly build rather than the default one with WebGPU support: translation uses the

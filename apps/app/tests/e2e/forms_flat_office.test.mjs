@@ -98,7 +98,22 @@ describe('flat pages, Word and Excel', () => {
     await waitFor(app, '.form-canvas input', 30000);
   });
 
+  test('a Korean form set in a font the file does not carry: its labels are read and its fields made on their lines', async () => {
+    const { korean } = pdfFixtures(fixtures, 'korean');
+    await bring(app, korean);
+    await waitForFile(path.join(desktop, 'korean.pdf'), 'korean.pdf on the Desktop');
+    const status = await waitForText(app, '#forms-status', 'No form fields found — created 4 by OCR and filled 3', 30000);
+    assert.match(status, /saved to your Desktop as korean\.pdf/);
+    const { widgets } = readWidgets(path.join(desktop, 'korean.pdf'));
+    assert.deepEqual(
+      widgets.map((w) => [w.name, w.value, Math.round(w.rect[1])]),
+      [['full_name', 'Ada Lovelace', 718], ['date_of_birth', '12/10/1815', 678], ['nationality', 'British', 638], ['address', '', 598]],
+    );
+    await shot(app, 'forms-korean-filled');
+  });
+
   test('the manual tools: the flat demo page, then fields detected on it and saved under their own name', async () => {
+    const stored = (await call(app, 'list_saved_forms', { profileId })).length;
     await app.click('#forms-tools');
     await waitFor(app, '#tool-demo');
     await app.click('#tool-demo');
@@ -115,7 +130,7 @@ describe('flat pages, Word and Excel', () => {
     assert.match(status, /^Detected \d+ field\(s\) from \d+ OCR lines \(label → nearest input\)\. Created \d+, filled \d+ from the vault;/);
     await waitForFile(path.join(desktop, 'detected-filled.pdf'));
     assert.ok(Object.values(readPdf(path.join(desktop, 'detected-filled.pdf')).fields).includes('Ada Lovelace'));
-    assert.equal((await call(app, 'list_saved_forms', { profileId })).length, 1, 'the tools store nothing under Past forms');
+    assert.equal((await call(app, 'list_saved_forms', { profileId })).length, stored, 'the tools store nothing under Past forms');
     await shot(app, 'forms-demo-detected');
   });
 

@@ -248,6 +248,22 @@ def blanks(path):
     c.save()
 
 
+def korean(path):
+    """A Korean flat form set in a CID font the file does not carry (read through pdf.js's character maps)."""
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.cidfonts import UnicodeCIDFont
+    pdfmetrics.registerFont(UnicodeCIDFont("HYGothic-Medium"))
+    c = canvas.Canvas(path, pagesize=A4)
+    c.setFont("HYGothic-Medium", 16)
+    c.drawString(72, 780, "여권 발급 신청서")
+    c.setFont("HYGothic-Medium", 11)
+    for label, y in (("성명:", 720), ("생년월일:", 680), ("국적:", 640), ("주소:", 600)):
+        c.drawString(72, y, label)
+        c.line(150, y - 2, 480, y - 2)
+    c.showPage()
+    c.save()
+
+
 def rotated(path):
     """Page displayed turned by 90 degrees, with one text field."""
     c = canvas.Canvas(path, pagesize=(400, 300))
@@ -568,6 +584,7 @@ WRITERS = {
     "parties": parties,
     "narrow-boxes": narrow_boxes,
     "blanks": blanks,
+    "korean": korean,
 }
 
 

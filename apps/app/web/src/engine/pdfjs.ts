@@ -26,6 +26,13 @@ function pageWorker(): pdfjs.PDFWorker | undefined {
   return sharedWorker;
 }
 
+// The character maps of fonts a file names but does not carry (much Chinese, Japanese and Korean text): an
+// embedded asset folder in the page; Node (the unit tests) names its own folder before this module is used.
+function characterMaps(): { cMapUrl: string; cMapPacked: true } | Record<string, never> {
+  const folder = inPage ? '/pdfjs/cmaps/' : (globalThis as { pdfjsCMapFolder?: string }).pdfjsCMapFolder;
+  return folder === undefined ? {} : { cMapUrl: folder, cMapPacked: true };
+}
+
 /**
  * Opens a document with pdf.js. pdf.js takes over the buffer it is given, so it always gets its own copy:
  * the caller's bytes stay usable. The caller destroys the document when done (`withPdfJs` does it). A document
@@ -37,6 +44,7 @@ export async function openPdfJs(bytes: PdfBytes): Promise<PdfJsDocument> {
   const header = hasPdfHeader(data);
   const task = pdfjs.getDocument({
     data,
+    ...characterMaps(),
     isEvalSupported: false,
     verbosity: pdfjs.VerbosityLevel.ERRORS,
     ...(worker === undefined ? {} : { worker }),

@@ -11,7 +11,7 @@ import { type LayerItem, wordsOfTextLayer } from './text-layer';
 vi.setConfig({ testTimeout: 60_000 });
 
 // The page drawn by poppler at twice its size, its ruled lines, and its words from its own text.
-async function detect(bytes: Uint8Array) {
+async function detect(bytes: Uint8Array, pageHeight = 792) {
   const pixels = pdftoppmRgba(bytes, 144);
   const words = await withPdfJs(bytes, async (doc) => {
     const page = await doc.getPage(1);
@@ -20,7 +20,7 @@ async function detect(bytes: Uint8Array) {
     return wordsOfTextLayer(items, page.getViewport({ scale: 2 }).transform);
   });
   const rulings = findRulings(pixels, rulingSizes(pixels.width));
-  return fieldsFromPage({ words, rulings, width: pixels.width, height: pixels.height, scale: 2, pageHeight: 792 });
+  return fieldsFromPage({ words, rulings, width: pixels.width, height: pixels.height, scale: 2, pageHeight });
 }
 
 // Each blank as the fixture draws it: [x0, y0, x1, y1] in PDF units.
@@ -61,6 +61,23 @@ describe('blanks of every shape on a printed page', () => {
       expect([name, x >= 0 && y >= 0 && x + w <= 612 && y + h <= 792]).toEqual([name, true]);
       const under = printed.filter((p) => p.x0 < x + w && x < p.x1 && p.y0 < y + h && y < p.y1).map((p) => p.text);
       expect([name, under]).toEqual([name, []]);
+    }
+  });
+});
+
+describe('a Korean form set in a font the file does not carry', () => {
+  test('its labels are read through the character maps and its fields lie on their lines', async () => {
+    const fields = await detect(fixture('korean'), 842);
+    expect(fields.map((f) => [f.name, f.ontology_key])).toEqual([
+      ['성명', 'full_name'],
+      ['생년월일', 'date_of_birth'],
+      ['국적', 'nationality'],
+      ['주소', 'address'],
+    ]);
+    for (const [field, y] of fields.map((f, i) => [f, [718, 678, 638, 598][i] ?? 0] as const)) {
+      expect(Math.abs(field.rect.y - y)).toBeLessThanOrEqual(1);
+      expect(field.rect.x).toBeGreaterThanOrEqual(149);
+      expect(field.rect.x + field.rect.w).toBeLessThanOrEqual(481);
     }
   });
 });

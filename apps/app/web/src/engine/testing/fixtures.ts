@@ -45,7 +45,8 @@ export type FixtureName =
   | 'fallback'
   | 'parties'
   | 'narrow-boxes'
-  | 'blanks';
+  | 'blanks'
+  | 'korean';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
