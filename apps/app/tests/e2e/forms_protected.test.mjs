@@ -1,5 +1,5 @@
 // A person brings a form its owner protected with an owner password only (any reader opens it without
-// asking): it is filled, reviewed on the live form, signed on the pad, and both saved copies keep the
+// asking): it is filled, corrected on the live form, signed on the pad, and every saved copy keeps the
 // original's encryption and permissions, as qpdf reads them. Forms that cannot be filled here are refused in
 // plain words.
 import assert from 'node:assert/strict';
@@ -60,7 +60,7 @@ describe('a form protected by its owner', () => {
     world?.remove();
   });
 
-  test('it is filled and signed, and both copies keep its encryption and permissions', async () => {
+  test('it is filled, edited and signed, and every copy keeps its encryption and permissions', async () => {
     await bring(app, forms['protected-aes256']);
     await waitForText(app, '#forms-status', 'This form already had', 60000);
     const filled = path.join(desktop, 'protected-aes256.pdf');
@@ -76,8 +76,23 @@ describe('a form protected by its owner', () => {
     assert.equal(await app.execute(() => document.querySelector('.form-canvas input[data-field="full_name"]').value), 'Ada Lovelace');
     await shot(app, 'forms-protected-review');
 
+    // An edit typed on the live form is applied and re-exported with the same protection.
+    await app.clear('.form-canvas input[data-field="nationality"]');
+    await app.type('.form-canvas input[data-field="nationality"]', 'English');
+    await waitFor(app, '#apply-edits');
+    // to the middle of the view, clear of the sticky tab bar
+    await app.execute(() => document.querySelector('#apply-edits').scrollIntoView({ block: 'center' }));
+    await app.click('#apply-edits');
+    await waitForText(app, '#forms-status', 'Applied your edits', 60000);
+    const edited = path.join(desktop, 'protected-aes256 (1).pdf');
+    await waitForFile(edited);
+    assert.equal(showEncryption(edited), showEncryption(forms['protected-aes256']));
+    assert.equal(readProtected(edited).fields.nationality, 'English');
+
     // A pen stroke across the name box (x 180-430, y 720-740 on the page; the pad draws 1.3 pixels a unit).
-    await app.click('#review button[title="Draw with the pen — colour & size, undo"]');
+    const pen = '#review button[title="Draw with the pen — colour & size, undo"]';
+    await app.execute((s) => document.querySelector(s).scrollIntoView({ block: 'center' }), pen);
+    await app.click(pen);
     await waitFor(app, '.sign-pad-ink', 60000);
     await eventually(() => app.execute(() => document.querySelector('.sign-pad-page')?.width > 0), 'the page in the pad', 60000);
     await strokeOn(app, '.sign-pad-ink', [[260, 80], [380, 82], [500, 80]]);
@@ -89,7 +104,7 @@ describe('a form protected by its owner', () => {
     // The ink lies over the name box, whose look is now part of the page beneath it.
     const page = renderPage(signed);
     assert.ok(isInk(page(300, 80 / 1.3)) || isInk(page(300, 81 / 1.3)), 'the stroke shows over the field');
-    assert.match(execFileSync('pdftotext', [signed, '-'], { encoding: 'utf8' }), /Ada Lovelace/);
+    assert.match(execFileSync('pdftotext', [signed, '-'], { encoding: 'utf8' }), /Ada Lovelace[\s\S]*English/);
     await shot(app, 'forms-protected-signed');
   });
 
