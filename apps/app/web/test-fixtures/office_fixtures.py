@@ -83,6 +83,28 @@ def placeholders(path):
     handmade_docx(path, body)
 
 
+def aliases(path):
+    # Controls named the way people name them, which only the matcher knows.
+    handmade_docx(path, "".join([
+        para("E-mail: ") + sdt('<w:alias w:val="E-mail"/>', para("x")),
+        sdt('<w:tag w:val="MobileNumber"/>', para("y")),
+        sdt('<w:alias w:val="Spouse\u2019s e-mail"/>', para("z")),
+    ]))
+
+
+def names_matcher(path):
+    wb = openpyxl.Workbook()
+    form = wb.active
+    form.title = "Form"
+    form["A2"], form["A3"] = "E-mail", "Mobile"
+    lists = wb.create_sheet("Lists")
+    lists.sheet_state = "hidden"
+    wb.defined_names.append(DefinedName("Email", attr_text="Form!$B$2"))
+    wb.defined_names.append(DefinedName("Mobile_Number", attr_text="Form!$B$3"))
+    wb.defined_names.append(DefinedName("Full_Name", attr_text="Lists!$A$1"))
+    wb.save(path)
+
+
 def controls_unmatched(path):
     handmade_docx(path, sdt('<w:tag w:val="signature"/>', para("sign here")) + para("Full name: ", "____"))
 
@@ -493,6 +515,8 @@ WRITERS = {
     "content-controls.docx": content_controls,
     "controls-unmatched.docx": controls_unmatched,
     "placeholders.docx": placeholders,
+    "aliases.docx": aliases,
+    "names-matcher.xlsx": names_matcher,
     "labels.docx": labels,
     "nested.docx": nested,
     "shapes.docx": docx_shapes,

@@ -1,8 +1,8 @@
 // Excel workbooks: defined names first, then labels beside or above empty cells.
 import { OfficeError } from './errors';
 import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
-import { keyForLabel, type Profile } from './keys';
-import { valuesForLabels } from './label-values';
+import type { Profile } from './keys';
+import { valuesForLabels, valuesForNames } from './label-values';
 import { xmlCanHold } from './xml-chars';
 import { blankFor, headsSection, labelBox, sectionOf, type TextAt } from './sheet-blanks';
 import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
@@ -194,22 +194,25 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
   const result = emptyFill();
   const partOf = new Map(workbook.sheets.map((sheet) => [sheet.name, sheet.part]));
   const writes = new Map<string, Array<{ ref: string; value: string }>>();
-  for (const { name, formula } of workbook.definedNames) {
-    const key = keyForLabel(name, profile);
-    if (key === null) continue;
+  const hidden = new Set(workbook.sheets.filter((sheet) => sheet.hidden).map((sheet) => sheet.name));
+  // Built-in names (print areas, filters) name no field.
+  const names = workbook.definedNames.filter(({ name }) => !name.startsWith('_xlnm.'));
+  const chosen = valuesForNames(names.map(({ name }) => name), profile);
+  names.forEach(({ name, formula }, i) => {
+    const found = chosen[i];
+    if (!found) return;
     const cell = SINGLE_CELL.exec(formula.trim());
-    if (!cell) continue;
+    if (!cell) return;
     const part = partOf.get(cell[1]!);
-    if (!part) continue;
-    const value = profile.get(key) ?? null;
+    if (!part) return;
     result.created++;
-    result.fields.push({ name, ontology_key: key, value });
-    // A value XML cannot hold is found but not written.
-    if (value === null || !xmlCanHold(value)) continue;
+    result.fields.push({ name, ontology_key: found.key, value: found.value });
+    // A value XML cannot hold, or one on a sheet no one sees, is found but not written.
+    if (found.value === null || !xmlCanHold(found.value) || hidden.has(cell[1]!)) return;
     const queue = writes.get(part) ?? [];
-    queue.push({ ref: cell[2]! + cell[3]!, value });
+    queue.push({ ref: cell[2]! + cell[3]!, value: found.value });
     writes.set(part, queue);
-  }
+  });
   for (const [part, queue] of writes) {
     // A name on a sheet that is missing or has no sheet data is found but not filled.
     const sheet = openSheet(archive, part);

@@ -73,3 +73,17 @@ export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile
     return null;
   });
 }
+
+/**
+ * Per field name (a content control's tag or alias, a defined name), in order: the datum it receives, the key
+ * it stands for with no datum (null value) when the patterns know it but nothing may fill it, or null.
+ */
+export function valuesForNames(names: readonly string[], profile: Profile): Array<{ key: string; value: string | null } | null> {
+  const chosen = valuesForLabels(names.map((label) => ({ label, section: '' })), profile);
+  return names.map((name, i) => {
+    const choice = chosen[i];
+    if (choice) return { key: choice.key, value: choice.value };
+    const key = keyForLabel(name, profile);
+    return key === null ? null : { key, value: null };
+  });
+}

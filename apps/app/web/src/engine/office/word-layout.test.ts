@@ -2,7 +2,7 @@ import { unzipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { fillOfficeForm } from './index';
 import { minimalDocx, paragraphXml, RICH_PROFILE } from './testdata';
-import { libreofficeText, officeFixture, readDocx } from '../testing/office-fixtures';
+import { libreofficeText, officeFixture, readDocx, readXlsx } from '../testing/office-fixtures';
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -60,6 +60,26 @@ describe('Word labels write where a person sees the value', () => {
     for (const shown of [/Passport No\.: 007/, /Mobile: \+44 7700 900123/, /ada@example\.org/, /Lovelace\s+12\/10\/1815/]) {
       expect(text).toMatch(shown);
     }
+  });
+});
+
+describe('named fields through the matcher', () => {
+  it('fills content controls named "E-mail" and "MobileNumber", never one about the spouse', () => {
+    const result = fillOfficeForm(officeFixture('aliases.docx'), 'docx', RICH_PROFILE);
+    expect(result.fields.map((f) => [f.name, f.ontology_key, f.value])).toEqual([
+      ['E-mail', 'email_address', 'ada@example.org'],
+      ['MobileNumber', 'cell_phone', RICH_PROFILE.cell_phone],
+    ]);
+    expect(readDocx(result.data).controls.map((c) => c.text)).toEqual(['ada@example.org', RICH_PROFILE.cell_phone, 'z']);
+  });
+
+  it('fills defined names the matcher knows, and never a cell on a hidden sheet', () => {
+    const result = fillOfficeForm(officeFixture('names-matcher.xlsx'), 'xlsx', RICH_PROFILE);
+    expect([result.created, result.filled]).toEqual([3, 2]);
+    expect(readXlsx(result.data).sheets).toEqual({
+      Form: { A2: 'E-mail', B2: 'ada@example.org', A3: 'Mobile', B3: RICH_PROFILE.cell_phone },
+      Lists: {},
+    });
   });
 });
 

@@ -1,6 +1,7 @@
 // Word documents: content controls first, then labels in table cells and "Label:" paragraphs.
 import { OfficeError } from './errors';
-import { keyForLabel, type Profile } from './keys';
+import type { Profile } from './keys';
+import { valuesForNames } from './label-values';
 import type { FillCounts } from './result';
 import { writeControl } from './word-controls';
 import { fillWordLabels } from './word-labels';
@@ -37,22 +38,24 @@ export function fillWordDocument(tree: XmlNode[], profile: Profile): FillCounts 
 
 function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
   const counts: FillCounts = { created: 0, filled: 0, fields: [] };
+  const controls: Array<{ sdt: XmlNode; name: string }> = [];
   for (const sdt of descendants(tree, 'w:sdt')) {
     const props = child(sdt, 'w:sdtPr');
     if (!props) continue;
     const tag = child(props, 'w:tag');
     const alias = child(props, 'w:alias');
-    const name = (tag && attrOf(tag, 'w:val')) || (alias && attrOf(alias, 'w:val')) || '';
-    const key = keyForLabel(name, profile);
-    if (key === null) continue;
-    const value = profile.get(key) ?? null;
-    counts.created++;
-    counts.fields.push({ name: name || key, ontology_key: key, value });
-    // A value XML cannot hold is found but not written.
-    if (value === null || !xmlCanHold(value)) continue;
-    if (!writeControl(sdt, value)) continue;
-    counts.filled++;
+    controls.push({ sdt, name: (tag && attrOf(tag, 'w:val')) || (alias && attrOf(alias, 'w:val')) || '' });
   }
+  const chosen = valuesForNames(controls.map((c) => c.name), profile);
+  controls.forEach(({ sdt, name }, i) => {
+    const found = chosen[i];
+    if (!found) return;
+    counts.created++;
+    counts.fields.push({ name: name || found.key, ontology_key: found.key, value: found.value });
+    // A value XML cannot hold is found but not written.
+    if (found.value === null || !xmlCanHold(found.value) || !writeControl(sdt, found.value)) return;
+    counts.filled++;
+  });
   return counts;
 }
 

@@ -21,6 +21,8 @@ export type OfficeFixture =
   | 'content-controls.docx'
   | 'controls-unmatched.docx'
   | 'placeholders.docx'
+  | 'aliases.docx'
+  | 'names-matcher.xlsx'
   | 'labels.docx'
   | 'nested.docx'
   | 'shapes.docx'
