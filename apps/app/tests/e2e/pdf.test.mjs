@@ -88,6 +88,55 @@ describe('the PDF engine in the window', () => {
     assert.deepEqual(got.first, ['Full name', 'Full name:']);
   });
 
+  test('a form that left drawing to the reader shows its tick, radio choice, picture and values in pdf.js once filled', async () => {
+    const got = await app.evaluate(async (bytes) => {
+      const { pdf } = await window.veltraneEngine();
+      const photo = document.createElement('canvas');
+      photo.width = 60;
+      photo.height = 60;
+      const g = photo.getContext('2d');
+      g.fillStyle = 'rgb(0,0,255)';
+      g.fillRect(0, 0, 60, 60);
+      const filled = await pdf.fillPdfForm(new Uint8Array(bytes), { full_name: 'Ada Lovelace', photo: photo.toDataURL('image/png') });
+      const edited = await pdf.applyFieldEdits(filled.data, { agree: 'Yes', gender: 'Female' });
+      const canvas = document.createElement('canvas');
+      canvas.id = 'pdf-e2e-needs-appearances';
+      document.body.replaceChildren(canvas);
+      await pdf.renderPage(edited, 0, canvas, 1);
+      const ctx = canvas.getContext('2d');
+      // dark pixels inside a square box (its border left out), at one pixel per unit, y from the top
+      const darkIn = (left, bottom, size) => {
+        const d = ctx.getImageData(left + 4, 792 - bottom - size + 4, size - 8, size - 8).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] < 110 && d[i + 1] < 110 && d[i + 2] < 110) n++;
+        return n;
+      };
+      const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+      // the left edge of the unticked box: its outline is drawn too
+      const edge = ctx.getImageData(258, 792 - 556, 5, 12).data;
+      let outline = 0;
+      for (let i = 0; i < edge.length; i += 4) if (edge[i] < 110 && edge[i + 1] < 110 && edge[i + 2] < 110) outline++;
+      return {
+        outline,
+        agree: darkIn(180, 540, 20),
+        other: darkIn(260, 540, 20),
+        female: darkIn(260, 580, 20),
+        male: darkIn(180, 580, 20),
+        photo: at(200, 792 - 650),
+      };
+    }, fixture('needs-appearances'));
+    if (ARTIFACTS) {
+      fs.mkdirSync(ARTIFACTS, { recursive: true });
+      await app.screenshot(path.join(ARTIFACTS, 'pdf-needs-appearances.png'));
+    }
+    assert.ok(got.agree > 10, `the tick: ${got.agree}`);
+    assert.equal(got.other, 0);
+    assert.ok(got.outline >= 10, `the unticked box's outline: ${got.outline}`);
+    assert.ok(got.female > 10, `the chosen button: ${got.female}`);
+    assert.equal(got.male, 0);
+    assert.deepEqual(got.photo, [0, 0, 255]);
+  });
+
   test('lists a form page\'s widgets at the fitted scale and reads the page text', async () => {
     const got = await app.evaluate(async (bytes) => {
       const { pdf } = await window.veltraneEngine();

@@ -40,20 +40,15 @@ function normalLook(widget: { dict: PDFDict }): PDFObject | undefined {
   return ap instanceof PDFDict ? ap.get(N) : undefined;
 }
 
-function isOn(field: PDFCheckBox | PDFRadioGroup): boolean {
-  const value = field.acroField.V();
-  return value instanceof PDFName && value !== OFF;
-}
-
 function hasValue(field: PDFTextField | PDFDropdown | PDFOptionList): boolean {
   return field instanceof PDFTextField ? (field.getText() ?? '') !== '' : field.getSelected().length > 0;
 }
 
 /**
  * Notes how the form stands when it is loaded; the returned step, run after the engine drew the fields it
- * wrote, finishes the form. Fields it cannot draw keep readers redrawing. An empty field without a look of
- * its own shows empty in every reader and is left so, unless `everyField` asks for all to be drawn (before
- * the fields become part of the pages).
+ * wrote, finishes the form. Fields it cannot draw keep readers redrawing. An empty text or choice field
+ * without a look of its own is left so (forms may have hundreds), unless `everyField` asks for all to be drawn
+ * (before the fields become part of the pages).
  */
 export function appearanceFinisher(doc: PDFDocument, everyField = false): () => Promise<void> {
   const acroForm = doc.catalog.getAcroForm();
@@ -77,8 +72,8 @@ export function appearanceFinisher(doc: PDFDocument, everyField = false): () => 
     for (const field of form.getFields()) {
       try {
         if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) {
-          const wanted = everyField || isOn(field);
-          if (wanted && (field.needsAppearancesUpdate() || lacksOnState(field))) field.defaultUpdateAppearances();
+          // Boxes are few, and one without a look shows in some readers and not in others.
+          if (field.needsAppearancesUpdate() || lacksOnState(field)) field.defaultUpdateAppearances();
           showValue(field);
         } else if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) {
           const valued = hasValue(field);
