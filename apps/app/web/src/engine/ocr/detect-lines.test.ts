@@ -152,6 +152,18 @@ describe('fieldsFromPage', () => {
     expect(fieldsFromPage(page([word('Address', 100, 300), word('Nationality', 100, 400)], [h(100, 1100, 460)]))).toEqual([]);
   });
 
+  it('a label under a section heading that names another person gets no field; under the next section it does', () => {
+    const words = [
+      word("FATHER'S", 100, 100), word('DETAILS', 200, 100),
+      word('Name:', 100, 200),
+      word('APPLICANT', 100, 400), word('DETAILS', 220, 400),
+      word('Name:', 100, 500),
+    ];
+    expect(rects(page(words, [h(100, 700, 222), h(100, 700, 522)]))).toEqual([
+      ['full_name', { page: 0, x: 81, y: 531, w: 269, h: 16 }],
+    ]);
+  });
+
   it('takes phrases at confidence 40 and passes over those below', () => {
     const line = [h(100, 700, 222)];
     expect(fieldsFromPage(page([word('Name:', 100, 200, 39)], line))).toEqual([]);

@@ -78,6 +78,22 @@ export interface PageReading {
   pageHeight: number;
 }
 
+// A section heading: a short phrase naming a section ("Father's details", "EMERGENCY CONTACT"), not a label.
+const HEADING = /\b(details|information|particulars|section|part)\b/i;
+const isHeading = (text: string): boolean =>
+  !/[:：]\s*$/.test(text) && text.split(/\s+/).length <= 6 && (HEADING.test(text) || (/\p{Lu}{3}/u.test(text) && text === text.toUpperCase()));
+
+/** The nearest section heading above a label in its column, or the empty text. */
+export function sectionHeading(label: Phrase, phrases: readonly Phrase[]): string {
+  let best: Phrase | undefined;
+  for (const p of phrases) {
+    if (p === label || p.y1 > label.y0 || p.x0 > label.x0 + (label.y1 - label.y0) * 2 || p.x1 < label.x0) continue;
+    if (!isHeading(p.text)) continue;
+    if (best === undefined || p.y1 > best.y1) best = p;
+  }
+  return best?.text ?? '';
+}
+
 /** The rules that are not strokes of printed letters (those lie within a word's box). */
 function outsideWords(rulings: Rulings, words: readonly Box[]): Rulings {
   const inWord = (r: Box) => words.some((w) => r.x0 >= w.x0 - 2 && r.x1 <= w.x1 + 2 && r.y0 >= w.y0 - 3 && r.y1 <= w.y1 + 3);
@@ -105,6 +121,7 @@ export function fieldsFromPage(reading: PageReading): DetectedField[] {
     // what the cut left out up to the sentence's end counts too: "Name (of father)"
     const clause = phrase.text.split(/[:：]|\.\s|\.$/)[0] ?? '';
     if (OTHER_PARTY.test(clause) || NOT_A_LABEL.test(clause)) continue;
+    if (OTHER_PARTY.test(sectionHeading(phrase, phrases))) continue;
     const own = new Set(phrase.words);
     const words = printed.filter((w) => !own.has(w));
     const blank = blankFor(phrase, endsWithColon(phrase), { words, rulings, width: reading.width, height: reading.height }, margin);
