@@ -176,6 +176,21 @@ def docx_shapes(path):
     d.save(path)
 
 
+def docx_inline(path):
+    # Several blanks on one line: in one run, over several runs, and as tabs.
+    d = docx.Document()
+    d.add_paragraph("Full name: ________  Date of birth: ________")
+    p = d.add_paragraph()
+    p.add_run("Nationality: ")
+    p.add_run("______").underline = True
+    p.add_run("  Passport No.: ______")
+    p = d.add_paragraph()
+    p.add_run("Mobile:").add_tab()
+    p.add_run("E-mail:").add_tab()
+    d.add_paragraph("Time 10:30 ____ no label")
+    d.save(path)
+
+
 def docx_others(path):
     # Places that ask about other people: a row opened by a child's name, a caption table under a request for
     # emergency contacts; and the person's own name beside them.
@@ -521,6 +536,7 @@ WRITERS = {
     "nested.docx": nested,
     "shapes.docx": docx_shapes,
     "others.docx": docx_others,
+    "inline.docx": docx_inline,
     "lo-labels.docx": lo_labels_docx,
     "names.xlsx": names,
     "names-missing.xlsx": lambda path: names(path, missing_parts=True),

@@ -5,6 +5,7 @@ import { valuesForLabels } from './label-values';
 import type { FillCounts } from './result';
 import { xmlCanHold } from './xml-chars';
 import { showsPlaceholder, writeControl } from './word-controls';
+import { inlineBlanks } from './word-inline';
 import { attrOf, child, childrenNamed, childrenOf, descendants, element, setText, tagOf, textIn, textNode, textValue, type XmlNode } from './xml';
 
 // "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon; or
@@ -177,10 +178,16 @@ function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: Ce
       if (tag === 'w:p') {
         const text = formText(node).trim();
         const match = LABEL_LINE.exec(text);
-        // Two blanks in one line ("Date: ___ Time: ___") are not one label.
-        if (match && !/__/.test(match[1]!)) {
+        const where = cell ? (sections.get(cell) ?? section) : section;
+        const inline = inlineBlanks(node);
+        if (inline.length > 0) {
           const look = labelLook(node);
-          const where = cell ? (sections.get(cell) ?? section) : section;
+          for (const blank of inline) {
+            labels.push({ text: blank.label, section: where, cell, target: undefined, write: (value) => blank.write(value, (t) => textRun(t, look)) });
+          }
+        } else if (match && !/__/.test(match[1]!)) {
+          // Two blanks in one line ("Date: ___ Time: ___") are not one label.
+          const look = labelLook(node);
           const control = placeholderIn(node);
           const write = (value: string) => {
             if (!control || !writeControl(control, value)) childrenOf(node).push(textRun(` ${value}`, look));

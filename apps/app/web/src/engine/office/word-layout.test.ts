@@ -99,6 +99,22 @@ describe('blanks drawn as placeholders or lines', () => {
   });
 });
 
+describe('several blanks on one line', () => {
+  it('fills each label\'s blank in one run, over several runs and after tabs, and no line without labels', () => {
+    const result = fillOfficeForm(officeFixture('inline.docx'), 'docx', RICH_PROFILE);
+    expect(result.fields.map((f) => f.name)).toEqual(['Full name', 'Date of birth', 'Nationality', 'Passport No.', 'Mobile', 'E-mail']);
+    const doc = readDocx(result.data);
+    expect(doc.paragraphs).toEqual([
+      'Full name: ________ Ada Lovelace  Date of birth: ________ 12/10/1815',
+      'Nationality: ______ British  Passport No.: ______ 007',
+      `Mobile:\t ${RICH_PROFILE.cell_phone} E-mail:\t ada@example.org`,
+      'Time 10:30 ____ no label',
+    ]);
+    // The underlined blank stays a run of its own; the value after it is not underlined.
+    expect(doc.runs[1]!.map((run) => run.text)).toEqual(['Nationality: ', '______', ' British', '  Passport No.: ______', ' 007']);
+  });
+});
+
 describe('what the Word fill leaves alone', () => {
   it("never gives the person's data to a row opened by another person or to a caption under a request for others", () => {
     const result = fillOfficeForm(officeFixture('others.docx'), 'docx', RICH_PROFILE);

@@ -27,6 +27,7 @@ export type OfficeFixture =
   | 'nested.docx'
   | 'shapes.docx'
   | 'others.docx'
+  | 'inline.docx'
   | 'lo-labels.docx'
   | 'names.xlsx'
   | 'names-missing.xlsx'
