@@ -59,6 +59,10 @@ describe('a right-to-left interface with Latin data', () => {
       assert.equal(drawn.direction, 'ltr', `${key} is laid out left to right`);
       assert.ok(drawn.firstLeft < drawn.lastLeft, `${key}: “${value[0]}” is drawn before “${value.at(-1)}”`);
     }
+    // The program's own English lines keep their order too: the full stop at the end, not the start.
+    const line = await drawnOrder(app, '#backup p');
+    assert.match(line.text, /There is no plaintext export\.$/);
+    assert.ok(line.firstLeft < line.lastLeft, `“${line.text}” is drawn in its order`);
     await shot(app, 'rtl-ar-vault');
   });
 
@@ -116,8 +120,8 @@ describe('a right-to-left interface with Latin data', () => {
     await app.click('#error-line');
   });
 
-  test('the changed screens in Hindi and English', async () => {
-    for (const lang of ['hi', 'en']) {
+  test('the changed screens in Arabic, Hindi and English', async () => {
+    for (const lang of ['ar', 'hi', 'en']) {
       await choose(app, '#uilang', lang);
       await eventually(() => app.execute((l) => document.documentElement.lang === l, lang), `the page in ${lang}`);
       await app.execute(() => window.scrollTo(0, 0));

@@ -21,7 +21,7 @@ import { LockScreen } from './ui/shell/LockScreen';
 import { applyLanguage, startLanguage } from './ui/shell/start';
 import { removalOpen, type Tab, tabEnabled } from './ui/shell/state';
 import { useShell } from './ui/shell/useShell';
-import { colors, sans } from './ui/style';
+import { colors, sans, textBlocksCss } from './ui/style';
 import { UpdateBanner } from './ui/update/UpdateBanner';
 import { useUpdate } from './ui/update/useUpdate';
 import type { IdentityReader } from './ui/vault/identity-reader';
@@ -122,10 +122,12 @@ function Screen() {
   const chooseUiLang = useCallback((code: string) => dispatch({ type: 'uiLang', code }), [dispatch]);
 
   const page = { fontFamily: sans, color: colors.text } as const;
+  const textBlocks = <style>{textBlocksCss}</style>;
 
   if (state.locked) {
     return (
       <div style={page}>
+        {textBlocks}
         <LockScreen
           t={t}
           uiLang={state.uiLang}
@@ -143,6 +145,7 @@ function Screen() {
   const chosen = state.profiles.find((profile) => profile.id === state.chosen);
   return (
     <div style={{ ...page, maxWidth: 'min(1600px, 96vw)', margin: '0 auto', padding: '28px 20px 64px', boxSizing: 'border-box' }}>
+      {textBlocks}
       {update.banner && update.offer !== null && (
         <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
       )}

@@ -76,3 +76,8 @@ export const note: CSSProperties = { fontSize: 13, color: colors.grey, lineHeigh
 export const statusGreen: CSSProperties = { color: colors.green, fontSize: 14, marginTop: 10 };
 
 export const rule: CSSProperties = { border: 0, borderTop: `1px solid ${colors.border}`, margin: '14px 0' };
+
+// Every line of text takes its direction from its own first letters, so the program's English lines keep their
+// order (a full stop at their end) in a right-to-left window, and translated lines keep theirs.
+export const textBlocksCss =
+  '#root :is(p, li, h1, h2, h3, summary, td, th, label, button, div, span) { unicode-bidi: plaintext; }';

@@ -25,6 +25,7 @@ export function BackupSection(p: {
           type="password"
           value={p.passphrase}
           placeholder="backup passphrase (remember it!)"
+          dir="auto"
           onChange={(e) => p.onPassphrase(e.target.value)}
           style={{ ...input, flex: '0 1 280px' }}
         />

@@ -21,6 +21,7 @@ export function CompanionSection(p: {
           id="extension-id"
           value={p.extensionId}
           placeholder="extension id (e.g. abcdef…)"
+          dir="ltr"
           onChange={(e) => p.onExtensionId(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 340px' }}
         />

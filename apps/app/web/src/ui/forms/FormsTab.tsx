@@ -120,6 +120,7 @@ function SubmitField({ forms }: { forms: FormsScreen }) {
           id="submit-url"
           style={{ ...input, flex: '1 1 320px' }}
           placeholder="Submission URL (vendor / gov site)"
+          dir="auto"
           value={state.submitUrl}
           onChange={(e) => set({ submitUrl: e.target.value })}
         />

@@ -57,6 +57,7 @@ export function ProfilesSection(p: ProfilesProps) {
           id="new-profile"
           value={p.newName}
           placeholder="New profile name (e.g. Priya)"
+          dir="auto"
           onChange={(e) => p.onNewName(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter') p.onAdd();
