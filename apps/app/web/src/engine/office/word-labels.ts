@@ -130,13 +130,21 @@ function tableLabels(body: readonly XmlNode[], labels: Label[], sections: CellSe
   visit(body);
 }
 
+/** Whether the cell's text is followed by empty paragraphs: room to write in. */
+function endsInRoom(cell: XmlNode): boolean {
+  const paragraphs = descendants(childrenOf(cell), 'w:p');
+  const last = paragraphs[paragraphs.length - 1];
+  return paragraphs.length > 1 && last !== undefined && formText(last).trim() === '';
+}
+
 function readTable(table: XmlNode, before: string, labels: Label[], sections: CellSections): void {
   const rows = childrenNamed(table, 'w:tr');
   let section = before;
   rows.forEach((row, r) => {
     const cells = childrenNamed(row, 'w:tc');
-    // A row of one cell across the table heads the rows under it.
-    if (cells.length === 1 && !blank(cells[0]!)) section = wordText(cells[0]!).trim();
+    // A row of one cell across the table heads the rows under it, unless it leaves room to write in itself
+    // ("Child's permanent address:" over empty lines).
+    if (cells.length === 1 && !blank(cells[0]!) && !endsInRoom(cells[0]!)) section = wordText(cells[0]!).trim();
     // A row opened by "Child's name" asks about the child in its other cells too.
     const opener = cells.length > 1 ? wordText(cells[0]!).trim() : '';
     let column = 0;
