@@ -1,5 +1,5 @@
 import { AnnotationMode } from 'pdfjs-dist';
-import { PSM } from 'tesseract.js';
+import { PSM, type RecognizeOptions } from 'tesseract.js';
 
 import type { PdfBytes } from '../pdf-bytes';
 import { withPdfJs } from '../pdfjs';
@@ -92,13 +92,11 @@ export async function detectFieldsByOcr(bytes: PdfBytes, status?: Status, langua
 
     status?.('OCR (detecting fields)…');
     const reader = await readerFor(language, status);
-    const worker = reader.worker;
-    // Sparse text finds the short labels scattered over a form; the worker is shared, so its default comes back.
-    await worker.setParameters({ tessedit_pageseg_mode: PSM.SPARSE_TEXT });
-    const { data } = await worker
-      .recognize(canvas, {}, { blocks: true })
-      .catch((report: unknown) => Promise.reject(recogniserError(report)))
-      .finally(() => worker.setParameters({ tessedit_pageseg_mode: PSM.SINGLE_BLOCK }));
+    // Sparse text finds the short labels scattered over a form; set for this reading only (the worker is shared).
+    const sparse = { tessedit_pageseg_mode: PSM.SPARSE_TEXT } as Partial<RecognizeOptions>;
+    const { data } = await reader.worker
+      .recognize(canvas, sparse, { blocks: true })
+      .catch((report: unknown) => Promise.reject(recogniserError(report)));
     const words = wordsOfBlocks(data.blocks as TreeBlock[] | null);
     const fields = fieldsFromPage(reading(words));
     const note = detectionNote(fields.length, phrasesOf(words).length);
