@@ -129,8 +129,11 @@ export function boxBelow(label: Box, page: PageLayout): Box | undefined {
   const headed = page.rulings.horizontal.some(
     (h) => h.y1 <= label.y0 + 2 && label.y0 - h.y1 <= 2 * unit && h.x0 <= label.x0 + unit && h.x1 >= label.x1,
   );
-  // a rule under some text is a box only with a side or a top: else it may as well end a paragraph
-  if (leftSide === undefined && !headed) return undefined;
+  // a rule under some text is a blank only with a side or a top, or when it is a writing line of its own close
+  // under the label; else it may as well end a paragraph or a section
+  const writingLine =
+    rule.y0 - labelBottom <= 2.5 * unit && Math.abs(rule.x0 - label.x0) <= 2 * unit && rule.x1 - rule.x0 <= 0.7 * page.width;
+  if (leftSide === undefined && !headed && !writingLine) return undefined;
   let x0 = Math.max(rule.x0, leftSide ? leftSide.x1 : label.x0 - gap) + gap;
   for (const w of page.words) if (overlaps(top, bottom, w.y0, w.y1) && w.x1 <= label.x0) x0 = Math.max(x0, w.x1 + gap);
   const x1 = Math.min(rule.x1, rightStop(label.x0, top, bottom, page)) - gap;

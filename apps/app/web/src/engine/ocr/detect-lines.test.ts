@@ -148,8 +148,16 @@ describe('fieldsFromPage', () => {
     expect(fieldsFromPage(page([word('Phone:', 1150, 300)]))).toEqual([]);
   });
 
+  it('a writing line of its own under the label: the field sits on it', () => {
+    expect(rects(page([word('Address', 100, 300)], [h(100, 700, 360)]))).toEqual([
+      ['address', { page: 0, x: 53.5, y: 612.5, w: 293, h: 18.5 }],
+    ]);
+  });
+
   it('no field where no blank is found: a label in running text, and a rule under a paragraph', () => {
     expect(fieldsFromPage(page([word('Address', 100, 300), word('Nationality', 100, 400)], [h(100, 1100, 460)]))).toEqual([]);
+    // a rule across the page further down ends a section
+    expect(fieldsFromPage(page([word('Address', 100, 300)], [h(60, 1160, 370)]))).toEqual([]);
   });
 
   it('a label under a section heading that names another person gets no field; under the next section it does', () => {
