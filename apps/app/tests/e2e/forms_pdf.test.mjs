@@ -137,7 +137,9 @@ describe('bringing a fillable PDF', () => {
     await app.click('#lock-now');
     await waitFor(app, '#lock-input');
     await unlockWith(app, 'copper kettle 42');
-    // No profile is chosen after unlocking; the pills are on the first tab.
+    // No profile is chosen after unlocking: the forms tab, still current, says what to do instead of staying blank.
+    await waitForText(app, '#forms-no-profile', 'Choose a profile first, on the Profile & Vault tab.');
+    // The pills are on the first tab.
     await app.click('#tab-setup');
     await chooseProfile(app, 'Ada');
     await app.click('#tab-forms');

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { FormFieldInfo } from '../../engine/pdf';
-import { filledCount, learnRows, translatableValue } from './review';
+import { displayLabel, filledCount, learnRows, translatableValue } from './review';
 
 const text = (name: string, label = name, value = ''): FormFieldInfo => ({ name, label, kind: 'text', value });
 
@@ -68,4 +68,13 @@ test.each([
 test('filledCount counts fields with a value other than empty and Off', () => {
   const fields = [text('a', 'a', 'x'), text('b'), { ...text('c'), kind: 'check' as const, value: 'Off' }, { ...text('d'), kind: 'check' as const, value: 'Yes' }];
   expect(filledCount(fields)).toBe(2);
+});
+
+test.each([
+  ['a label of its own', { name: 'topmostSubform[0].Page1[0].f1_01[0]', label: 'Name of entity/individual' }, 'Name of entity/individual'],
+  ['a name only, with the form’s bookkeeping', { name: 'topmostSubform[0].Page1[0].c1_1[0]', label: 'topmostSubform[0].Page1[0].c1_1[0]' }, 'c1_1'],
+  ['a plain name', { name: 'agree', label: 'agree' }, 'agree'],
+  ['no label at all', { name: 'zip', label: '' }, 'zip'],
+])('a field shown by %s', (_what, field, shown) => {
+  expect(displayLabel({ ...field, kind: 'check', value: 'Off' })).toBe(shown);
 });
