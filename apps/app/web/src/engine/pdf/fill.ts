@@ -17,7 +17,7 @@ import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
 import type { FieldDecision } from '../matcher';
 import { assignByNearbyLabels, nearestLabel, sectionAbove } from '../nearby-labels';
-import type { NearbyField } from '../nearby-labels';
+import type { NearbyAssignment, NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
 import { alternateName, documentFields } from './fields';
@@ -152,23 +152,36 @@ async function sealed<R extends { data: Uint8Array }>(result: R, seal: Seal): Pr
 
 async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<FillResult>> {
   const profile = new Map(profileEntries(profileValues));
-  const doc = await loadPdf(bytes);
-  const finishForm = appearanceFinisher(doc);
-  const form = doc.getForm();
-  const fields = form.getFields();
-  const names = fields.map((f) => f.getName());
+  let doc = await loadPdf(bytes);
+  let finishForm = appearanceFinisher(doc);
   const text = new PageText(bytes);
+  const opened = doc.getForm().getFields();
+  const openedNames = opened.map((f) => f.getName());
 
-  if (isOpaqueForm(fields, names)) {
+  if (isOpaqueForm(opened, openedNames)) {
+    let touched = false;
     try {
-      const nearby = await nearbyFilling(bytes, profile, text);
-      const baseline = names.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
-      if (nearby.result.filled > baseline) return { result: { ...nearby.result, formLang: await textLanguage(text) }, doc: nearby.doc };
+      const baseline = openedNames.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
+      const plan = nearbyPlan(doc, await text.every(), profile);
+      // Each assignment fills one field at most: when there are no more of them than the names alone fill, the
+      // printed labels cannot win, and the document is left untouched for the ordinary strategies.
+      if (plan.assignments.length > baseline) {
+        touched = true;
+        const nearby = await nearbyWrite(doc, plan, finishForm);
+        if (nearby.filled > baseline) return { result: { ...nearby, formLang: await textLanguage(text) }, doc };
+      }
     } catch {
-      // the ordinary strategies below, on the untouched document
+      // the ordinary strategies below
+    }
+    if (touched) {
+      doc = await loadPdf(bytes);
+      finishForm = appearanceFinisher(doc);
     }
   }
 
+  const form = doc.getForm();
+  const fields = form.getFields();
+  const names = fields.map((f) => f.getName());
   const writer = appearanceWriter(doc);
   let count = 0;
   const textFields = fields.filter((f): f is PDFTextField => f instanceof PDFTextField);
@@ -367,12 +380,22 @@ export async function fillByNearbyLabels(
 async function nearbyFilling(
   bytes: PdfBytes,
   profileValues: ProfileValues,
-  text: PageText = new PageText(bytes),
 ): Promise<Filling<NearbyFillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
-  const items = await text.every();
+  const plan = nearbyPlan(doc, await new PageText(bytes).every(), profile);
+  return { result: await nearbyWrite(doc, plan, finishForm), doc };
+}
+
+interface NearbyPlan {
+  byId: Map<string, PDFField>;
+  opaque: NearbyField[];
+  assignments: NearbyAssignment[];
+}
+
+/** Which value or option each field with a widget takes from the label printed beside it; reads only. */
+function nearbyPlan(doc: PDFDocument, items: readonly PageTextItem[], profile: ReadonlyMap<string, string>): NearbyPlan {
   const byId = new Map<string, PDFField>();
   const opaque: NearbyField[] = [];
   for (const field of doc.getForm().getFields()) {
@@ -393,6 +416,11 @@ async function nearbyFilling(
     opaque.push({ id, kind: choice ? 'choice' : 'text', page: first.page, rect: first.rect, options, widgets });
   }
   const { assignments } = assignByNearbyLabels(opaque, items, profile, matchFieldValues);
+  return { byId, opaque, assignments };
+}
+
+async function nearbyWrite(doc: PDFDocument, plan: NearbyPlan, finishForm: () => Promise<void>): Promise<NearbyFillResult> {
+  const { byId, opaque, assignments } = plan;
   const writer = appearanceWriter(doc);
   let count = 0;
   for (const a of assignments) {
@@ -415,8 +443,5 @@ async function nearbyFilling(
   }
   const unencodable = await writer.finish();
   await finishForm();
-  return {
-    result: { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable },
-    doc,
-  };
+  return { filled: count - unencodable.length, total: opaque.length, data: await doc.save(SAVE_AS_DRAWN), unencodable };
 }
