@@ -55,3 +55,8 @@ test('a brought document folds the chooser away; a download that brought nothing
   expect(formsReducer(open, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' }).chooserOpen).toBe(false);
   expect(formsReducer(open, { type: 'set', patch: { status: 'Downloaded, but it isn’t a PDF or image.' } }).chooserOpen).toBe(true);
 });
+
+test('a sign pad asked for while there was no document never opens later over the next one', () => {
+  const asked = formsReducer(initialForms, { type: 'set', patch: { signPadOpen: true } });
+  expect(formsReducer(asked, { type: 'document', doc: new Uint8Array([1]), name: 'filled' }).signPadOpen).toBe(false);
+});
