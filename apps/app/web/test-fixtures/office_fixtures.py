@@ -206,6 +206,17 @@ def docx_others(path):
     e.style = "Table Grid"
     e.cell(0, 0).text = "Name"
     e.cell(0, 1).text = "Mobile"
+    d.add_paragraph()
+    # A one-cell row with room to write in is a field, not a heading; one without is the heading of what follows.
+    f = d.add_table(rows=4, cols=2)
+    f.style = "Table Grid"
+    room = f.cell(0, 0).merge(f.cell(0, 1))
+    room.text = "Child\u2019s home address:"
+    room.add_paragraph()
+    room.add_paragraph()
+    f.cell(1, 0).text = "E-mail"
+    f.cell(2, 0).merge(f.cell(2, 1)).text = "Emergency contact"
+    f.cell(3, 0).text = "Mobile"
     d.save(path)
 
 

@@ -122,6 +122,8 @@ function tableLabels(body: readonly XmlNode[], labels: Label[], sections: CellSe
         if (text !== '') before = text;
       } else if (tag === 'w:tbl') {
         readTable(node, before, labels, sections);
+        // Text before an earlier table heads nothing after it.
+        before = '';
       } else if (tag !== undefined) {
         visit(childrenOf(node));
       }

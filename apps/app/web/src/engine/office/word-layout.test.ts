@@ -121,6 +121,7 @@ describe('what the Word fill leaves alone', () => {
     expect(result.fields.map((f) => [f.name, f.value])).toEqual([
       ['Your name', 'Ada Lovelace'],
       ['Telephone', RICH_PROFILE.cell_phone],
+      ['E-mail', 'ada@example.org'],
     ]);
     expect(readDocx(result.data).tables).toEqual([
       [
@@ -130,6 +131,14 @@ describe('what the Word fill leaves alone', () => {
       [
         ['Name', 'Mobile'],
         ['', ''],
+      ],
+      [
+        // The child's address row leaves room to write in: it heads nothing, and the e-mail under it is the
+        // person's; the emergency contact's row heads the mobile under it.
+        ['Child\u2019s home address:\n\n', 'Child\u2019s home address:\n\n'],
+        ['E-mail', 'ada@example.org'],
+        ['Emergency contact', 'Emergency contact'],
+        ['Mobile', ''],
       ],
     ]);
   });
