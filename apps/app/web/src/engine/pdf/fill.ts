@@ -163,9 +163,9 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
     try {
       const baseline = openedNames.filter((n) => (matchFieldValues(profile, [{ label: n }])[0] ?? '') !== '').length;
       const plan = nearbyPlan(doc, await text.every(), profile);
-      // Each assignment fills one field at most: when there are no more of them than the names alone fill, the
-      // printed labels cannot win, and the document is left untouched for the ordinary strategies.
-      if (plan.assignments.length > baseline) {
+      // Each assignment a field can take fills one field at most: when there are no more of them than the names
+      // alone fill, the printed labels cannot win, and the document is left untouched for the ordinary strategies.
+      if (plan.assignments.filter((a) => takes(plan.byId.get(a.id), a)).length > baseline) {
         touched = true;
         const nearby = await nearbyWrite(doc, plan, finishForm);
         if (nearby.filled > baseline) return { result: { ...nearby, formLang: await textLanguage(text) }, doc };
@@ -419,24 +419,42 @@ function nearbyPlan(doc: PDFDocument, items: readonly PageTextItem[], profile: R
   return { byId, opaque, assignments };
 }
 
+/**
+ * Whether the assignment can be written into the field: an option into a choice, text into a text field that
+ * holds that many characters (a longer text is refused), a picture into any text field.
+ */
+function takes(field: PDFField | undefined, a: NearbyAssignment): field is PDFTextField | PDFChoice {
+  if (field === undefined || field.isReadOnly()) return false;
+  if (a.option !== undefined && a.option !== null) {
+    return field instanceof PDFDropdown || field instanceof PDFOptionList || field instanceof PDFRadioGroup;
+  }
+  if (!(field instanceof PDFTextField)) return false;
+  if (isImageValue(a.value) || a.value === '') return true;
+  try {
+    const max = field.getMaxLength();
+    return max === undefined || a.value.length <= max;
+  } catch {
+    return false;
+  }
+}
+
+type PDFChoice = PDFDropdown | PDFOptionList | PDFRadioGroup;
+
 async function nearbyWrite(doc: PDFDocument, plan: NearbyPlan, finishForm: () => Promise<void>): Promise<NearbyFillResult> {
   const { byId, opaque, assignments } = plan;
   const writer = appearanceWriter(doc);
   let count = 0;
   for (const a of assignments) {
     const field = byId.get(a.id);
-    if (field === undefined || field.isReadOnly()) continue;
+    if (!takes(field, a)) continue;
     try {
-      if (a.option !== undefined && a.option !== null) {
-        if (field instanceof PDFDropdown || field instanceof PDFOptionList || field instanceof PDFRadioGroup) {
-          field.select(a.option);
-          writer.note(field, a.option);
-          count++;
-        }
-      } else if (field instanceof PDFTextField) {
+      if (field instanceof PDFTextField) {
         await writeText(doc, field, a.value, writer);
-        count++;
+      } else {
+        field.select(a.option ?? '');
+        writer.note(field, a.option ?? '');
       }
+      count++;
     } catch {
       // refused: left as it was
     }
