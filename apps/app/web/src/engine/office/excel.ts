@@ -3,6 +3,7 @@ import { OfficeError } from './errors';
 import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 import type { Profile } from './keys';
 import { valuesForLabels, valuesForNames } from './label-values';
+import { labelJudge, labelLike, labelStrings, mayHoldLabels } from './sheet-prefilter';
 import { xmlCanHold } from './xml-chars';
 import { blankFor, headsSection, labelBox, sectionOf, type TextAt } from './sheet-blanks';
 import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
@@ -16,6 +17,8 @@ import {
   descendants,
   element,
   ownText,
+  checkedText,
+  parseChecked,
   parsePart,
   tagOf,
   textIn,
@@ -77,9 +80,9 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
 export const workbookTarget = (target: string): string => 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, '');
 
 /** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
-function openSheet(archive: ZipArchive, part: string | null): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
+function openSheet(archive: ZipArchive, part: string | null, checked?: string): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
   if (part === null || !archive.has(part)) return null;
-  const tree = parsePart(archive.read(part), part);
+  const tree = checked === undefined ? parsePart(archive.read(part), part) : parseChecked(checked, part);
   const root = tree.find((node) => tagOf(node) === 'worksheet');
   const data = root && child(root, 'sheetData');
   return root && data ? { tree, root, data } : null;
@@ -233,8 +236,6 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
   return result;
 }
 
-const MAX_LABEL_LENGTH = 60;
-
 interface OpenedSheet {
   part: string;
   tree: XmlNode[];
@@ -254,9 +255,14 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
 
   // Every visible label that has a visible blank, on every visible sheet, in workbook and document order.
   const labels: Array<{ sheet: OpenedSheet; text: string; box: Box; section: string }> = [];
+  const judge = labelJudge(profile);
+  const labelIndexes = labelStrings(shared, judge);
   workbook.sheets.forEach(({ part, hidden }, position) => {
-    if (hidden) return;
-    const opened = openSheet(archive, part);
+    if (hidden || part === null || !archive.has(part)) return;
+    // A sheet holding nothing that could be a label is only checked, not parsed.
+    const text = checkedText(archive.read(part), part);
+    if (!mayHoldLabels(text, labelIndexes, judge)) return;
+    const opened = openSheet(archive, part, text);
     if (!opened || part === null) return;
     const layout = readSheetLayout(opened.root, areas.get(position) ?? null);
     const grid = sheetGrid(opened.data, shared);
@@ -264,7 +270,7 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     const textAt = textAtOf(grid);
     for (const [ref, text] of grid) {
       // A label has words; numbers and longer texts (instructions, questions) are not labels.
-      if (text.length > MAX_LABEL_LENGTH || !/\p{L}/u.test(text)) continue;
+      if (!labelLike(text)) continue;
       const at = parseRef(ref);
       const box = at && labelBox(layout, at.column, at.row);
       if (!box || headsSection(layout, textAt, box) || blankFor(layout, textAt, box, 1) === null) continue;

@@ -28,8 +28,8 @@ const PREFIX = XML_OPTIONS.attributeNamePrefix;
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 const encoder = new TextEncoder();
 
-/** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
-export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
+/** The part's text; a part that is not UTF-8, declares a DOCTYPE or is not well-formed throws naming the part. */
+export function checkedText(bytes: Uint8Array, part: string): string {
   let text: string;
   try {
     text = utf8.decode(bytes);
@@ -45,6 +45,16 @@ export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
     const { msg, line, col } = verdict.err;
     throw new OfficeError('xml', `${part} does not parse: ${msg} (line ${line}, column ${col}).`);
   }
+  return text;
+}
+
+/** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
+export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
+  return parseChecked(checkedText(bytes, part), part);
+}
+
+/** Parses the text checkedText gave for the part. */
+export function parseChecked(text: string, part: string): XmlNode[] {
   try {
     return new XMLParser(XML_OPTIONS).parse(text) as XmlNode[];
   } catch (e) {
