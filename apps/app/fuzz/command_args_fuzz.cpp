@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> names{"absent"};
   if (tree.is_object()) {
     for (const auto& [key, value] : tree.items()) {
-      if (names.size() < 4) names.push_back(key);
+      if (names.size() < 4 && key != names.front()) names.push_back(key);  // a command names each key once
     }
   }
   const std::vector<std::string_view> keys(names.begin(), names.end());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "json_scan.h"
+
 namespace vtn {
 namespace {
 
@@ -11,9 +13,9 @@ using nlohmann::json;
 
 constexpr std::string_view kNotJson = "the call's body is not valid JSON";
 
-// Events of nlohmann's streaming parser. Depth counts the containers open; the top-level object's values
+// Events of the one-pass scan (json_scan.h). Depth counts the containers open; the top-level object's values
 // are at depth 1, the elements of a byte array being read at depth 2.
-class Picker final : public nlohmann::json_sax<json> {
+class Picker final : public ScanHandler {
  public:
   Picker(std::span<const std::string_view> keys, std::span<const ArgKind> kinds, std::span<PickedArg> out)
       : keys_(keys), kinds_(kinds), out_(out) {}
@@ -89,6 +91,9 @@ class Picker final : public nlohmann::json_sax<json> {
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  bool wants_value() const override { return at_byte_element() || at_wanted_value(); }
+  bool wants_key() const override { return depth_ == 1 && top_object_; }
 
  private:
   ArgKind kind_of_slot(int slot) const { return kinds_[static_cast<std::size_t>(slot)]; }
@@ -186,7 +191,8 @@ PickedArgs pick_args(const CommandCall& call, std::span<const std::string_view> 
       return picked;
     }
     Picker picker(keys, kinds, picked.args);
-    if (!json::sax_parse(body.text.begin(), body.text.end(), &picker)) {
+    const std::string_view text(reinterpret_cast<const char*>(body.text.data()), body.text.size());
+    if (!scan_json(text, picker)) {
       picked = PickedArgs{};
       picked.unreadable = kNotJson;
     }

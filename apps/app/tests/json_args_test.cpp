@@ -113,6 +113,28 @@ TEST(PickArgs, ABodyThatIsNotJsonAnywhereGivesNoArguments) {
   }
 }
 
+// The one pass reads a body as JSON exactly when nlohmann's parser does, with its particular rules.
+TEST(PickArgs, ReadsABodyAsJsonExactlyWhenNlohmannDoes) {
+  const std::vector<std::string_view> keys{"name"};
+  const std::vector<ArgKind> kinds{ArgKind::Text};
+  const std::string deep_open(200000, '[');
+  const std::string deep = deep_open + std::string(200000, ']');
+  const std::string bodies[] = {
+      "{}", " {\"name\":\"x\"} \n", "\xEF\xBB\xBF{\"name\":1}", "\xEF\xBB{}", "[1,2,3]", "true", "nul", "-0", "01",
+      "1.", "1e", "1e+2", "-", "1e400", "[1e400]", "123456789012345678901234567890", std::string("{\"a\":1}\0garbage", 15),
+      std::string("[1]\0{", 5), std::string("{\"a\":\"b\0\"}", 11), "\"\\u0000\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"",
+      "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\\x\"", "\"\\u12\"", "\"\x01\"", "\"\x7f\"", "\"\xC3\xA9\"", "\"\xC0\x80\"",
+      "\"\xE0\x80\x80\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF0\x9F\x98\x80\"", "\"\xFF\"", "\"abc",
+      "[1,]", "{\"a\":1,}", "{,}", "{\"a\"}", "{\"a\" : [ true , false , null ] }", "[]]", "[[]", "{\"a\":1}}",
+      "/*c*/{}", "{\"a\":1} {}", deep, deep_open,
+  };
+  for (const std::string& body : bodies) {
+    const PickedArgs picked = pick_args(call_of(body), keys, kinds);
+    const bool nlohmann_reads = !json::parse(body, nullptr, false).is_discarded();
+    EXPECT_EQ(picked.unreadable.empty(), nlohmann_reads) << ::testing::PrintToString(body.substr(0, 40));
+  }
+}
+
 // Through the dispatcher: a body the frame could not read is refused by the commands that read the body, and
 // answered as usual by those that do not.
 TEST(PickArgs, AnUnreadableBodyRefusesKeyedArgumentsOnly) {
