@@ -1,7 +1,9 @@
 // The PDF form engine: read, fill, edit, create fields, stamp and render PDF documents.
 export type { PdfBytes } from '../pdf-bytes';
 export type { PageTextItem, PageWidget, PdfCanvas, RenderedPage } from './render';
-export { pageTextItems, renderFormPage, renderPage, renderPreview } from './render';
+export { pageTextItems, renderPage, renderPreview } from './render';
+export type { FormPage, FormView } from './form-view';
+export { openFormView, renderFormPage } from './form-view';
 export type { FieldEdits, FormFieldInfo, RefusalReason, RefusedEdit } from './fields';
 export { applyFieldEdits, type EditedPdf, listFormFields } from './fields';
 export { imageToPdf, makeDemoFlatPdf } from './create';

@@ -6,8 +6,9 @@ import { dataUrl, fixture, magick, magickPixels, pypdfFields } from '../testing/
 import { decrypted, qpdfLock } from '../testing/qpdf-lock';
 import { applyFieldEdits, listFormFields } from './fields';
 import { fillPdfForm } from './fill';
+import { renderFormPage } from './form-view';
 import type { PdfCanvas, WidgetAnnotation } from './render';
-import { pageTextItems, pageWidget, renderFormPage, renderPage } from './render';
+import { pageTextItems, pageWidget, renderPage } from './render';
 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });

@@ -1,14 +1,7 @@
 // Pages drawn and read with pdf.js: the preview, the sign pad's and live view's pages, their widgets and text.
-import { ParseSpeeds } from 'pdf-lib';
-
 import type { PdfBytes } from '../pdf-bytes';
 import { pdfjs, withPdfJs } from '../pdfjs';
 import type { PdfJsPage } from '../pdfjs';
-import { loadPdf } from './load';
-import { READ_REFUSALS, underLock } from './protection';
-import type { PdfLock } from './protection';
-import { widgetFields } from './widget-fields';
-import type { WidgetField } from './widget-fields';
 
 /** What the engine needs of a canvas; a canvas without a 2D context is sized but left undrawn. */
 export interface PdfCanvas {
@@ -58,17 +51,26 @@ const MIN_FIT_SCALE = 0.5;
 const MAX_FIT_SCALE = 2.5;
 const MIN_WIDGET_PIXELS = 2;
 
-async function draw(page: PdfJsPage, canvas: PdfCanvas, scale: number, annotations: boolean) {
+/** Draws the page; an abort of `signal` cancels the drawing, which then rejects. */
+export async function draw(page: PdfJsPage, canvas: PdfCanvas, scale: number, annotations: boolean, signal?: AbortSignal) {
   const viewport = page.getViewport({ scale });
   canvas.width = Math.floor(viewport.width);
   canvas.height = Math.floor(viewport.height);
   const context = canvas.getContext('2d');
   if (context !== null) {
-    await page.render({
+    signal?.throwIfAborted();
+    const task = page.render({
       canvasContext: context,
       viewport,
       annotationMode: annotations ? pdfjs.AnnotationMode.ENABLE : pdfjs.AnnotationMode.DISABLE,
-    }).promise;
+    });
+    const cancel = () => task.cancel();
+    signal?.addEventListener('abort', cancel);
+    try {
+      await task.promise;
+    } finally {
+      signal?.removeEventListener('abort', cancel);
+    }
   }
   return viewport;
 }
@@ -96,94 +98,6 @@ export async function renderPage(
 export function fitScale(pageWidth: number, fitWidth: number | undefined, scale: number): number {
   if (fitWidth === undefined || !(fitWidth > 0) || !(pageWidth > 0)) return scale;
   return Math.min(MAX_FIT_SCALE, Math.max(MIN_FIT_SCALE, fitWidth / pageWidth));
-}
-
-/**
- * The page without its widgets (the live view draws its own inputs), and where each widget lies. Each widget
- * is named and valued by its field as the form's writer reads it, found by the widget's object; when the
- * writer cannot read the document, by what the renderer reads. An owner-restricted document is read through
- * `lock`, and then drawn from the same plain copy, so that its objects are the ones the fields were read from.
- */
-export async function renderFormPage(
-  bytes: PdfBytes,
-  pageIndex: number,
-  canvas: PdfCanvas,
-  scale: number = DEFAULT_PAGE_SCALE,
-  fitWidth?: number,
-  lock?: PdfLock,
-): Promise<RenderedPage & { fields: PageWidget[] }> {
-  // The writer reads the fields while the renderer's worker parses and draws.
-  const [first, read] = await Promise.all([
-    drawFormPage(bytes, pageIndex, canvas, scale, fitWidth),
-    readWidgetFields(bytes, lock),
-  ]);
-  const drawn = read?.document === undefined || read.document === bytes ? first : await drawFormPage(read.document, pageIndex, canvas, scale, fitWidth);
-  const byWidget = read?.fields;
-  const fields: PageWidget[] = [];
-  for (const { annotation, widget } of drawn.widgets) {
-    if (byWidget === undefined) {
-      fields.push(widget);
-      continue;
-    }
-    const field = annotation.id === undefined ? undefined : byWidget.get(annotation.id);
-    // A widget the writer knows no fillable field for would take edits that go nowhere.
-    if (field !== undefined) fields.push(await withField(widget, field));
-  }
-  return { width: drawn.width, height: drawn.height, numPages: drawn.numPages, fields };
-}
-
-async function drawFormPage(bytes: PdfBytes, pageIndex: number, canvas: PdfCanvas, scale: number, fitWidth?: number) {
-  return withPdfJs(bytes, async (doc) => {
-    const page = await doc.getPage(pageIndex + 1);
-    const used = fitScale(page.getViewport({ scale: 1 }).width, fitWidth, scale);
-    const viewport = await draw(page, canvas, used, false);
-    let annotations: WidgetAnnotation[] = [];
-    try {
-      annotations = (await page.getAnnotations()) as WidgetAnnotation[];
-    } catch {
-      annotations = [];
-    }
-    const widgets: Array<{ annotation: WidgetAnnotation; widget: PageWidget }> = [];
-    for (const annotation of annotations) {
-      const widget = pageWidget(annotation, (rect) => viewport.convertToViewportRectangle(rect) as number[]);
-      if (widget !== null) widgets.push({ annotation, widget });
-    }
-    return { width: viewport.width, height: viewport.height, numPages: doc.numPages, widgets };
-  });
-}
-
-/** The fields by widget, and the document they were read from (a plain copy of a protected one). */
-async function readWidgetFields(
-  bytes: PdfBytes,
-  lock: PdfLock | undefined,
-): Promise<{ fields: Map<string, WidgetField>; document: PdfBytes } | undefined> {
-  try {
-    return await underLock(bytes, lock, READ_REFUSALS, async (document) => ({
-      // Read in one go: the parser's default pauses between batches of objects only add waiting here.
-      fields: widgetFields(await loadPdf(document, { parseSpeed: ParseSpeeds.Fastest, updateMetadata: false })),
-      document,
-    }));
-  } catch {
-    return undefined;
-  }
-}
-
-async function withField(widget: PageWidget, field: WidgetField): Promise<PageWidget> {
-  const out: PageWidget = {
-    name: field.name,
-    kind: field.kind,
-    value: field.value,
-    left: widget.left,
-    top: widget.top,
-    width: widget.width,
-    height: widget.height,
-  };
-  if (field.options !== undefined) out.options = field.options;
-  if (field.optionValues !== undefined) out.optionValues = field.optionValues;
-  if (field.optionValue !== undefined) out.optionValue = field.optionValue;
-  const image = await field.picture?.();
-  if (image !== undefined) out.image = image;
-  return out;
 }
 
 /** The parts of a pdf.js widget annotation that the live view uses. */

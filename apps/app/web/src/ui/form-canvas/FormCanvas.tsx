@@ -5,7 +5,6 @@ import type { CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
-import { pdfLock } from '../pdf-lock';
 import {
   canZoomIn,
   canZoomOut,
@@ -16,6 +15,7 @@ import {
   zoomIn,
   zoomOut,
 } from './form-canvas-state';
+import { useFormView } from './use-form-view';
 
 type Lookup = Readonly<Record<string, string>>;
 
@@ -29,8 +29,6 @@ export interface FormCanvasProps {
 }
 
 const PAGE_SCALE = 1.3;
-// The PDF engine loads on first need, so the window opens without it.
-const pdfEngine = () => import('../../engine/pdf');
 const TEAL = '#0f766e';
 const NONE: Lookup = {};
 
@@ -46,6 +44,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
   const box = useRef<HTMLDivElement>(null);
   const pageHost = useRef<HTMLDivElement>(null);
   const latest = useRef(0);
+  const formView = useFormView(bytes);
 
   useLayoutEffect(() => {
     const measure = () => setMeasured(box.current?.clientWidth ?? 0);
@@ -61,8 +60,8 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
     // A canvas of its own per render: a render that is overtaken is dropped without touching the one shown.
     const canvas = document.createElement('canvas');
     const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
-    pdfEngine()
-      .then((pdf) => pdf.renderFormPage(bytes, page, canvas, PAGE_SCALE, fit, pdfLock))
+    formView()
+      .then((view) => view.renderPage(page, canvas, PAGE_SCALE, fit))
       .then(
         (rendered) => {
           if (token !== latest.current) return;
@@ -85,7 +84,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
           setRendering(false);
         },
       );
-  }, [bytes, page, measured, zoom]);
+  }, [formView, page, measured, zoom]);
 
   const percent = `${Math.round(zoom * 100)}%`;
   return (
