@@ -7,9 +7,10 @@ export type TextAt = (column: number, row: number) => string;
 
 // Narrower than this (in characters) a column only spaces boxes apart.
 const SPACER_WIDTH = 2;
-// A value shows (if clipped at its end) when its box is at least this share of its length wide; narrower, it
-// shows a character or two a line.
+// A value shows (if clipped at its end) when a plain cell is at least this share of its length wide; narrower,
+// it shows a character or two a line. A merged box clips on both sides when it centres: it must hold more.
 const SHOWN_SHARE = 0.5;
+const SHOWN_SHARE_MERGED = 0.8;
 // Lower than this (in points) a box cannot show a line of text.
 const LINE_HEIGHT = 9;
 // A label in a row lower than this share of the usual height is small print, a caption under or over a box.
@@ -64,7 +65,7 @@ function previousVisibleRow(layout: SheetLayout, before: number): number | null 
 function shows(layout: SheetLayout, textAt: TextAt, box: Box, length: number): boolean {
   const rows = visibleRows(layout, box);
   if (rows === 0 || boxHeight(layout, box) < LINE_HEIGHT) return false;
-  const need = length * SHOWN_SHARE;
+  const need = length * (merged(box) ? SHOWN_SHARE_MERGED : SHOWN_SHARE);
   let width = boxWidth(layout, box) * rows;
   if (!merged(box)) {
     for (let c = box.c2 + 1; width < need && inColumns(layout, c) && c <= box.c2 + 30; c++) {
