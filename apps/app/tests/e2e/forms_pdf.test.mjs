@@ -74,6 +74,8 @@ describe('bringing a fillable PDF', () => {
 
   test('edits on the live form and in the table: a typed value is kept in the vault, the edits are re-exported as a new version, and the next form fills it', async () => {
     await waitFor(app, '.form-canvas input[data-field="zip"]', 30000);
+    // The live form names a field by its label, as the table does, not by its name inside the file.
+    assert.equal(await app.execute(() => document.querySelector('.form-canvas input[data-field="zip"]').title), 'Postcode');
     await app.type('.form-canvas input[data-field="zip"]', '10115');
     await app.clear('.form-canvas input[data-field="nationality"]');
     await app.type('.form-canvas input[data-field="nationality"]', 'English');

@@ -24,6 +24,8 @@ export interface FormCanvasProps {
   edits: Lookup;
   onEdit: (name: string, value: string) => void;
   labels?: Lookup;
+  /** Each field's label for a person, by field name: the tooltips show it rather than the field's name. */
+  names?: Lookup;
   values?: Lookup;
   showTranslated?: boolean;
 }
@@ -32,7 +34,15 @@ const PAGE_SCALE = 1.3;
 const TEAL = '#0f766e';
 const NONE: Lookup = {};
 
-export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE, showTranslated = false }: FormCanvasProps) {
+export function FormCanvas({
+  bytes,
+  edits,
+  onEdit,
+  labels = NONE,
+  names = NONE,
+  values = NONE,
+  showTranslated = false,
+}: FormCanvasProps) {
   const [widgets, setWidgets] = useState<PageWidget[]>([]);
   const [pageSize, setPageSize] = useState({ width: 0, height: 0 });
   const [page, setPage] = useState(0);
@@ -134,6 +144,7 @@ export function FormCanvas({ bytes, edits, onEdit, labels = NONE, values = NONE,
               widget={w}
               edits={edits}
               labels={labels}
+              names={names}
               values={values}
               showTranslated={showTranslated}
               onEdit={onEdit}
@@ -149,13 +160,14 @@ interface WidgetInputProps {
   widget: PageWidget;
   edits: Lookup;
   labels: Lookup;
+  names: Lookup;
   values: Lookup;
   showTranslated: boolean;
   onEdit: (name: string, value: string) => void;
 }
 
-function WidgetInput({ widget, edits, labels, values, showTranslated, onEdit }: WidgetInputProps) {
-  const control = widgetControl(widget, edits, labels, values, showTranslated);
+function WidgetInput({ widget, edits, labels, names, values, showTranslated, onEdit }: WidgetInputProps) {
+  const control = widgetControl(widget, edits, labels, values, showTranslated, names);
   const place: CSSProperties = {
     position: 'absolute',
     left: widget.left,

@@ -126,6 +126,21 @@ describe('what each widget shows', () => {
     expect(widgetControl({ ...country, value }, {}, {}, {}, false)).toEqual({ element: 'select', value: selected, options, tooltip: 'f' });
   });
 
+  // A form writer's bookkeeping name, and the label the review shows for it.
+  const long = 'topmostSubform[0].Page1[0].f1_1[0]';
+  it.each([
+    ['its label', { name: long }, {}, { [long]: 'First name' }, 'First name'],
+    ['its translated label, then its label', { name: long }, { [long]: 'Prénom' }, { [long]: 'First name' }, 'Prénom (First name)'],
+    ['its label and the button', { name: long, kind: 'radio', optionValue: 'F' }, {}, { [long]: 'Sex' }, 'Sex: F'],
+    ['its name, without a label', { name: long }, {}, { other: 'Other' }, long],
+    ['its name, when the label is empty', { name: long }, {}, { [long]: '' }, long],
+  ] satisfies [string, Partial<PageWidget>, Record<string, string>, Record<string, string>, string][])(
+    'a tooltip names the field by %s',
+    (_, w, labels, names, tooltip) => {
+      expect(widgetControl(widget(w), {}, labels, {}, false, names).tooltip).toBe(tooltip);
+    },
+  );
+
   it('an inherited property name is not an edit', () => {
     expect(widgetControl(widget({ name: 'toString', value: 'x' }), {}, {}, {}, false)).toMatchObject({ value: 'x' });
   });

@@ -46,19 +46,24 @@ export type WidgetControl =
 const own = (map: Lookup, key: string): string | undefined =>
   Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined;
 
-/** How one widget is shown, from its pending edit, its own value and the translations on show. */
+/**
+ * How one widget is shown, from its pending edit, its own value and the translations on show. Its tooltip names
+ * the field by its label for a person (`names`), else by the field's name.
+ */
 export function widgetControl(
   widget: PageWidget,
   edits: Lookup,
   labels: Lookup,
   values: Lookup,
   showTranslated: boolean,
+  names: Lookup = {},
 ): WidgetControl {
   const current = own(edits, widget.name) ?? widget.value;
   const translatedValue = showTranslated ? own(values, widget.name) : undefined;
   const shown = translatedValue ?? current;
   const label = own(labels, widget.name);
-  const tooltip = label !== undefined && label !== '' ? `${label} (${widget.name})` : widget.name;
+  const name = own(names, widget.name) || widget.name;
+  const tooltip = label !== undefined && label !== '' ? `${label} (${name})` : name;
   if (widget.kind === 'check') {
     return { element: 'check', checked: current === 'Yes' || current === 'On', tooltip };
   }
@@ -67,7 +72,7 @@ export function widgetControl(
       element: 'radio',
       checked: current === widget.optionValue,
       optionValue: widget.optionValue,
-      tooltip: `${widget.name}: ${widget.optionValue}`,
+      tooltip: `${name}: ${widget.optionValue}`,
     };
   }
   if (widget.kind === 'dropdown' || widget.kind === 'radio') {

@@ -6,7 +6,7 @@ import { FormCanvas } from '../form-canvas/FormCanvas';
 import type { UiStringFn } from '../i18n';
 import { whileDisabled } from '../parts';
 import { button, colors, input, mono, note, primaryButton, row, select } from '../style';
-import { displayLabel, formLanguage, learnRows, shownValue } from './review';
+import { displayLabel, displayLabels, formLanguage, learnRows, shownValue } from './review';
 import { type PadMode, showsTranslation } from './state';
 import { pendingCount } from './texts';
 import type { FormsScreen } from './useForms';
@@ -31,6 +31,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
   const sameLanguage = formLang === fillLanguage;
   const rows = learnRows(state.edits, state.reviewFields, dataPoints);
   const edits = useMemo(() => Object.fromEntries(state.edits), [state.edits]);
+  const names = useMemo(() => displayLabels(state.reviewFields), [state.reviewFields]);
   return (
     <div id="review" style={{ marginTop: 14, display: 'grid', gap: 12 }}>
       <div>
@@ -83,6 +84,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
           edits={edits}
           onEdit={(name, value) => dispatch({ type: 'edit', name, value })}
           labels={state.translatedLabels}
+          names={names}
           values={state.translatedValues}
           showTranslated={translated}
         />

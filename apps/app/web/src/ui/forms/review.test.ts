@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { FormFieldInfo } from '../../engine/pdf';
-import { displayLabel, filledCount, learnRows, translatableValue } from './review';
+import { displayLabel, displayLabels, filledCount, learnRows, translatableValue } from './review';
 
 const text = (name: string, label = name, value = ''): FormFieldInfo => ({ name, label, kind: 'text', value });
 
@@ -77,4 +77,13 @@ test.each([
   ['no label at all', { name: 'zip', label: '' }, 'zip'],
 ])('a field shown by %s', (_what, field, shown) => {
   expect(displayLabel({ ...field, kind: 'check', value: 'Off' })).toBe(shown);
+});
+
+test('displayLabels gives each field the name it is shown by, by its own name', () => {
+  const fields = [text('topmostSubform[0].Page1[0].f1_01[0]', 'Name of entity/individual'), text('topmostSubform[0].Page1[0].c1_1[0]'), text('zip', '')];
+  expect(displayLabels(fields)).toEqual({
+    'topmostSubform[0].Page1[0].f1_01[0]': 'Name of entity/individual',
+    'topmostSubform[0].Page1[0].c1_1[0]': 'c1_1',
+    zip: 'zip',
+  });
 });

@@ -67,3 +67,8 @@ export function displayLabel(field: FormFieldInfo): string {
   const plain = last.replace(/\[\d+\]/g, '').trim();
   return plain !== '' ? plain : field.name;
 }
+
+/** Each field's name for a person (`displayLabel`), by the field's name. */
+export function displayLabels(fields: readonly FormFieldInfo[]): Record<string, string> {
+  return Object.fromEntries(fields.map((field) => [field.name, displayLabel(field)]));
+}
