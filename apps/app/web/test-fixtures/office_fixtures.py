@@ -102,6 +102,11 @@ def names_matcher(path):
     wb.defined_names.append(DefinedName("Email", attr_text="Form!$B$2"))
     wb.defined_names.append(DefinedName("Mobile_Number", attr_text="Form!$B$3"))
     wb.defined_names.append(DefinedName("Full_Name", attr_text="Lists!$A$1"))
+    # A cell in a hidden column and one in a hidden row of a visible sheet.
+    form.column_dimensions["D"].hidden = True
+    form.row_dimensions[6].hidden = True
+    wb.defined_names.append(DefinedName("Nationality", attr_text="Form!$D$2"))
+    wb.defined_names.append(DefinedName("Passport_No", attr_text="Form!$B$6"))
     wb.save(path)
 
 

@@ -221,8 +221,12 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
     const sheet = openSheet(archive, part);
     if (!sheet) continue;
     const formulas = readSheetFormulas(sheet.data);
+    const layout = readSheetLayout(sheet.root, null);
     const written = new Set<string>();
     for (const { ref, value } of queue) {
+      // A cell in a hidden row or column is found but not filled: no one would see the value.
+      const at = parseRef(ref);
+      if (at && (layout.rowHidden(at.row) || layout.columnHidden(at.column))) continue;
       const wrote = writeCell(sheet.data, ref, value);
       if (wrote !== null) {
         result.filled++;
@@ -230,6 +234,7 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
       }
       if (wrote === 'replaced') noteReplaced(result, part, ref);
     }
+    if (written.size === 0) continue;
     for (const ref of mendFormulas(formulas, written)) noteReplaced(result, part, ref);
     result.parts.set(part, sheet.tree);
   }

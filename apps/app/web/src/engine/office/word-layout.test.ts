@@ -73,9 +73,9 @@ describe('named fields through the matcher', () => {
     expect(readDocx(result.data).controls.map((c) => c.text)).toEqual(['ada@example.org', RICH_PROFILE.cell_phone, 'z']);
   });
 
-  it('fills defined names the matcher knows, and never a cell on a hidden sheet', () => {
+  it('fills defined names the matcher knows, and never a cell on a hidden sheet, row or column', () => {
     const result = fillOfficeForm(officeFixture('names-matcher.xlsx'), 'xlsx', RICH_PROFILE);
-    expect([result.created, result.filled]).toEqual([3, 2]);
+    expect([result.created, result.filled]).toEqual([5, 2]);
     expect(readXlsx(result.data).sheets).toEqual({
       Form: { A2: 'E-mail', B2: 'ada@example.org', A3: 'Mobile', B3: RICH_PROFILE.cell_phone },
       Lists: {},
