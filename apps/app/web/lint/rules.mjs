@@ -1,6 +1,7 @@
 // The web interface's lint rules, for a project whose root is `root` (the test runs them on small projects of its own).
 import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
 import importX from 'eslint-plugin-import-x';
+import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
 export function webLint(web) {
@@ -20,7 +21,7 @@ export function webLint(web) {
           tsconfigRootDir: web,
         },
       },
-      plugins: { '@typescript-eslint': tseslint.plugin, 'import-x': importX },
+      plugins: { '@typescript-eslint': tseslint.plugin, 'import-x': importX, 'react-hooks': reactHooks },
       settings: {
         'import-x/extensions': ['.ts', '.tsx'],
         'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
@@ -40,6 +41,17 @@ export function webLint(web) {
         'no-throw-literal': 'error',
         'import-x/no-cycle': 'error',
         'import-x/no-self-import': 'error',
+      },
+    },
+    {
+      // A hook called conditionally, or a callback that misses what it reads, works until that value changes. The
+      // engine has no hooks (a parameter named `use` is not one).
+      basePath: web,
+      files: ['src/**/*.ts', 'src/**/*.tsx'],
+      ignores: ['src/engine/**'],
+      rules: {
+        'react-hooks/rules-of-hooks': 'error',
+        'react-hooks/exhaustive-deps': 'error',
       },
     },
     {

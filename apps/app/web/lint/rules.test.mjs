@@ -15,6 +15,11 @@ const files = {
   }),
   'src/ipc.ts': "export async function invoke(name: string): Promise<string> {\n  throw `no ${name}`;\n}\n",
   'src/ui/view.ts': "import { invoke } from '../ipc';\nexport const view = (): Promise<string> => invoke('x');\n",
+  'src/ui/stale.ts':
+    "import { useCallback, useState } from 'react';\nexport function useStale(n: number) {\n  const [v, setV] = useState(0);\n  return [v, useCallback(() => setV(n), [])] as const;\n}\n",
+  'src/ui/conditional.ts':
+    "import { useState } from 'react';\nexport function useMaybe(on: boolean) {\n  if (on) useState(0);\n}\n",
+  'src/engine/use-param.ts': 'export const run = async (use: () => Promise<void>) => {\n  try {\n    await use();\n  } finally {\n    void 0;\n  }\n};\n',
   'src/engine/clean.ts': "export type Call = (name: string) => Promise<unknown>;\nexport const run = async (call: Call) => await call('x');\n",
   'src/engine/uses-react.ts': "import { useState } from 'react';\nexport const s = useState;\n",
   'src/engine/uses-ui.ts': "import { view } from '../ui/view';\nexport const v = view;\n",
@@ -48,6 +53,10 @@ const cases = [
   ['src/ui/view.ts', []],
   // ipc.ts rejects with the backend's text as a string.
   ['src/ipc.ts', []],
+  ['src/ui/stale.ts', ['react-hooks/exhaustive-deps']],
+  ['src/ui/conditional.ts', ['react-hooks/rules-of-hooks']],
+  // A callback named `use` in the engine is no hook.
+  ['src/engine/use-param.ts', []],
   ['src/engine/uses-react.ts', ['no-restricted-imports']],
   ['src/engine/uses-ui.ts', ['no-restricted-imports']],
   ['src/engine/uses-ipc.ts', ['no-restricted-imports']],

@@ -94,27 +94,28 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
   live.current = { page, placements, selected };
   const renderToken = useRef(0);
 
-  const inkContext = () => inkCanvas.current?.getContext('2d', { willReadFrequently: true }) ?? null;
+  // These read only refs, so they stay the same across renders and the callbacks below can name them.
+  const inkContext = useCallback(() => inkCanvas.current?.getContext('2d', { willReadFrequently: true }) ?? null, []);
 
-  const currentInk = (): Ink | null => {
+  const currentInk = useCallback((): Ink | null => {
     const canvas = inkCanvas.current;
     const context = inkContext();
     if (canvas === null || context === null || canvas.width === 0 || canvas.height === 0) return null;
     return context.getImageData(0, 0, canvas.width, canvas.height);
-  };
+  }, [inkContext]);
 
-  const keepInk = () => {
+  const keepInk = useCallback(() => {
     const ink = currentInk();
     if (ink !== null) inks.current.set(live.current.page, ink);
-  };
+  }, [currentInk]);
 
-  const pushStep = () => {
+  const pushStep = useCallback(() => {
     history.current = pushUndo(history.current, {
       page: live.current.page,
       ink: currentInk(),
       placements: live.current.placements.map((p) => ({ ...p })),
     });
-  };
+  }, [currentInk]);
 
   // Draws page `index` into a fresh canvas and swaps it in, so that a render that is overtaken never draws over
   // a newer one; the ink layer takes the page's size (which clears it) and the page's stored ink.
@@ -146,7 +147,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
         if (token === renderToken.current) setStatus(`Couldn’t show page ${index + 1}: ${plainError(err)}`);
       }
     },
-    [pdfBytes],
+    [pdfBytes, inkContext],
   );
 
   useEffect(() => {
@@ -198,7 +199,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
       else inks.current.delete(entry.page);
       setPage(entry.page);
     }
-  }, []);
+  }, [currentInk, inkContext, keepInk]);
 
   const deleteSelected = useCallback(() => {
     const id = live.current.selected;
@@ -206,7 +207,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
     pushStep();
     setPlacements((all) => all.filter((p) => p.id !== id));
     setSelected(null);
-  }, []);
+  }, [pushStep]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

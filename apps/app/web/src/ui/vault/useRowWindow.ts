@@ -61,7 +61,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
   const offsets = useMemo(() => {
     const assumed = typicalHeight ?? GUESSED_HEIGHT;
     return rowOffsets(keys.length, (i) => heights.current.get(keys[i] ?? '') ?? assumed);
-    // `measured` counts changes to the heights, which live outside React's state
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `measured` counts changes to the heights, which live outside React's state
   }, [keys, measured]);
   const range = rowRange(offsets, view.top, view.height, view.overscan);
   const kept = [keep, view.focusKey].filter((key): key is string => key !== null).map((key) => keys.indexOf(key));
@@ -70,7 +70,9 @@ export function useRowWindow(keys: readonly string[], keep: string | null) {
   const latest = useRef<Drawn>({ offsets, range, focusKey: view.focusKey });
   latest.current = { offsets, range, focusKey: view.focusKey };
 
-  // After each commit: heights of the drawn rows, then the view; either changing draws again before the paint.
+  // After each commit: heights of the drawn rows, then the view; either changing draws again before the paint. It
+  // sets state only when something measured differs, so the redraws end.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every commit on purpose
   useLayoutEffect(() => {
     const element = body.current;
     if (element === null) return;
