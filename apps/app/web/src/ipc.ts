@@ -1,4 +1,5 @@
 // The one place the web interface talks to the backend: a command call is a POST to the frame's ipc origin.
+import { errorText } from './error-text';
 import { IPC_ORIGIN } from './origins';
 
 /** A command's arguments: one JSON object with camelCase keys, or raw bytes sent as they are. */
@@ -68,11 +69,4 @@ async function rejectionText(response: Response): Promise<string> {
     // not JSON: the body itself is the text
   }
   return body.trim() !== '' ? body : `the command failed with HTTP status ${response.status}`;
-}
-
-function errorText(err: unknown): string {
-  if (typeof err === 'string') {
-    return err;
-  }
-  return err instanceof Error ? err.message : String(err);
 }

@@ -100,9 +100,3 @@ export function byteArray(bytes: Uint8Array): ByteArray {
   return out;
 }
 
-/** An error or rejection as the text a person reads. */
-export function errorText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  return String(err);
-}

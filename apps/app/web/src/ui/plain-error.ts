@@ -1,6 +1,7 @@
 // Failures as a person reads them. Texts this program wrote itself (the backend's refusals, the engine's errors)
 // pass as they are; what a library or the web view said (exception names, option names, stack lines) becomes a
 // plain sentence, and the original goes to the console, where the program's log keeps it.
+import { errorText } from '../error-text';
 
 /** What was running, for the sentence that replaces a library's text. */
 export type FailureContext = 'general' | 'search' | 'download';
@@ -22,16 +23,9 @@ const INTERNAL = [
 // A script-engine error class says a step broke inside the program, whatever its message reads.
 const INTERNAL_CLASSES = [TypeError, ReferenceError, SyntaxError, RangeError, EvalError, URIError];
 
-/** The failure's own text: a string as it came, an Error's message. */
-export function rawText(err: unknown): string {
-  if (typeof err === 'string') return err;
-  if (err instanceof Error) return err.message;
-  return String(err);
-}
-
 export function isInternal(err: unknown): boolean {
   if (INTERNAL_CLASSES.some((kind) => err instanceof kind) && !(err instanceof Error && 'code' in err)) return true;
-  const text = rawText(err);
+  const text = errorText(err);
   return NO_ANSWER.test(text) || INTERNAL.some((pattern) => pattern.test(text));
 }
 
@@ -49,7 +43,7 @@ const REQUEST_FAILED = 'the download request failed';
 
 /** A failure as a sentence for the page; a replaced library text is written to the console. */
 export function plainError(err: unknown, context: FailureContext = 'general'): string {
-  const text = rawText(err);
+  const text = errorText(err);
   let plain: string | null = null;
   if (context === 'search' && (text === REQUEST_FAILED || isInternal(err))) plain = PLAIN.search;
   else if (context === 'download' && (text === REQUEST_FAILED || NO_ANSWER.test(text))) plain = PLAIN.download;
