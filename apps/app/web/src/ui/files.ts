@@ -1,5 +1,6 @@
 // Getting bytes to the person: the Desktop through the backend, else a download the web view saves.
-import { byteArray, type Call, errorText } from './commands';
+import { byteArray, type Call } from './commands';
+import { plainError } from './plain-error';
 
 /** Offers bytes as a download; the object URL is released a second later, after the web view took it. */
 export function offerDownload(bytes: Uint8Array, name: string, type: string): void {
@@ -19,15 +20,6 @@ export function pdfDownloadName(name: string): string {
   return /\.pdf$/i.test(name) ? name : `${name}.pdf`;
 }
 
-export interface SaveOutcome {
-  /** The full path written on the Desktop, when that worked. */
-  path?: string;
-  /** The error line's text when the Desktop save failed and a download was offered instead. */
-  fallback?: string;
-  /** The name the download was offered under, when it was. */
-  downloaded?: string;
-}
-
 /** Where a saved file went: the folder and name the backend wrote, or the download the web view was handed. */
 export type SavedTo = { path: string } | { downloaded: string };
 
@@ -40,15 +32,29 @@ export function savedPlace(saved: SavedTo): string {
   return folderName === 'Desktop' ? `saved to your Desktop as ${name}` : `saved as ${saved.path}`;
 }
 
+const desktopFallback = (error: string): string =>
+  `Couldn’t save to your Desktop (${error}) — saved to your Downloads folder instead.`;
+
+export interface SaveOutcome {
+  saved: SavedTo;
+  /** The error line's text when the Desktop save failed and a download was offered instead. */
+  fallback: string | null;
+}
+
 /** Saves a PDF to the Desktop; when that fails, offers it as a download and says so. */
-export async function saveToDesktopOrDownload(call: Call, bytes: Uint8Array, name: string): Promise<SaveOutcome> {
+export async function saveToDesktopOrDownload(
+  call: Call,
+  bytes: Uint8Array,
+  name: string,
+  download: (bytes: Uint8Array, name: string, type: string) => void = offerDownload,
+): Promise<SaveOutcome> {
   try {
     const path = await call('save_to_desktop', { bytes: byteArray(bytes), filename: name });
-    return { path };
+    return { saved: { path }, fallback: null };
   } catch (err) {
     const downloaded = pdfDownloadName(name);
-    offerDownload(bytes, downloaded, 'application/pdf');
-    return { downloaded, fallback: `Couldn’t save to your Desktop (${errorText(err)}) — saved to your Downloads folder instead.` };
+    download(bytes, downloaded, 'application/pdf');
+    return { saved: { downloaded }, fallback: desktopFallback(plainError(err)) };
   }
 }
 

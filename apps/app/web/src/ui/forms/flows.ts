@@ -4,7 +4,7 @@ import type { Dispatch } from 'react';
 import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes, RefusedEdit } from '../../engine/pdf';
 import { byteArray, bytesOf, type Call, type DataPoint } from '../commands';
 import { plainError } from '../plain-error';
-import { pdfDownloadName } from '../files';
+import { saveToDesktopOrDownload as saveOrDownload } from '../files';
 import { downloadKind, imageFormName, isImageFile, nameFromAddress, officeNameKind, signedName } from './names';
 import { translationFailure } from './translation-failure';
 import { filledCount, formLanguage, learnRows, shownValue, translatableValue } from './review';
@@ -119,16 +119,10 @@ export function makeFlows(env: FormsEnv) {
   const showDocument = (bytes: Uint8Array | null, name: string) => dispatch({ type: 'document', doc: bytes, name });
 
   const saveToDesktopOrDownload = async (bytes: Uint8Array, name: string): Promise<SavedTo> => {
-    try {
-      const path = await call('save_to_desktop', { bytes: byteArray(bytes), filename: name });
-      env.shell().setSavedPath(path);
-      return { path };
-    } catch (err) {
-      const downloaded = pdfDownloadName(name);
-      env.download(bytes, downloaded, 'application/pdf');
-      env.shell().showError(say.desktopFallback(plainError(err)));
-      return { downloaded };
-    }
+    const { saved, fallback } = await saveOrDownload(call, bytes, name, env.download);
+    if ('path' in saved) env.shell().setSavedPath(saved.path);
+    if (fallback !== null) env.shell().showError(fallback);
+    return saved;
   };
 
   const saveToPastForms = async (run: Run, name: string, filled: number, total: number, bytes: Uint8Array) => {

@@ -69,9 +69,6 @@ export const busy = {
 export const savedToPastForms = (name: string, version: number): string =>
   `Saved “${name}” to Past forms (version ${version}, on-device).`;
 
-export const desktopFallback = (error: string): string =>
-  `Couldn’t save to your Desktop (${error}) — saved to your Downloads folder instead.`;
-
 export const translatedWhole = (language: string): string =>
   `Whole form shown in ${language} — on-device. Reading aid only: the file you save stays in the form's original language.`;
 

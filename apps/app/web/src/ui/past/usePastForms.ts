@@ -27,11 +27,10 @@ export function usePastForms(call: Call, shell: ShellOps) {
     (form: SavedFormSummary) => exclusive(busyText.redownload(form), async () => {
       try {
         const answer = await call('saved_form_pdf', { instanceId: form.instance_id, versionNo: form.version_no });
-        const saved = await saveToDesktopOrDownload(call, bytesOf(answer), redownloadName(form.name));
-        if (saved.path !== undefined) dispatch({ type: 'savedPath', path: saved.path });
-        if (saved.fallback !== undefined) showError(saved.fallback);
-        const where = saved.path !== undefined ? { path: saved.path } : { downloaded: saved.downloaded ?? '' };
-        dispatch({ type: 'pastStatus', text: redownloadedText(form, where) });
+        const { saved, fallback } = await saveToDesktopOrDownload(call, bytesOf(answer), redownloadName(form.name));
+        if ('path' in saved) dispatch({ type: 'savedPath', path: saved.path });
+        if (fallback !== null) showError(fallback);
+        dispatch({ type: 'pastStatus', text: redownloadedText(form, saved) });
       } catch (err) {
         showError(plainError(err));
       }
