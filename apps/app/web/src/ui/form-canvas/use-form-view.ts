@@ -3,10 +3,8 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import type { FormView } from '../../engine/pdf';
+import { pdfEngine } from '../pdf-engine';
 import { pdfLock } from '../pdf-lock';
-
-// The PDF engine loads on first need, so the window opens without it.
-const pdfEngine = () => import('../../engine/pdf');
 
 export function useFormView(bytes: Uint8Array | ArrayBuffer): () => Promise<FormView> {
   const held = useRef<Promise<FormView> | null>(null);

@@ -1,8 +1,8 @@
 // The engine as the forms screen loads it: each part on first need, so the window opens without them.
+import { pdfEngine as pdf } from '../pdf-engine';
 import { pdfLock } from '../pdf-lock';
 import type { Engines } from './flows';
 
-const pdf = () => import('../../engine/pdf');
 const ocr = () => import('../../engine/ocr');
 const office = () => import('../../engine/office');
 const translate = () => import('../../engine/translate');

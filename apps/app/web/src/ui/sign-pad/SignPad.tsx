@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CSSProperties, PointerEvent as ReactPointerEvent } from 'react';
 import { flushSync } from 'react-dom';
 
+import { pdfEngine } from '../pdf-engine';
 import { pdfLock } from '../pdf-lock';
 import { plainError } from '../plain-error';
 import type { OverlayPage } from './overlay-draw';
@@ -26,9 +27,6 @@ import {
   type Placement,
   type UndoEntry,
 } from './sign-pad-state';
-
-// The PDF engine loads on first need, so the window opens without it.
-const pdfEngine = () => import('../../engine/pdf');
 
 export interface Stamp {
   key: string;
