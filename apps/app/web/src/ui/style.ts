@@ -5,7 +5,8 @@ export const colors = {
   text: '#101a20',
   grey: '#55666f',
   faint: '#8a8f92',
-  accent: '#0d8f83',
+  // dark enough for white text on it and for text on white
+  accent: '#0f766e',
   accentDark: '#0a6a60',
   accentLight: '#e2f2f0',
   red: '#9a2c2c',

@@ -5,6 +5,7 @@ import type { CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
+import { colors } from '../style';
 import {
   canZoomIn,
   canZoomOut,
@@ -31,7 +32,6 @@ export interface FormCanvasProps {
 }
 
 const PAGE_SCALE = 1.3;
-const TEAL = '#0f766e';
 const NONE: Lookup = {};
 
 export function FormCanvas({
@@ -205,7 +205,7 @@ function WidgetInput({ widget, edits, labels, names, values, showTranslated, onE
           type="radio"
           name={`form-canvas:${widget.name}`}
           title={control.tooltip}
-          style={{ ...place, accentColor: TEAL }}
+          style={{ ...place, accentColor: colors.accent }}
           checked={control.checked}
           onChange={() => onEdit(widget.name, control.optionValue)}
         />
@@ -248,7 +248,7 @@ const plainSelect: CSSProperties = {
   paddingBlock: 0,
   paddingInlineEnd: 14,
   lineHeight: 'normal',
-  backgroundImage: `url("data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="5"><path d="M0 0h8L4 5z" fill="#0f766e"/></svg>')}")`,
+  backgroundImage: `url("data:image/svg+xml,${encodeURIComponent(`<svg xmlns="http://www.w3.org/2000/svg" width="8" height="5"><path d="M0 0h8L4 5z" fill="${colors.accent}"/></svg>`)}")`,
   backgroundRepeat: 'no-repeat',
   backgroundPosition: 'right 3px center',
 };

@@ -7,6 +7,7 @@ import { flushSync } from 'react-dom';
 import { pdfEngine } from '../pdf-engine';
 import { pdfLock } from '../pdf-lock';
 import { plainError } from '../plain-error';
+import { colors } from '../style';
 import type { OverlayPage } from './overlay-draw';
 import { OverlayEncoder, createOverlayEncoder, spawnOverlayWorker } from './overlay-png';
 import {
@@ -46,7 +47,6 @@ type Tool = 'pen' | 'text';
 type Ink = ImageData;
 
 const PAGE_SCALE = 1.3;
-const TEAL = '#0f766e';
 
 function loadImage(src: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
@@ -371,7 +371,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
   };
 
   const active = (on: boolean): CSSProperties =>
-    on ? { ...styles.button, border: `2px solid ${TEAL}`, background: '#e6f4f1' } : styles.button;
+    on ? { ...styles.button, border: `2px solid ${colors.accent}`, background: '#e6f4f1' } : styles.button;
   const cursor = pendingStamp !== null ? 'copy' : tool === 'text' ? 'text' : 'crosshair';
 
   return (
@@ -448,7 +448,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
           type="button"
           data-action="done"
           disabled={exporting}
-          style={{ ...styles.button, fontWeight: 700, background: TEAL, borderColor: TEAL, color: '#fff', opacity: exporting ? 0.5 : 1 }}
+          style={{ ...styles.button, fontWeight: 700, background: colors.accent, borderColor: colors.accent, color: '#fff', opacity: exporting ? 0.5 : 1 }}
           onClick={() => void done()}
         >
           Done — flatten & save
@@ -493,7 +493,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
                 height: textFontPx(size) * 1.25,
                 color: colour,
                 padding: 0,
-                border: `1px dashed ${TEAL}`,
+                border: `1px dashed ${colors.accent}`,
                 background: 'rgba(255,255,255,0.8)',
                 outline: 'none',
               }}
@@ -519,7 +519,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
                 top: p.y,
                 width: p.w,
                 height: p.h,
-                outline: selected === p.id ? `2px dashed ${TEAL}` : 'none',
+                outline: selected === p.id ? `2px dashed ${colors.accent}` : 'none',
                 cursor: 'move',
                 touchAction: 'none',
               }}
@@ -598,7 +598,7 @@ const styles = {
     bottom: -7,
     width: 14,
     height: 14,
-    background: TEAL,
+    background: colors.accent,
     cursor: 'nwse-resize',
   },
   pager: { display: 'flex', justifyContent: 'center', alignItems: 'center', gap: 12, padding: 10, background: '#fff' },
