@@ -4,6 +4,7 @@ import { plainError } from '../plain-error';
 import { offerDownload } from '../files';
 import type { ShellOps } from '../shell/useShell';
 import { BACKUP_FILE_NAME, busyText, exportedText, exportFailedText, exportRefusal, importedText, importFailedText, importRefusal } from './texts';
+import { useLatest } from '../use-latest';
 
 export function useBackup(call: Call, shell: ShellOps) {
   const [passphrase, setPassphrase] = useState('');
@@ -11,12 +12,11 @@ export function useBackup(call: Call, shell: ShellOps) {
   // What runs, for the busy line; the buttons wait while it does, so a double click exports or imports once.
   const [busy, setBusy] = useState('');
   const running = useRef(false);
-  const current = useRef({ passphrase, chosen: shell.state.chosen, count: shell.state.dataPoints.length });
-  current.current = { passphrase, chosen: shell.state.chosen, count: shell.state.dataPoints.length };
+  const latest = useLatest({ passphrase, chosen: shell.state.chosen, count: shell.state.dataPoints.length });
   const { loadDataPoints } = shell;
 
   const exportBackup = useCallback(async () => {
-    const { passphrase: pass, chosen, count } = current.current;
+    const { passphrase: pass, chosen, count } = latest.current;
     if (chosen === null) return;
     const refusal = exportRefusal(pass);
     if (refusal !== null) {
@@ -36,11 +36,11 @@ export function useBackup(call: Call, shell: ShellOps) {
       running.current = false;
       setBusy('');
     }
-  }, [call]);
+  }, [call, latest]);
 
   const importBackup = useCallback(
     async (file: File) => {
-      const { passphrase: pass, chosen } = current.current;
+      const { passphrase: pass, chosen } = latest.current;
       if (chosen === null) return;
       const refusal = importRefusal(pass);
       if (refusal !== null) {
@@ -63,7 +63,7 @@ export function useBackup(call: Call, shell: ShellOps) {
       }
       await loadDataPoints(chosen);
     },
-    [call, loadDataPoints],
+    [call, latest, loadDataPoints],
   );
 
   return { passphrase, setPassphrase, status, busy, exportBackup, importBackup };

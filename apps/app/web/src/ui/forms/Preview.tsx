@@ -3,14 +3,14 @@ import { useEffect, useRef } from 'react';
 import { plainError } from '../plain-error';
 import { colors } from '../style';
 import { drawPreview } from './engines';
+import { useLatest } from '../use-latest';
 
 export function Preview({ doc, visible, onError }: { doc: Uint8Array | null; visible: boolean; onError: (text: string) => void }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   // One drawing at a time on the canvas; a drawing that a newer document overtook is skipped.
   const queue = useRef<Promise<void>>(Promise.resolve());
   const generation = useRef(0);
-  const report = useRef(onError);
-  report.current = onError;
+  const latestOnError = useLatest(onError);
 
   useEffect(() => {
     const element = canvas.current;
@@ -27,10 +27,10 @@ export function Preview({ doc, visible, onError }: { doc: Uint8Array | null; vis
       try {
         await drawPreview(doc, element);
       } catch (err) {
-        if (mine === generation.current) report.current(plainError(err));
+        if (mine === generation.current) latestOnError.current(plainError(err));
       }
     });
-  }, [doc, visible]);
+  }, [doc, latestOnError, visible]);
 
   return (
     <div

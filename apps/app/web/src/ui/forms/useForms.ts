@@ -1,10 +1,11 @@
 // The forms screen's state, held by the shell's screen component so that it outlives tab changes and locks.
-import { useCallback, useMemo, useReducer, useRef } from 'react';
+import { useCallback, useMemo, useReducer } from 'react';
 import type { Call } from '../commands';
 import { offerDownload } from '../files';
 import { engines } from './engines';
 import { type Engines, type FormsFlows, makeFlows, type ShellLink } from './flows';
 import { type FormsAction, type FormsPatch, type FormsState, formsReducer, initialForms } from './state';
+import { useLatest } from '../use-latest';
 
 export interface FormsScreen {
   state: FormsState;
@@ -16,22 +17,20 @@ export interface FormsScreen {
 export function useForms(call: Call, shell: ShellLink, engineSet: Engines = engines): FormsScreen {
   const [state, dispatch] = useReducer(formsReducer, initialForms);
   // The flows are asynchronous: each step reads the state and the shell as they are then.
-  const latest = useRef(state);
-  latest.current = state;
-  const shellNow = useRef(shell);
-  shellNow.current = shell;
+  const latestState = useLatest(state);
+  const latestShell = useLatest(shell);
 
   const flows = useMemo(
     () =>
       makeFlows({
         call,
         engines: engineSet,
-        state: () => latest.current,
+        state: () => latestState.current,
         dispatch,
-        shell: () => shellNow.current,
+        shell: () => latestShell.current,
         download: offerDownload,
       }),
-    [call, engineSet],
+    [call, engineSet, latestShell, latestState],
   );
 
   const set = useCallback((patch: FormsPatch) => dispatch({ type: 'set', patch }), []);

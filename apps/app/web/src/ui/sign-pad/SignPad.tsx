@@ -28,6 +28,7 @@ import {
   type Placement,
   type UndoEntry,
 } from './sign-pad-state';
+import { useLatest } from '../use-latest';
 
 export interface Stamp {
   key: string;
@@ -65,8 +66,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
   // The text being typed in the page, at the point clicked (canvas pixels), before it is drawn into the ink.
   const [typing, setTyping] = useState<{ x: number; y: number; text: string } | null>(null);
   // The box being typed in now; a box already put down (by Enter, then by its blur) is not drawn twice.
-  const typingNow = useRef(typing);
-  typingNow.current = typing;
+  const latestTyping = useLatest(typing);
   const [page, setPage] = useState(0);
   const [pageCount, setPageCount] = useState(1);
   const [pageSize, setPageSize] = useState({ width: 0, height: 0 });
@@ -88,8 +88,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
     null,
   );
   // The latest values for handlers that outlive a render (window keys, image loads).
-  const live = useRef({ page, placements, selected });
-  live.current = { page, placements, selected };
+  const latest = useLatest({ page, placements, selected });
   const renderToken = useRef(0);
 
   // These read only refs, so they stay the same across renders and the callbacks below can name them.
@@ -104,16 +103,16 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
 
   const keepInk = useCallback(() => {
     const ink = currentInk();
-    if (ink !== null) inks.current.set(live.current.page, ink);
-  }, [currentInk]);
+    if (ink !== null) inks.current.set(latest.current.page, ink);
+  }, [currentInk, latest]);
 
   const pushStep = useCallback(() => {
     history.current = pushUndo(history.current, {
-      page: live.current.page,
+      page: latest.current.page,
       ink: currentInk(),
-      placements: live.current.placements.map((p) => ({ ...p })),
+      placements: latest.current.placements.map((p) => ({ ...p })),
     });
-  }, [currentInk]);
+  }, [currentInk, latest]);
 
   // Draws page `index` into a fresh canvas and swaps it in, so that a render that is overtaken never draws over
   // a newer one; the ink layer takes the page's size (which clears it) and the page's stored ink.
@@ -188,7 +187,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
     };
     setPlacements(entry.placements.map((p) => ({ ...p })));
     setSelected(null);
-    if (entry.page === live.current.page) {
+    if (entry.page === latest.current.page) {
       restore();
     } else {
       // The step belongs to another page: its ink goes back there, and that page is shown.
@@ -197,15 +196,15 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
       else inks.current.delete(entry.page);
       setPage(entry.page);
     }
-  }, [currentInk, inkContext, keepInk]);
+  }, [currentInk, inkContext, keepInk, latest]);
 
   const deleteSelected = useCallback(() => {
-    const id = live.current.selected;
+    const id = latest.current.selected;
     if (id === null) return;
     pushStep();
     setPlacements((all) => all.filter((p) => p.id !== id));
     setSelected(null);
-  }, [pushStep]);
+  }, [latest, pushStep]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -215,14 +214,14 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
         event.preventDefault();
         undo();
       } else if (event.key === 'Delete' || event.key === 'Backspace') {
-        if (live.current.selected === null) return;
+        if (latest.current.selected === null) return;
         event.preventDefault();
         deleteSelected();
       }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [undo, deleteSelected]);
+  }, [undo, deleteSelected, latest]);
 
   const pointAt = (event: ReactPointerEvent<HTMLCanvasElement>) => {
     const canvas = event.currentTarget;
@@ -271,8 +270,8 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
 
   // Typed text is drawn with its baseline at the point clicked, as on a line of the form.
   const commitText = (typed: { x: number; y: number; text: string }) => {
-    if (typingNow.current !== typed) return;
-    typingNow.current = null;
+    if (latestTyping.current !== typed) return;
+    latestTyping.current = null;
     setTyping(null);
     const context = inkContext();
     if (typed.text.trim() === '' || context === null) return;

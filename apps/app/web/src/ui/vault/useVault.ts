@@ -6,6 +6,7 @@ import { readAsDataUrl } from '../files';
 import type { ShellOps } from '../shell/useShell';
 import type { IdentityReader, ImageClass, ImportedField } from './identity-reader';
 import { readDocument } from './read-document';
+import { useLatest } from '../use-latest';
 
 export interface ImportedImage extends ImageClass {
   url: string;
@@ -65,8 +66,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   const chosen = shell.state.chosen;
   const fillLang = shell.state.fillLang;
   const workSerial = shell.state.workSerial;
-  const current = useRef({ chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
-  current.current = { chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage };
+  const latest = useLatest({ chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
 
   const upsert = useCallback(
     (profileId: string, key: string, value: string) =>
@@ -75,17 +75,17 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   );
 
   const addDataPoint = useCallback(async () => {
-    const { chosen: id, newKey: key, newValue: value } = current.current;
+    const { chosen: id, newKey: key, newValue: value } = latest.current;
     if (id === null || key.trim() === '') return;
     await upsert(id, key.trim(), value);
     setNewKey('');
     setNewValue('');
     await loadDataPoints(id);
-  }, [upsert, loadDataPoints]);
+  }, [latest, upsert, loadDataPoints]);
 
   const addImageDataPoint = useCallback(
     async (key: string, file: Blob) => {
-      const id = current.current.chosen;
+      const id = latest.current.chosen;
       if (id === null || key.trim() === '') return;
       let url: string;
       try {
@@ -97,7 +97,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
       await upsert(id, key.trim(), url);
       await loadDataPoints(id);
     },
-    [upsert, loadDataPoints, showError],
+    [latest, upsert, loadDataPoints, showError],
   );
 
   const startEdit = useCallback((key: string, value: string) => {
@@ -107,22 +107,22 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   const endEdit = useCallback(() => setEditingKey(null), []);
 
   const saveEdit = useCallback(async () => {
-    const { chosen: id, editingKey: key, editValue: value } = current.current;
+    const { chosen: id, editingKey: key, editValue: value } = latest.current;
     if (id === null || key === null) return;
     await upsert(id, key, value.trim());
     setEditingKey(null);
     setEditValue('');
     await loadDataPoints(id);
-  }, [upsert, loadDataPoints]);
+  }, [latest, upsert, loadDataPoints]);
 
   const removeDataPoint = useCallback(
     async (key: string) => {
-      const id = current.current.chosen;
+      const id = latest.current.chosen;
       if (id === null) return;
       await reportFailure(call('delete_data_point', { profileId: id, key }));
       await loadDataPoints(id);
     },
-    [call, reportFailure, loadDataPoints],
+    [latest, reportFailure, call, loadDataPoints],
   );
 
   const importIdImage = useCallback(
@@ -132,7 +132,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
       setImportNote(null);
       setProgress(0);
       // A document read for one profile is not offered to another chosen while it was read.
-      const serial = current.current.workSerial;
+      const serial = latest.current.workSerial;
       try {
         let url = '';
         try {
@@ -140,8 +140,8 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
         } catch {
           url = '';
         }
-        const read = await readDocument(file, url, await identity(), current.current.fillLang, setProgress);
-        if (current.current.workSerial !== serial) return;
+        const read = await readDocument(file, url, await identity(), latest.current.fillLang, setProgress);
+        if (latest.current.workSerial !== serial) return;
         setImportedFields(read.fields);
         setImportNote(read.note ?? null);
         if (read.image !== null) {
@@ -155,11 +155,11 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
         setProgress(null);
       }
     },
-    [identity, showError],
+    [identity, latest, showError],
   );
 
   const saveImportedFields = useCallback(async () => {
-    const { chosen: id, importedFields: fields, importedImage: image, saveImage: withImage } = current.current;
+    const { chosen: id, importedFields: fields, importedImage: image, saveImage: withImage } = latest.current;
     if (id === null) return;
     for (const field of fields) await upsert(id, field.ontology_key, field.value);
     if (image !== null && withImage) await upsert(id, image.key, image.url);
@@ -167,7 +167,7 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
     setImportedImage(null);
     setImportNote(null);
     await loadDataPoints(id);
-  }, [upsert, loadDataPoints]);
+  }, [latest, upsert, loadDataPoints]);
 
   const stopCamera = useCallback(() => {
     for (const track of streamRef.current?.getTracks() ?? []) track.stop();
