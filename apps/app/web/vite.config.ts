@@ -14,6 +14,9 @@ export default defineConfig({
     // slower in the web view (2.3 ms against 0.6 ms per decoder step of the test translation model).
     alias: [{ find: /^onnxruntime-web$/, replacement: 'onnxruntime-web/wasm' }],
   },
+  // Test builds carry the hooks that the window tests drive (apps/app/config passes the setting); without it the
+  // page leaves them out.
+  define: { __AUTOMATION_HOOKS__: JSON.stringify(process.env.VTN_AUTOMATION_HOOKS === 'ON') },
   server: { port: 5173, strictPort: true },
   build: {
     target: 'es2022',

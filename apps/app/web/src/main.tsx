@@ -11,8 +11,10 @@ declare global {
     veltraneScreens?: () => Promise<typeof import('./ui/automation')>;
   }
 }
-window.veltraneEngine = () => import('./engine/automation');
-window.veltraneScreens = () => import('./ui/automation');
+if (__AUTOMATION_HOOKS__) {
+  window.veltraneEngine = () => import('./engine/automation');
+  window.veltraneScreens = () => import('./ui/automation');
+}
 
 const container = document.getElementById('root');
 if (container === null) {
