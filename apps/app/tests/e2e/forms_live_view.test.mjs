@@ -1,7 +1,7 @@
 // The live form view shows a filled form as its reader will see it: a photo from the vault as the photo,
 // not as an empty box to type over; a check box, a dropdown and a field whose name holds a control character
 // as the form holds them; and edits there (that field, a radio button whose state is named by its place)
-// reach the saved file.
+// reach the saved file. Page turns and zooms on a long form show each page with its own fields.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -104,5 +104,42 @@ describe('the live form view', () => {
     // The applied form still shows its photo.
     await waitFor(app, '.form-canvas img[data-field="photo"]', 30000);
     await shot(app, 'live-view-applied');
+  });
+
+  test('page turns and zooms on a 50-page form show each page with its own fields; an edit stays on its page', async () => {
+    const long = pdfFixtures(world.dataDir('fixtures'), 'long-form')['long-form'];
+    await bring(app, long);
+    await waitFor(app, '.form-canvas input[data-field="p1_a1"]', 30000);
+    const press = (text) =>
+      app.execute((t) => [...document.querySelectorAll('.form-canvas button')].find((b) => b.textContent.includes(t) || b.title === t).click(), text);
+    const view = () =>
+      app.execute(() => ({
+        page: [...document.querySelectorAll('.form-canvas span')].map((s) => s.textContent).find((t) => /^Page \d+ \/ \d+$/.test(t)),
+        fields: [...document.querySelectorAll('.form-canvas input[data-field]')].map((i) => i.dataset.field),
+        width: document.querySelector('.form-canvas input[data-field]')?.getBoundingClientRect().width ?? 0,
+      }));
+    const showing = (page, check = () => true) =>
+      eventually(async () => {
+        const v = await view();
+        const fields = [1, 2, 3, 4].map((i) => `p${page}_a${i}`);
+        return v.page === `Page ${page} / 50` && JSON.stringify(v.fields) === JSON.stringify(fields) && check(v) ? v : null;
+      }, `page ${page} with its fields`);
+
+    const first = await showing(1);
+    await press('Next');
+    await showing(2);
+    const typed = '.form-canvas input[data-field="p2_a1"]';
+    await erase(app, typed);
+    await app.type(typed, 'Typed on page two');
+    await press('Zoom in');
+    await press('Zoom in');
+    // drawn larger, the same page's fields on it
+    await showing(2, (v) => v.width > first.width * 1.15);
+    await press('Prev');
+    await showing(1);
+    await press('Next');
+    await showing(2);
+    assert.equal(await app.execute(() => document.querySelector('.form-canvas input[data-field="p2_a1"]').value), 'Typed on page two');
+    await waitForText(app, '#pending-count', '1 change(s) pending · ');
   });
 });
