@@ -8,6 +8,8 @@ import { SignPad } from './sign-pad/SignPad';
 import type { Stamp } from './sign-pad/SignPad';
 
 export * as overlayPng from './sign-pad/overlay-png';
+// The backend's lock, for driving the engine on owner-protected forms as the screens do.
+export { pdfLock } from './pdf-lock';
 
 let root: Root | null = null;
 let host: HTMLElement | null = null;
