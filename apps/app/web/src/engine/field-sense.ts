@@ -72,7 +72,7 @@ export function sentencesLastFirst(text: string): string[] {
  * (a name's suffix), or the datum of an event (a country of birth, a date of issue).
  */
 export const QUALIFIER_WORDS: ReadonlySet<string> = new Set([
-  'id', 'identifier', 'code', 'number', 'no', 'type', 'kind', 'category', 'class', 'suffix',
+  'id', 'identifier', 'code', 'number', 'no', 'type', 'kind', 'category', 'class', 'suffix', 'extension', 'ext',
   'birth', 'born', 'death', 'died', 'marriage', 'married', 'divorce', 'arrival', 'departure', 'entry', 'issue',
   'issued', 'issuance', 'expiry', 'expiration', 'expires',
 ]);

@@ -39,6 +39,11 @@ describe('another party, a count, a code or a kind the value is not: none of the
     ['a name in a nine-digit box', { label: 'Registration number. First 9 digits.' }, 'kind'],
     ['a phone longer than the digits asked', { label: '6. Certification. Telephone number. 10 digits.' }, 'kind'],
     ['a year where a whole date is asked', { label: 'Year of passing (DD/MM/YYYY)' }, 'kind'],
+    ['a name extension is a suffix of the name', { label: 'NAME EXTENSION (JR., SR)' }, 'code'],
+    ['a suffix, the name only in the field name', { label: 'SUFFIx', name: 'Name_Suffix' }, 'code'],
+    ["a medicine's name is a thing's", { label: 'Name of medicine:' }, 'other-party'],
+    ["a surgery's address is a thing's", { label: 'Address of surgery:' }, 'other-party'],
+    ["another party's datum the profile has not", { label: "Spouse's occupation" }, 'other-party'],
   ])('%s', (_what, target, rule) => {
     expect(decide(target)).toEqual([undefined, rule]);
   });
@@ -54,6 +59,11 @@ describe('another party, a count, a code or a kind the value is not: none of the
     ['an apartment number', { label: 'Apt. number' }, person, 'Apt 5B'],
     ['a work phone kept as such', { label: 'Work phone' }, { work_phone: '+1 217-555-0100', cell_phone: '+1 217-555-0199' }, '+1 217-555-0100'],
     ['a city of birth', { label: 'City of birth' }, { place_of_birth: 'Jaipur' }, 'Jaipur'],
+    ['"No." for number', { label: '20. MOBILE NO.' }, person, '+1 217-555-0199'],
+    ['one of the documents offered', { label: 'ID/License/Passport No.:' }, { passport_no: 'K1234567' }, 'K1234567'],
+    ['the sex recorded at birth', { label: 'SEX AT BIRTH' }, { gender: 'F' }, 'F'],
+    ["the applicant's own name", { label: 'Name of the applicant' }, person, 'Priya Anand Sharma'],
+    ["a thing's name kept as such", { label: 'Name of medicine' }, { name_of_medicine: 'Calpol' }, 'Calpol'],
   ])('still filled: %s', (_what, target, profile, value) => {
     expect(decide(target, profile)[0]).toBe(value);
   });

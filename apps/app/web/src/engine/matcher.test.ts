@@ -78,6 +78,11 @@ describe('concept choice', () => {
     ['Nationality', { country: 'India' }, 'India'],
     ['Passport expiry', { expiry_date: '01/01/2030' }, '01/01/2030'],
     ['Native language', { native_language: 'hi' }, 'hi'], // exact slug only
+    ['Date of last tetanus injection', { last_name: 'Sharma' }, undefined], // the most recent one
+    ['First visit', { first_name: 'Priya' }, undefined],
+    ['Last school attended', { last_name: 'Sharma' }, undefined],
+    ['Title', { salutation: 'Ms' }, undefined], // a job's or a paper's as often
+    ['Title (Mr/Mrs/Ms)', { salutation: 'Ms' }, 'Ms'],
   ])('%j with %j → %j', (label, profile, value) => {
     expect(one(profile, label)).toBe(value);
   });
@@ -107,6 +112,8 @@ describe('claimed atoms and composites', () => {
     ['Name alone, without a full name', person, ['Name'], ['Ada Mary Lovelace']],
     ['Address beside city, state and ZIP', home, ['Address', 'City', 'State', 'ZIP'], ['12 Main St, Flat 3, India', 'Pune', 'MH', '411001']],
     ['Address alone', home, ['Address'], ['12 Main St, Flat 3, Pune, MH, 411001, India']],
+    ['a telephone beside a mobile takes the other number', { cell_phone: 'C', phone: 'P' }, ['Telephone no.', 'Mobile no.'], ['P', 'C']],
+    ["a telephone beside someone else's mobile keeps the mobile", { cell_phone: 'C', phone: 'P' }, ['Telephone no.', "Spouse's mobile no."], ['C', undefined]],
     ['given and middle names', person, ['First and middle names'], ['Ada Mary']],
     ['given and middle names, both claimed: the given value', person, ['First and middle names', 'First name', 'Middle name'], ['Ada', 'Ada', 'Mary']],
     ['given and middle names, both claimed, no given value', { middle_name: 'Mary', full_name: 'Ada Lovelace' }, ['First and middle names', 'First name', 'Middle name'], [undefined, 'Ada', 'Mary']],
@@ -193,6 +200,8 @@ describe('education', () => {
     ['with a master', both, 'Year of passing', '2018'],
     ['with a master', both, 'Bachelor grade', '8.5/10'],
     ['with a master', both, 'Degree', 'B.Tech'],
+    ['bachelor only', bachelor, 'Branch', undefined], // a bank's as often
+    ['bachelor only', bachelor, 'Branch of study', 'Computer Science'],
   ])('%s: %j → %j', (_what, profile, label, value) => {
     expect(one(profile, label)).toBe(value);
   });
@@ -316,6 +325,8 @@ describe('decisions for a fallback', () => {
     ['full name into maiden name', { label: 'Maiden name' }, 'full_name', false],
     ['anything into office use', { label: 'For office use', name: 'name1' }, 'full_name', false],
     ['a field with no concept', { label: 'Box 12', name: 'f1_12' }, 'passport_no', true],
+    ["own address into a surgery's address", { label: 'Address of surgery' }, 'address', false],
+    ["own name into a father's name", { label: "Father's name" }, 'full_name', false],
   ])('%s: %s', (_what, target, key, agrees) => {
     const [d] = matchFieldDecisions({ city: 'x' }, [target]);
     expect(fallbackAgrees(d!, key)).toBe(agrees);

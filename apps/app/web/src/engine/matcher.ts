@@ -45,7 +45,8 @@ export type ConceptKey = AtomKey | CompositeKey;
  * - `other-name`, `address-line-2`, `free-text`, `other-address`: only a data point kept for exactly that;
  * - `native-script-name`: only such a data point, an exact-slug value or an education value;
  * - `education`: an education label on a profile with education records, which never takes another concept;
- * - `other-party`: the field (its label, name or section) is about someone else: none of the person's own data;
+ * - `other-party`: the field (its label, name or section) is about someone or something else: none of the person's
+ *   own data, reported whether or not the profile had a value for the concept;
  * - `count`: the field asks for a count, an amount or a measure;
  * - `code`: the field asks for a code, number or kind of something the recognised concept is not;
  * - `kind`: the value is not of the kind the field asks for (digits only, a whole date).
@@ -141,7 +142,8 @@ const ATOMS = [
   ['marital', ['marital status', 'marital', 'civil status', 'relationship status', 'marital state', 'marital condition']],
   ['occupation', ['occupation', 'profession', 'current profession', 'current occupation', 'job title', 'designation', 'position held', 'profession or occupation', 'occupation and position']],
   ['birthplace', ['place of birth', 'birth place', 'city of birth', 'town of birth', 'pob', 'birthplace']],
-  ['salutation', ['salutation', 'title', 'prefix', 'honorific']],
+  // A bare "title" is as often a job's or a paper's: the honorific only where the label says so or offers one.
+  ['salutation', ['salutation', 'prefix', 'honorific', 'mr', 'mrs', 'ms', 'miss', 'mx']],
   ['dob', ['date of birth', 'dob', 'd o b', 'birth date', 'birthday', 'born', 'birthdate']],
   ['appdate', ['date of application', 'application date', "today's date", 'todays date', 'current date', 'date of submission', 'submission date', 'date signed', 'signature date', 'date of signature', 'date of filling', 'date filled', 'dated', 'date of declaration']],
   ['passport', ['passport', 'passport no', 'passport number']],
@@ -278,6 +280,61 @@ const FREE_TEXT_ASK =
 
 const INITIAL_LABEL = /\binitial\b|\binit\b/;
 
+// "first", "last" and "middle" name a part of a name only before a name word (or alone): before any other noun
+// they say which one of it ("date of last tetanus injection" is the most recent one, not the family name).
+const ORDINALS: ReadonlySet<string> = new Set(['first', 'last', 'middle']);
+const ORDINAL_NOUNS: ReadonlySet<string> = (() => {
+  const words = new Set(['name', 'names', 'nm', 'initial', 'init', 'and', 'or', 'given', 'family', 'surname', 'mi', 'm', ...ORDINALS]);
+  for (const syn of [...ATOM_SYNONYMS.values(), ...COMPOSITES.map((c) => c.synonyms)].flat()) {
+    syn.forEach((t, i) => {
+      const next = syn[i + 1];
+      if (ORDINALS.has(t) && next !== undefined) words.add(next);
+    });
+  }
+  return words;
+})();
+
+/** The tokens concepts are scored on: an ordinal before a noun that is no name word only qualifies that noun. */
+function conceptTokens(phrase: string): Set<string> {
+  const tokens = tokensOf(phrase);
+  const qualifies = (next: string | undefined) => next !== undefined && /^[a-z]+$/.test(next) && !ORDINAL_NOUNS.has(next);
+  return new Set(tokens.filter((t, i) => !ORDINALS.has(t) || !qualifies(tokens[i + 1])));
+}
+
+// "Name of <x>" and "address of <x>" are the person's only when x is the person or a word the vocabulary reads
+// (a dependant, a school, a birth); "name of medicine" and "address of surgery" are a thing's.
+const OWN_DATUM_HEADS: ReadonlySet<string> = new Set(['name', 'address']);
+const ARTICLES: ReadonlySet<string> = new Set(['the', 'a', 'an', 'this', 'your', 'my']);
+const PERSON_WORDS: ReadonlySet<string> = new Set([
+  'applicant', 'employee', 'candidate', 'student', 'member', 'registrant', 'holder', 'owner', 'signatory', 'signer',
+  'participant', 'claimant', 'customer', 'client', 'insured', 'bearer', 'traveller', 'traveler', 'passenger',
+  'patient', 'individual', 'you', 'yourself', 'self',
+]);
+const VOCABULARY: ReadonlySet<string> = new Set(
+  [...ATOM_SYNONYMS.values(), ...COMPOSITES.map((c) => c.synonyms), ...EDUCATION_PARTS.map(([, s]) => s)].flat(2),
+);
+
+/** Whether the label asks for the name or address of a thing rather than of a person. */
+function namesThingOf(tokens: readonly string[]): boolean {
+  return tokens.some((t, i) => {
+    if (!OWN_DATUM_HEADS.has(t) || tokens[i + 1] !== 'of') return false;
+    const rest = tokens.slice(i + 2).filter((w) => !ARTICLES.has(w));
+    return rest.length > 0 && !rest.some((w) => PERSON_WORDS.has(w) || VOCABULARY.has(w) || namesOtherParty(w));
+  });
+}
+
+// "Branch" is as often a bank's as a subject of study: an education part only beside words of education.
+const AMBIGUOUS_EDUCATION: ReadonlySet<string> = new Set(['branch']);
+const EDUCATION_CONTEXT =
+  /\b(education|educational|academic|academics|qualifications?|degrees?|course|college|university|institution|school|study|studies|graduation|major)\b/;
+
+/** Qualifier words that stand alone between slashes ("ID/License/Passport No."): alternatives, not qualifiers. */
+function slashAlternatives(label: string): Set<string> {
+  const parts = label.split('/').map((p) => tokensOf(phraseForm(p)));
+  if (parts.length < 2) return new Set();
+  return new Set(parts.filter((p) => p.length === 1 && QUALIFIER_WORDS.has(p[0] ?? '')).map((p) => p[0] ?? ''));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Derived values
 
@@ -386,8 +443,11 @@ class ProfileIndex {
     return cc !== '' && !n.startsWith('+') ? `${cc} ${n}` : n;
   }
 
-  /** An atom's value, derived where the profile lacks it; undefined when nothing feeds it. */
-  derived(atom: AtomKey): string | undefined {
+  /**
+   * An atom's value, derived where the profile lacks it; undefined when nothing feeds it. A plain phone beside a
+   * field of the person's own for the mobile (`ownMobile`) is the other number.
+   */
+  derived(atom: AtomKey, ownMobile = false): string | undefined {
     const c = this.concepts;
     switch (atom) {
       case 'given':
@@ -400,6 +460,7 @@ class ProfileIndex {
       case 'homephone':
         return this.withCountryCode(c.get(atom));
       case 'phone':
+        if (ownMobile) return this.withCountryCode(c.get('phone') ?? c.get('homephone') ?? c.get('cellphone'));
         return this.withCountryCode(c.get('cellphone') ?? c.get('phone') ?? c.get('homephone'));
       case 'age': {
         const v = c.get('age');
@@ -526,6 +587,12 @@ interface Classified {
   ownPhrase: string;
   /** The label, name or section names someone other than the person. */
   otherParty: boolean;
+  /** The label asks for a thing's name or address. */
+  ofThing: boolean;
+  /** Qualifier words the label offers as alternatives of its datum. */
+  alternatives: Set<string>;
+  /** The label's tokens the education parts are scored on. */
+  educationSet: Set<string>;
   caption: string;
   maxLength: number;
 }
@@ -562,6 +629,11 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
   const labelPhrase = phraseForm(own);
   const labelTokens = tokensOf(labelPhrase);
   const labelSet = new Set(labelTokens);
+  const section = text(target?.section);
+  const educationSet =
+    labelTokens.some((t) => AMBIGUOUS_EDUCATION.has(t)) && !EDUCATION_CONTEXT.test(`${labelPhrase} ${phraseForm(section)}`)
+      ? new Set(labelTokens.filter((t) => !AMBIGUOUS_EDUCATION.has(t)))
+      : labelSet;
   const c: Classified = {
     label,
     name,
@@ -576,7 +648,10 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
     concept: undefined,
     ownLabel: own,
     ownPhrase: labelPhrase,
-    otherParty: [label, name, text(target?.caption), text(target?.section)].some((t) => namesOtherParty(t, false)),
+    otherParty: [label, name, text(target?.caption), section].some((t) => namesOtherParty(t, false)),
+    ofThing: namesThingOf(labelTokens),
+    alternatives: slashAlternatives(own),
+    educationSet,
     caption: text(target?.caption),
     maxLength: typeof target?.maxLength === 'number' ? target.maxLength : -1,
   };
@@ -612,22 +687,22 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
     ruled('native-script-name', index.firstWithTokens('name', nativeWord));
     return c;
   }
-  let best = bestConcept(labelSet, [undefined, 0]);
+  let best = bestConcept(conceptTokens(labelPhrase), [undefined, 0]);
   if (own !== label) {
     // The heading just above may name the field's own datum better ("Physical address. Street number and
     // name."), but a heading that names a whole (an address) never turns one part of it into the whole.
     const pairPhrase = phraseForm(`${sentences[1] ?? ''} ${own}`);
-    const pair = bestConcept(new Set(tokensOf(pairPhrase)), [undefined, 0]);
+    const pair = bestConcept(conceptTokens(pairPhrase), [undefined, 0]);
     if (pair[1] > best[1] && pair[0] !== undefined && !COMPOSITE_BY_KEY.has(pair[0])) {
       best = pair;
       c.ownPhrase = pairPhrase;
     }
     if (best[1] < ACCEPT) {
-      best = bestConcept(new Set(tokensOf(wholePhrase)), [undefined, 0]);
+      best = bestConcept(conceptTokens(wholePhrase), [undefined, 0]);
       c.ownPhrase = wholePhrase;
     }
   }
-  if (best[1] < ACCEPT && name !== '') best = bestConcept(new Set(tokensOf(namePhrase)), best);
+  if (best[1] < ACCEPT && name !== '') best = bestConcept(conceptTokens(namePhrase), best);
   if (best[1] >= ACCEPT) c.concept = best[0];
   return c;
 }
@@ -655,6 +730,7 @@ function valueOf(
   c: Classified,
   index: ProfileIndex,
   claimed: ReadonlySet<ConceptKey>,
+  ownMobile: boolean,
 ): [string | undefined, MatcherRule | undefined, Source | undefined] {
   const ruled = nonEmpty(c.ruleValue);
   if (ruled !== undefined) return [ruled, c.rule, { kind: 'key', key: c.ruleKey ?? '' }];
@@ -665,9 +741,9 @@ function valueOf(
   const slug = nonEmpty(bySlug?.value);
   if (slug !== undefined) return [finish(c, slug), c.rule, { kind: 'key', key: bySlug?.key ?? '' }];
 
-  const edu = index.educationValue(c.labelSet, c.label, c.name);
+  const edu = index.educationValue(c.educationSet, c.label, c.name);
   if (edu !== undefined) return [edu, c.rule, { kind: 'education' }];
-  if (index.education.length > 0 && index.educationScore(c.labelSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education', undefined];
+  if (index.education.length > 0 && index.educationScore(c.educationSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education', undefined];
 
   if (c.concept === undefined || c.rule !== undefined) return [undefined, c.rule, undefined];
   const concept: Source = { kind: 'concept' };
@@ -682,7 +758,7 @@ function valueOf(
     if (parts.length > 0) return [finish(c, parts.join(composite.separator)), undefined, concept];
     return [finish(c, composite.fallback ? index.concepts.get(composite.fallback) : undefined), undefined, concept];
   }
-  return [finish(c, index.derived(c.concept as AtomKey)), undefined, concept];
+  return [finish(c, index.derived(c.concept as AtomKey, ownMobile)), undefined, concept];
 }
 
 // Concepts that are themselves about another party: a field about that party may take them.
@@ -699,9 +775,16 @@ const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
     state: ['code'],
     country: ['code'],
     email: ['id'],
+    // one's sex is the one recorded at birth
+    gender: ['birth', 'born'],
+  };
+  // "No." is short for number.
+  const withNumber = (words: Set<string>) => {
+    if (words.has('number') || words.has('no')) words.add('number').add('no');
+    return words;
   };
   return new Map(
-    CANDIDATES.map(([key, synonyms]) => [key, new Set([...synonyms.flat(), ...(extra[key] ?? [])])] as const),
+    CANDIDATES.map(([key, synonyms]) => [key, withNumber(new Set([...synonyms.flat(), ...(extra[key] ?? [])]))] as const),
   );
 })();
 
@@ -720,10 +803,11 @@ function veto(c: Classified, value: string, source: Source): MatcherRule | undef
   if (place !== undefined && c.concept !== undefined && CONTACT_CONCEPTS.has(c.concept) && !keptFor((k) => tokensOf(phraseForm(k)).includes(place))) {
     return 'other-party';
   }
+  if (c.ofThing && source.kind !== 'key') return 'other-party';
   if (asksForCountOrAmount(c.label) && !keptFor(asksForCountOrAmount)) return 'count';
   if (source.kind === 'concept' && c.concept !== undefined) {
     const own = CONCEPT_WORDS.get(c.concept);
-    if (tokensOf(c.ownPhrase).some((t) => QUALIFIER_WORDS.has(t) && !own?.has(t))) return 'code';
+    if (tokensOf(c.ownPhrase).some((t) => QUALIFIER_WORDS.has(t) && !own?.has(t) && !c.alternatives.has(t))) return 'code';
   }
   if (c.rule === 'address-line-2' && tokensOf(c.labelPhrase).some((t) => QUALIFIER_WORDS.has(t) && !CONCEPT_WORDS.get('street2')?.has(t))) {
     return 'code';
@@ -756,10 +840,15 @@ export function matchFieldDecisions(
   const classified = targets.map((t) => classify(t, index, plainAddressInCall));
   const claimed = new Set<ConceptKey>();
   for (const c of classified) if (c.concept && !COMPOSITE_BY_KEY.has(c.concept)) claimed.add(c.concept);
+  // A mobile of someone else's leaves the person's own phone to the mobile.
+  const ownMobile = classified.some((c) => c.concept === 'cellphone' && !c.otherParty && !c.ofThing);
   return classified.map((c) => {
-    const [value, rule, source] = valueOf(c, index, claimed);
+    const [value, rule, source] = valueOf(c, index, claimed, ownMobile);
     const vetoed = value !== undefined && source !== undefined ? veto(c, value, source) : undefined;
     if (vetoed !== undefined) return { value: undefined, concept: c.concept, rule: vetoed };
+    // Said even when the profile had nothing to give, so that a caller's fallback stays out too.
+    const aboutOther = (c.otherParty && !(c.concept !== undefined && ABOUT_OTHERS.has(c.concept))) || c.ofThing;
+    if (value === undefined && rule === undefined && aboutOther) return { value: undefined, concept: c.concept, rule: 'other-party' };
     return { value: value === undefined ? undefined : inFieldLayout(c, value), concept: c.concept, rule };
   });
 }
