@@ -135,6 +135,7 @@ describe('the live form view', () => {
     await press('Zoom in');
     // drawn larger, the same page's fields on it
     await showing(2, (v) => v.width > first.width * 1.15);
+    await shot(app, 'live-view-long-form-zoomed');
     await press('Prev');
     await showing(1);
     await press('Next');
