@@ -350,6 +350,8 @@ def xlsx_shapes(path):
     family["A1"], family["B1"] = "1.", "Spouse's name"
     family["B2"] = "Occupation"
     family["A4"], family["B4"] = "2.", "Occupation"
+    family["A6"], family["B6"] = "3.", "References (persons not related to you)"
+    family["A7"] = "Name"
 
     controls = wb.create_sheet("Controls")
     controls["A1"] = "Marital status"

@@ -21,8 +21,9 @@ describe('Excel labels write where a person sees the value', () => {
     ['Hidden', { A1: 'Surname', C1: 'Lovelace', A3: 'Passport', A4: 'Gender', C4: 'F', E1: 'Lists', E2: 'First name' }],
     // A hidden sheet is never written.
     ['Lists', { A1: 'Last name', A2: 'City' }],
-    // The item numbered "1." is about the spouse in all its rows; item "2." is the person's.
-    ['Family', { A1: '1.', B1: "Spouse's name", B2: 'Occupation', A4: '2.', B4: 'Occupation', C4: 'Mathematician' }],
+    // The item numbered "1." is about the spouse in all its rows; item "2." is the person's; the column heading
+    // under item "3." is about the references.
+    ['Family', { A1: '1.', B1: "Spouse's name", B2: 'Occupation', A4: '2.', B4: 'Occupation', C4: 'Mathematician', A6: '3.', B6: 'References (persons not related to you)', A7: 'Name' }],
     // A check box over the cell beside a label answers it: nothing is written beside or under it.
     ['Controls', { A1: 'Marital status', A3: 'Place of birth', B3: 'London' }],
     // Captions over their blanks; nothing right of the print area.

@@ -157,13 +157,24 @@ const ITEM_NUMBER = /^\(?(\d{1,3}|[IVXivx]{1,5})[.)]?$/;
  */
 export function sectionOf(layout: SheetLayout, textAt: TextAt, label: Box): string {
   const column = label.c1 - 1;
-  if (column < 1) return '';
+  if (column < 1) return itemAbove(layout, textAt, label);
   for (let row = label.r1; row >= 1 && row > label.r1 - 60; row--) {
     const box = layout.boxAt(column, row);
     const text = textAt(box.c1, box.r1);
     if (text === '') continue;
     if (!ITEM_NUMBER.test(text)) return text;
     return box.r1 < label.r1 ? textAt(label.c1, box.r1) : '';
+  }
+  return '';
+}
+
+// A label in the first column (a table's column heading) is in the item whose number stands above it there.
+function itemAbove(layout: SheetLayout, textAt: TextAt, label: Box): string {
+  for (let row = label.r1 - 1; row >= 1 && row > label.r1 - 60; row--) {
+    const box = layout.boxAt(label.c1, row);
+    const text = textAt(box.c1, box.r1);
+    if (text === '') continue;
+    return ITEM_NUMBER.test(text) ? textAt(box.c2 + 1, box.r1) : '';
   }
   return '';
 }
