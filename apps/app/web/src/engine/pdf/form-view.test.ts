@@ -57,17 +57,20 @@ describe('one open form for the view', () => {
     const plain = await renderFormPage(fixture('live-view'), 0, noCanvas(), 1.3, 720);
     opened.mockClear();
     const view = openFormView(fixture('live-view-protected'), lock);
+    const destroyed = async (n: number) => (await (opened.mock.results[n]?.value as ReturnType<typeof pdfjsModule.openPdfJs>)).loadingTask.destroyed;
     try {
       for (const fit of [720, 800, 500]) {
         const got = await view.renderPage(0, noCanvas(), 1.3, fit);
         expect(got.fields.map((f) => [f.name, f.kind, f.value])).toEqual(plain.fields.map((f) => [f.name, f.kind, f.value]));
       }
+      // the document as given, drawn while the fields were read, is let go once its plain copy is drawn from
+      expect(opened).toHaveBeenCalledTimes(2);
+      expect([await destroyed(0), await destroyed(1)]).toEqual([true, false]);
     } finally {
       await view.close();
     }
     expect(lock.calls).toEqual(['unlock']);
-    // the document as given, drawn while the fields were read, and its plain copy
-    expect(opened).toHaveBeenCalledTimes(2);
+    expect(await destroyed(1)).toBe(true);
   });
 
   test.each([

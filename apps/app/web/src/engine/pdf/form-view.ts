@@ -52,6 +52,7 @@ export function openFormView(bytes: PdfBytes, lock?: PdfLock): FormView {
   });
   let current = new AbortController();
   let closed = false;
+  let originalReleased = false;
 
   return {
     async renderPage(pageIndex, canvas, scale = DEFAULT_PAGE_SCALE, fitWidth) {
@@ -68,13 +69,19 @@ export function openFormView(bytes: PdfBytes, lock?: PdfLock): FormView {
       if (from !== doc) drawn = await drawFormPage(await from, pageIndex, canvas, scale, fitWidth, signal);
       const widgets = await pageFields(drawn.widgets, fields);
       signal.throwIfAborted();
+      // The newest drawing has moved to the plain copy, and every later one starts there: the document as
+      // given is no longer drawn from.
+      if (from !== original && !originalReleased) {
+        originalReleased = true;
+        void release(original);
+      }
       return { width: drawn.width, height: drawn.height, numPages: drawn.numPages, fields: widgets };
     },
     async close() {
       closed = true;
       current.abort(new Error(CLOSED));
       const { doc } = await settled;
-      await Promise.all([...new Set([original, doc])].map((d) => d.then((opened) => opened.destroy(), () => undefined)));
+      await Promise.all([release(original), release(doc)]);
     },
   };
 }
@@ -94,6 +101,11 @@ export async function renderFormPage(
   } finally {
     await view.close();
   }
+}
+
+/** Destroys the document once it has opened; a document that never opened has nothing to release. */
+async function release(doc: Promise<PdfJsDocument>): Promise<void> {
+  await doc.then((opened) => opened.destroy(), () => undefined);
 }
 
 /** A document that fails to open rejects whoever draws from it, and is no unhandled rejection before then. */
