@@ -145,6 +145,7 @@ describe('first-pass rules', () => {
     ['received by', ['Received by (name)'], [undefined], 'skip'],
     ['check digit by label', ['Passport check digit'], [undefined], 'skip'],
     ['check digit by name', [{ label: 'Passport number', name: 'checkDigit' }], [undefined], 'skip'],
+    ['a follow-up to a yes-or-no question', ['If YES, give details (country):'], [undefined], 'skip'],
     ['maiden name', ['Maiden name'], ['Byron'], 'other-name'],
     ['previous name without a key', ['Previous name'], [undefined], 'other-name'],
     ['alias', ['Alias'], ['AL'], 'other-name'],

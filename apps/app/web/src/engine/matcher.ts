@@ -251,6 +251,8 @@ const SKIP_PATTERNS: readonly RegExp[] = [
   /\bapproved by\b/,
   /\bverified by\b/,
   /\bprocessed by\b/,
+  // a follow-up to a yes-or-no question: what goes there hangs on an answer the profile does not hold
+  /^if (yes|so)\b/,
 ];
 
 const NATIVE_SCRIPT_WORDS: ReadonlySet<string> = new Set([
