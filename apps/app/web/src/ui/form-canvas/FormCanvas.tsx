@@ -5,6 +5,8 @@ import type { CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
+import { Pager } from '../page-canvas/Pager';
+import { usePageCanvas } from '../page-canvas/usePageCanvas';
 import { colors } from '../style';
 import {
   canZoomIn,
@@ -52,8 +54,7 @@ export function FormCanvas({
   const [measured, setMeasured] = useState<number | null>(null);
   const [zoom, setZoom] = useState(1);
   const box = useRef<HTMLDivElement>(null);
-  const pageHost = useRef<HTMLDivElement>(null);
-  const latest = useRef(0);
+  const { host: pageHost, draw } = usePageCanvas();
   const formView = useFormView(bytes);
 
   useLayoutEffect(() => {
@@ -65,20 +66,17 @@ export function FormCanvas({
 
   useEffect(() => {
     if (measured === null) return;
-    const token = ++latest.current;
     setRendering(true);
-    // A canvas of its own per render: a render that is overtaken is dropped without touching the one shown.
-    const canvas = document.createElement('canvas');
     const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
-    formView()
-      .then((view) => view.renderPage(page, canvas, PAGE_SCALE, fit))
+    draw((canvas) => formView().then((view) => view.renderPage(page, canvas, PAGE_SCALE, fit)))
       .then(
-        (rendered) => {
-          if (token !== latest.current) return;
+        (drawn) => {
+          if (drawn === null) return;
+          const { canvas, rendered } = drawn;
           canvas.className = 'form-canvas-page';
           canvas.style.background = '#fff';
           canvas.style.display = 'block';
-          pageHost.current?.replaceChildren(canvas);
+          drawn.show();
           // The inputs go on in the same task as the page, so both show in one frame rather than the page
           // first and its inputs a paint later.
           flushSync(() => {
@@ -89,34 +87,22 @@ export function FormCanvas({
           });
         },
         () => {
-          if (token !== latest.current) return;
           setWidgets([]);
           setRendering(false);
         },
       );
-  }, [formView, page, measured, zoom]);
+  }, [draw, formView, page, measured, zoom]);
 
   const percent = `${Math.round(zoom * 100)}%`;
   return (
     <div className="form-canvas">
       <div style={styles.bar}>
-        {pageCount > 1 && (
-          <span style={styles.pager}>
-            <button type="button" disabled={page === 0} onClick={() => setPage((p) => Math.max(0, p - 1))}>
-              ‹ Prev
-            </button>
-            <span>
-              Page {page + 1} / {pageCount}
-            </span>
-            <button
-              type="button"
-              disabled={page >= pageCount - 1}
-              onClick={() => setPage((p) => Math.min(pageCount - 1, p + 1))}
-            >
-              Next ›
-            </button>
-          </span>
-        )}
+        <Pager
+          page={page}
+          pageCount={pageCount}
+          onTurn={(step) => setPage((p) => Math.min(pageCount - 1, Math.max(0, p + step)))}
+          style={styles.pager}
+        />
         <span className="form-canvas-note" dir="auto" style={styles.note}>
           {rendering ? 'Rendering the form…' : fieldCountText(widgets.length, showTranslated)}
         </span>

@@ -5,8 +5,8 @@ export interface PagerProps {
   page: number;
   pageCount: number;
   onTurn: (step: -1 | 1) => void;
-  style?: CSSProperties;
-  buttonStyle?: CSSProperties;
+  style?: CSSProperties | undefined;
+  buttonStyle?: CSSProperties | undefined;
 }
 
 export function Pager({ page, pageCount, onTurn, style, buttonStyle }: PagerProps) {
