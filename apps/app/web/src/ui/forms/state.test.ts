@@ -1,6 +1,6 @@
-import { expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import type { FormFieldInfo } from '../../engine/pdf';
-import { formsReducer, initialForms } from './state';
+import { type FormsAction, type FormsState, formsReducer, initialForms } from './state';
 
 const field: FormFieldInfo = { name: 'a', label: 'A', kind: 'text', value: 'x' };
 
@@ -59,4 +59,30 @@ test('a brought document folds the chooser away; a download that brought nothing
 test('a sign pad asked for while there was no document never opens later over the next one', () => {
   const asked = formsReducer(initialForms, { type: 'set', patch: { signPadOpen: true } });
   expect(formsReducer(asked, { type: 'document', doc: new Uint8Array([1]), name: 'filled' }).signPadOpen).toBe(false);
+});
+
+describe('a step that begins changes the fields that go with it, and only those', () => {
+  const before: FormsState = {
+    ...initialForms,
+    status: 'Filled 3 of 4',
+    office: { data: new Uint8Array([1]), kind: 'docx' },
+    results: [{ title: 'W-9', url: 'https://example.org/w9.pdf' }],
+    translatedLabels: { a: 'Á' },
+    translatedValues: { a: 'ý' },
+    translationStatus: 'Whole form shown in German',
+    learnStatus: 'Skipped',
+    query: 'w9',
+  };
+  test.each<[string, FormsAction, Partial<FormsState>]>([
+    ['a new form', { type: 'newFormStarted' }, { status: '', office: null }],
+    ['a search', { type: 'searchStarted' }, { searching: true, results: [] }],
+    [
+      'a translation',
+      { type: 'translationStarted', status: 'Loading…' },
+      { translatedLabels: {}, translatedValues: {}, translating: true, translationStatus: 'Loading…' },
+    ],
+    ['storing learned values', { type: 'learningStarted', status: 'Saving…' }, { learning: true, learnStatus: 'Saving…' }],
+  ])('%s', (_case, action, changed) => {
+    expect(formsReducer(before, action)).toEqual({ ...before, ...changed });
+  });
 });

@@ -95,6 +95,14 @@ export type FormsAction =
   | { type: 'edit'; name: string; value: string }
   | { type: 'translation'; side: 'label' | 'value'; name: string; text: string }
   | { type: 'clearTranslation' }
+  /** A new form is being brought (a file, an address, the demo): the old status and Office result go. */
+  | { type: 'newFormStarted' }
+  /** A web search begins: the old results go while it runs. */
+  | { type: 'searchStarted' }
+  /** The review's translation begins afresh, saying so. */
+  | { type: 'translationStarted'; status: string }
+  /** Values typed in the review are being stored in the vault, saying so. */
+  | { type: 'learningStarted'; status: string }
   | { type: 'learnSkip'; key: string; skip: boolean }
   | { type: 'learnSkipAll'; keys: readonly string[] }
   | { type: 'learnSaved'; status: string };
@@ -139,6 +147,14 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
         : { ...state, translatedValues: { ...state.translatedValues, [action.name]: action.text } };
     case 'clearTranslation':
       return { ...state, translatedLabels: {}, translatedValues: {}, translationStatus: '' };
+    case 'newFormStarted':
+      return { ...state, status: '', office: null };
+    case 'searchStarted':
+      return { ...state, searching: true, results: [] };
+    case 'translationStarted':
+      return { ...state, translatedLabels: {}, translatedValues: {}, translating: true, translationStatus: action.status };
+    case 'learningStarted':
+      return { ...state, learning: true, learnStatus: action.status };
     case 'learnSkip': {
       const skips = new Set(state.learnSkips);
       if (action.skip) skips.add(action.key);
