@@ -6,31 +6,11 @@
 //   APP_BINARY=build/apps/app/app node apps/app/bench/call_memory.bench.mjs
 import fs from 'node:fs';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { programPid, statusKib } from './program-process.mjs';
+import { benchWindow } from './window.mjs';
 
 const GOAL = 4;
 const MIB = 1024 * 1024;
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
-
-function programPid(home) {
-  const exe = fs.realpathSync(binary);
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`) !== exe) continue;
-      if (fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(entry);
-    } catch {
-      // Gone, or not ours to read.
-    }
-  }
-  throw new Error('the program process was not found');
-}
-
-const statusKib = (pid, field) => {
-  const line = fs.readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(`${field}:`));
-  return Number(line.split(/\s+/)[1]);
-};
 
 const shapes = [
   { label: 'lock_status, 64 MiB of {} under an unused key', command: 'lock_status', kind: 'objects', mib: 64 },
@@ -75,25 +55,18 @@ async function measure(app, pid, shape) {
     `${ratio.toFixed(2)} bodies: ${ratio <= GOAL ? 'met' : 'MISSED'}`);
 }
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-call-memory-bench-');
+const bench = await benchWindow('call-memory');
 try {
   console.log(`peak memory of the program for one call, against its body (goal: at most ${GOAL} bodies)`);
   for (const shape of shapes) {
-    const app = await startApp({
-      binary,
-      env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-      scriptTimeoutMs: 600000,
-    });
+    const app = await bench.start();
     try {
-      await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
-      const pid = programPid(sandbox.home);
+      const pid = programPid(bench.sandbox.home);
       await measure(app, pid, shape);
     } finally {
       await app.stop();
     }
   }
 } finally {
-  sandbox.remove();
-  display.stop();
+  bench.remove();
 }

@@ -8,31 +8,23 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { pdfFixtures } from '../tests/e2e/forms.mjs';
+import { benchWindow } from './window.mjs';
 
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
-const FIXTURES = new URL('../web/test-fixtures/pdf_fixtures.py', import.meta.url).pathname;
 // The fields are read by a second parser beside the renderer's worker.
 const LIMIT = 2;
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-form-page-bench-'));
-execFileSync('/usr/bin/python3', [FIXTURES, dir, 'hundred-fields', 'live-view']);
-const form = fs.readFileSync(path.join(dir, 'hundred-fields.pdf')).toString('base64');
-const photoForm = fs.readFileSync(path.join(dir, 'live-view.pdf')).toString('base64');
+const fixtures = pdfFixtures(dir, 'hundred-fields', 'live-view');
+const form = fs.readFileSync(fixtures['hundred-fields']).toString('base64');
+const photoForm = fs.readFileSync(fixtures['live-view']).toString('base64');
 const photo = execFileSync('convert', ['-size', '2000x1500', 'plasma:', 'png:-'], { maxBuffer: 1 << 28 }).toString('base64');
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-form-page-bench-');
+const bench = await benchWindow('form-page');
 let app;
 let status = 0;
 try {
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 600000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  app = await bench.start();
   const got = await app.evaluate(
     async (formB64, photoFormB64, photoB64) => {
       const { pdf, pdfjs } = await window.veltraneEngine();
@@ -90,8 +82,7 @@ try {
   if (ratio > LIMIT) status = 1;
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
   fs.rmSync(dir, { recursive: true, force: true });
 }
 process.exit(status);

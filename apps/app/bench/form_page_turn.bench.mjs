@@ -9,17 +9,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { pdfFixtures } from '../tests/e2e/forms.mjs';
+import { benchWindow } from './window.mjs';
 
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
-const FIXTURES = new URL('../web/test-fixtures/pdf_fixtures.py', import.meta.url).pathname;
 // A turn from the open form takes at most this share of a turn that opens the document again.
 const LIMIT = 0.5;
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-form-page-turn-bench-'));
-execFileSync('/usr/bin/python3', [FIXTURES, dir, 'long-form']);
-const plainFile = path.join(dir, 'long-form.pdf');
+const plainFile = pdfFixtures(dir, 'long-form')['long-form'];
 const lockedFile = path.join(dir, 'long-form-protected.pdf');
 execFileSync('qpdf', ['--encrypt', '', 'owner-secret', '256', '--modify=form', '--', plainFile, lockedFile]);
 const forms = {
@@ -27,17 +24,11 @@ const forms = {
   protected: fs.readFileSync(lockedFile).toString('base64'),
 };
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-form-page-turn-bench-');
+const bench = await benchWindow('form-page-turn');
 let app;
 let status = 0;
 try {
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 600000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  app = await bench.start();
   for (const [kind, form] of Object.entries(forms)) {
     const got = await app.evaluate(
       async (formB64, locked) => {
@@ -85,8 +76,7 @@ try {
   }
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
   fs.rmSync(dir, { recursive: true, force: true });
 }
 process.exit(status);

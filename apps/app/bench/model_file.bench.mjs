@@ -9,33 +9,13 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { programPid, statusKib } from './program-process.mjs';
+import { benchWindow } from './window.mjs';
 
 const SIZE = 200 * 1024 * 1024;
 const ROUNDS = 3;
 const GOAL = 0.8;
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
 
-// The program's process: started by WebKitWebDriver, found by its executable and its private HOME.
-function programPid(home) {
-  const exe = fs.realpathSync(binary);
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`) !== exe) continue;
-      if (fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(entry);
-    } catch {
-      // Gone, or not ours to read.
-    }
-  }
-  throw new Error('the program process was not found');
-}
-
-const statusKib = (pid, field) => {
-  const line = fs.readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(`${field}:`));
-  return Number(line.split(/\s+/)[1]);
-};
 const mib = (kib) => (kib / 1024).toFixed(1);
 
 // Reads a whole body in the page as a stream, keeping none of it; the best of ROUNDS reads, in MiB/s.
@@ -87,11 +67,10 @@ function serveOverHttp(file, port) {
   });
 }
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-model-bench-');
+const bench = await benchWindow('model');
 let app;
 try {
-  const models = path.join(sandbox.dirs.data, 'com.orvanta.app', 'models');
+  const models = path.join(bench.sandbox.dirs.data, 'com.orvanta.app', 'models');
   fs.mkdirSync(models, { recursive: true });
   const chunk = Buffer.alloc(1024 * 1024, 0x5a);
   const file = path.join(models, 'big.onnx');
@@ -99,13 +78,8 @@ try {
   for (let i = 0; i < SIZE / chunk.length; ++i) fs.writeSync(fd, chunk);
   fs.closeSync(fd);
 
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 600000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
-  const pid = programPid(sandbox.home);
+  app = await bench.start();
+  const pid = programPid(bench.sandbox.home);
   // Peak reset to the current size where the kernel lets us, so the peak below is what serving added.
   let reset = true;
   try {
@@ -177,6 +151,5 @@ try {
   }
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
 }

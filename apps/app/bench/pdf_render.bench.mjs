@@ -3,33 +3,23 @@
 // keeps one worker for all documents, where the bare call starts a worker of its own. Prints the ratio; exits 1
 // above 1.2.
 //   APP_BINARY=build/apps/app/app node apps/app/bench/pdf_render.bench.mjs
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { pdfFixtures } from '../tests/e2e/forms.mjs';
+import { benchWindow } from './window.mjs';
 
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
-const FIXTURES = new URL('../web/test-fixtures/pdf_fixtures.py', import.meta.url).pathname;
 const LIMIT = 1.2;
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-pdf-bench-'));
-execFileSync('/usr/bin/python3', [FIXTURES, dir, 'long-form']);
-const form = Array.from(fs.readFileSync(path.join(dir, 'long-form.pdf')));
+const form = Array.from(fs.readFileSync(pdfFixtures(dir, 'long-form')['long-form']));
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-pdf-bench-');
+const bench = await benchWindow('pdf');
 let app;
 let status = 0;
 try {
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 600000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  app = await bench.start();
   const got = await app.evaluate(async (bytes) => {
     const { pdf, pdfjs } = await window.veltraneEngine();
     const data = new Uint8Array(bytes);
@@ -71,8 +61,7 @@ try {
   if (ratio > LIMIT) status = 1;
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
   fs.rmSync(dir, { recursive: true, force: true });
 }
 process.exit(status);

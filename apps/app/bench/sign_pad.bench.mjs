@@ -5,13 +5,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { strokeOn } from '../tests/e2e/veltrane.mjs';
+import { benchWindow } from './window.mjs';
 
 const PAGES = 10;
 const ROUNDS = 8;
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -29,17 +27,11 @@ c.save()
   return fs.readFileSync(file);
 }
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-sign-pad-bench-');
+const bench = await benchWindow('sign-pad');
 let app;
 try {
-  const pdf = tenPages(path.join(sandbox.root, 'ten.pdf'));
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 300000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  const pdf = tenPages(path.join(bench.sandbox.root, 'ten.pdf'));
+  app = await bench.start({ scriptTimeoutMs: 300000 });
   await app.evaluate(async (bytes) => {
     window.signPadExports = [];
     const screens = await window.veltraneScreens();
@@ -126,6 +118,5 @@ try {
   console.log(`  window's: ${median(timings.stampBrowserMade).toFixed(1)} ms, workers': ${median(timings.stampWorkerMade).toFixed(1)} ms`);
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
 }

@@ -8,17 +8,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
-import { makeSandbox, startApp, startDisplay } from '../../../libs/frame/tests/e2e/harness.mjs';
 import { makeModels } from '../tests/e2e/translation.mjs';
+import { benchWindow } from './window.mjs';
 
 const ROUNDS = 40;
 const BATCH = 5;
 const TEXT = 'Name Date of birth City Address Name of City Date of birth';
 const EXPECTED = 'नाम तिथि की जन्म शहर पता नाम की शहर तिथि की जन्म';
 const WEB_DIR = new URL('../web/', import.meta.url).pathname;
-
-const binary = process.env.APP_BINARY;
-if (!binary || !fs.existsSync(binary)) throw new Error(`APP_BINARY must name the built app (got ${binary})`);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(2)} ms`;
@@ -61,21 +58,15 @@ const windowCalls = (app, count) =>
     count,
   );
 
-const display = await startDisplay();
-const sandbox = makeSandbox('veltrane-translate-bench-');
+const bench = await benchWindow('translate');
 let app;
 const root = fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR ?? '/tmp'), 'veltrane-translate-models-'));
 try {
   makeModels(root);
   const inNode = await nodeTranslator(root);
   await inNode(3);
-  fs.cpSync(root, path.join(sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'), { recursive: true });
-  app = await startApp({
-    binary,
-    env: { ...sandbox.env, DISPLAY: display.name, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/vtn-no-bus' },
-    scriptTimeoutMs: 300000,
-  });
-  await app.waitFor(() => document.readyState === 'complete', { what: 'the app page to load' });
+  fs.cpSync(root, path.join(bench.sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'), { recursive: true });
+  app = await bench.start({ scriptTimeoutMs: 300000 });
   const [first] = await windowCalls(app, 1);
   // Interleaved, so that a busy machine weighs on both sides alike.
   const window = { first, later: [] };
@@ -96,7 +87,6 @@ try {
   console.log(`  window inference against onnxruntime-node: ${(cached / nodeCached).toFixed(2)}× (goal ≤ 3×)`);
 } finally {
   await app?.stop();
-  sandbox.remove();
-  display.stop();
+  bench.remove();
   fs.rmSync(root, { recursive: true, force: true });
 }
