@@ -6,11 +6,19 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addProfile, chooseProfile, unlockWith, waitFor } from './ui.mjs';
-import { call, eventually } from './veltrane.mjs';
+import { call, eventually, makeWorld } from './veltrane.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.join(here, '..', '..', 'web', 'test-fixtures');
 const PYTHON = '/usr/bin/python3';
+
+// One world for a forms test file, with the Desktop that filled forms are saved to.
+export async function makeFormsWorld() {
+  const world = await makeWorld();
+  const desktop = path.join(world.sandbox.home, 'Desktop');
+  fs.mkdirSync(desktop);
+  return { world, desktop };
+}
 
 export function pdfFixtures(dir, ...names) {
   execFileSync(PYTHON, [path.join(FIXTURES, 'pdf_fixtures.py'), dir, ...names]);

@@ -6,10 +6,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, officeFixtures, openFormsTab, pdfFixtures, readOffice, readPdf, readWidgets, waitForFile } from './forms.mjs';
+import { bring, makeFormsWorld, officeFixtures, openFormsTab, pdfFixtures, readOffice, readPdf, readWidgets, waitForFile } from './forms.mjs';
 import { pictureOf } from './ocr-fixtures.mjs';
 import { shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
-import { call, eventually, makeWorld } from './veltrane.mjs';
+import { call, eventually } from './veltrane.mjs';
 
 const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
 
@@ -20,9 +20,7 @@ describe('flat pages, Word and Excel', () => {
   let desktop;
   let fixtures;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     fixtures = world.dataDir('fixtures');
     fs.mkdirSync(fixtures);
     ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {

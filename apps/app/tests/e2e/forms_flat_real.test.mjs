@@ -7,9 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { bring, openFormsTab, readWidgets, waitForFile } from './forms.mjs';
+import { bring, makeFormsWorld, openFormsTab, readWidgets, waitForFile } from './forms.mjs';
 import { shot, waitForText } from './ui.mjs';
-import { makeWorld } from './veltrane.mjs';
 
 // The shared corpus lies beside the repository (or beside the folder of its work trees).
 function findCorpus() {
@@ -53,9 +52,7 @@ describe('real flat forms', { skip: CORPUS === undefined && 'the shared corpus i
   let desktop;
   let fixtures;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     fixtures = world.dataDir('fixtures');
     fs.mkdirSync(fixtures);
     const profile = JSON.parse(fs.readFileSync(path.join(CORPUS, 'realworld', 'profile.json'), 'utf8'));

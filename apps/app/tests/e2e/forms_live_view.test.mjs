@@ -8,9 +8,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { erase, exists, shot, waitFor, waitForText } from './ui.mjs';
-import { eventually, makeWorld } from './veltrane.mjs';
+import { eventually } from './veltrane.mjs';
 
 // Left half red, right half blue, drawn by ImageMagick.
 const photoPng = () =>
@@ -26,9 +26,7 @@ describe('the live form view', () => {
   let desktop;
   let form;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     form = pdfFixtures(world.dataDir('fixtures'), 'live-view')['live-view'];
     ({ app } = await openFormsTab(world, world.dataDir('vault'), {
       full_name: 'Ada Lovelace',

@@ -7,10 +7,10 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { textImage } from './ocr-fixtures.mjs';
 import { ENTER, exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { call, eventually, makeWorld } from './veltrane.mjs';
+import { call, eventually } from './veltrane.mjs';
 
 const probe = process.env.NETWORK_PROBE_BINARY;
 
@@ -46,9 +46,7 @@ describe('forms from the web', { skip: !probe && 'NETWORK_PROBE_BINARY is not se
   const seen = [];
   let desktop;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     opened = recordingBrowser(world.sandbox);
     const forms = pdfFixtures(world.dataDir('fixtures'), 'acroform', 'w9');
     const pages = {

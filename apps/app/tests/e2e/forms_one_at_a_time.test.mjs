@@ -5,13 +5,12 @@
 // from the backend's own list.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, desktopFiles, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { addProfile, chooseProfile, erase, exists, shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
-import { call, eventually, makeWorld, sleep, strokeOn } from './veltrane.mjs';
+import { call, eventually, sleep, strokeOn } from './veltrane.mjs';
 
 // A small signature drawn by ImageMagick: dark ink on white.
 const signaturePng = () =>
@@ -29,9 +28,7 @@ describe('one form and one profile at a time', () => {
   let forms;
   let blank;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     const fixtures = world.dataDir('fixtures');
     forms = pdfFixtures(fixtures, 'short-labels', 'hundred-fields');
     // A scan with nothing on it: text recognition finds no field.

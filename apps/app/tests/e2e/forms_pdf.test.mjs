@@ -2,13 +2,12 @@
 // forms; bringing it again stores the next version; edits in the review are re-exported as a new version,
 // and a newly typed value kept in the vault fills the next form that asks for it.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, desktopFiles, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { chooseProfile, exists, shot, textOf, unlockWith, waitFor, waitForText } from './ui.mjs';
-import { call, makeWorld } from './veltrane.mjs';
+import { call } from './veltrane.mjs';
 
 
 describe('bringing a fillable PDF', () => {
@@ -18,9 +17,7 @@ describe('bringing a fillable PDF', () => {
   let forms;
   let desktop;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     forms = pdfFixtures(world.dataDir('fixtures'), 'acroform', 'postcode', 'truncated');
     ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {
       full_name: 'Ada Lovelace',

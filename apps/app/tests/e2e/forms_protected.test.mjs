@@ -8,9 +8,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, desktopFiles, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { eventually, makeWorld, strokeOn } from './veltrane.mjs';
+import { eventually, strokeOn } from './veltrane.mjs';
 
 const showEncryption = (file) => execFileSync('qpdf', ['--show-encryption', file], { encoding: 'utf8' });
 
@@ -41,9 +41,7 @@ describe('a form protected by its owner', () => {
   let forms;
   let desktop;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     const dir = world.dataDir('fixtures');
     forms = pdfFixtures(dir, 'protected-aes256', 'protected-password', 'protected-no-fill', 'truncated');
     forms.text = path.join(dir, 'notes.pdf');

@@ -7,10 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, desktopFiles, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, desktopFiles, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { makeModels } from './translation.mjs';
 import { choose, exists, shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { call, eventually, makeWorld, strokeOn } from './veltrane.mjs';
+import { call, eventually, strokeOn } from './veltrane.mjs';
 
 describe('the form review', () => {
   let world;
@@ -19,9 +19,7 @@ describe('the form review', () => {
   let profileId;
   let desktop;
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     makeModels(path.join(world.sandbox.dirs.data, 'com.orvanta.app', 'models', 'translation'));
     forms = pdfFixtures(world.dataDir('fixtures'), 'short-labels');
     ({ app, profileId } = await openFormsTab(world, world.dataDir('vault'), {

@@ -8,10 +8,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
+import { bring, makeFormsWorld, openFormsTab, pdfFixtures, readPdf, waitForFile } from './forms.mjs';
 import { textImage } from './ocr-fixtures.mjs';
 import { choose, exists, shot, textOf, waitFor, waitForText, waitGone } from './ui.mjs';
-import { call, eventually, makeWorld } from './veltrane.mjs';
+import { call, eventually } from './veltrane.mjs';
 
 const HINDI = 'राजेश कुमार';
 const ENGLISH_INSTEAD = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
@@ -28,9 +28,7 @@ describe('script values and text recognition without the network', () => {
   let idCard;
 
   before(async () => {
-    world = await makeWorld();
-    desktop = path.join(world.sandbox.home, 'Desktop');
-    fs.mkdirSync(desktop);
+    ({ world, desktop } = await makeFormsWorld());
     const fixtures = world.dataDir('fixtures');
     forms = pdfFixtures(fixtures, 'acroform');
     idCard = textImage(path.join(fixtures, 'id-card.png'), [

@@ -3,13 +3,11 @@
 // where the page draws each character, and the screens are kept as screenshots in Arabic, Hindi and English.
 // An error from a button at the foot of the page is shown where the person is looking.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bring, openFormsTab, pdfFixtures } from './forms.mjs';
+import { bring, makeFormsWorld, openFormsTab, pdfFixtures } from './forms.mjs';
 import { choose, shot, textOf, waitFor, waitForText } from './ui.mjs';
-import { eventually, makeWorld } from './veltrane.mjs';
+import { eventually } from './veltrane.mjs';
 
 const STREET = '742 Evergreen Terrace, Apt 5B, USA';
 const PHONE = '+1 217-555-0199';
@@ -38,8 +36,7 @@ describe('a right-to-left interface with Latin data', () => {
   let app;
   let form;
   before(async () => {
-    world = await makeWorld();
-    fs.mkdirSync(path.join(world.sandbox.home, 'Desktop'));
+    ({ world } = await makeFormsWorld());
     form = pdfFixtures(world.dataDir('fixtures'), 'short-labels')['short-labels'];
     ({ app } = await openFormsTab(world, world.dataDir('vault'), { full_name: 'Ada Lovelace', city: STREET, phone: PHONE }));
   });
