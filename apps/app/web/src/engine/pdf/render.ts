@@ -18,16 +18,20 @@ export interface RenderedPage {
 
 export type WidgetKind = 'text' | 'radio' | 'check' | 'dropdown';
 
-export interface PageWidget {
+/** What one widget's field shows and takes, however it was read. */
+export interface WidgetValue {
   name: string;
   kind: WidgetKind;
   value: string;
-  /** Choice widgets only: each option's display value, else its export value. */
+  /** Choice widgets: each option's display value, else its export value. */
   options?: string[];
-  /** Dropdowns only: each option's export value, in the order of `options`. */
+  /** Choice widgets: each option's export value, the value the field holds when that option is chosen. */
   optionValues?: string[];
-  /** Radio widgets only: this button's export value. */
+  /** Radio widgets: the export value this button stands for. */
   optionValue?: string;
+}
+
+export interface PageWidget extends WidgetValue {
   /** Text widgets without text that are drawn with a picture: the picture as a data URL. */
   image?: string;
   left: number;

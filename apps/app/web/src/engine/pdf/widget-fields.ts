@@ -11,20 +11,11 @@ import {
 } from 'pdf-lib';
 import type { PDFDocument, PDFField, PDFWidgetAnnotation } from 'pdf-lib';
 
-import type { WidgetKind } from './render';
+import type { WidgetValue } from './render';
 import { widgetImage } from './widget-image';
 
 /** What one widget shows and takes, in the terms of its field as the form's writer reads it. */
-export interface WidgetField {
-  name: string;
-  kind: WidgetKind;
-  value: string;
-  /** Choice widgets: each option's display value, else its export value. */
-  options?: string[];
-  /** Choice widgets: each option's export value, the value the field holds when it is chosen. */
-  optionValues?: string[];
-  /** Radio widgets: the export value this button stands for. */
-  optionValue?: string;
+export interface WidgetField extends WidgetValue {
   /**
    * Text widgets without text: the picture the field is drawn with, as a data URL, or none. Read when asked,
    * so only the widgets of the page shown pay for decoding theirs.
