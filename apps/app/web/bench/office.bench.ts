@@ -11,6 +11,7 @@ import { XMLBuilder, XMLParser } from 'fast-xml-parser';
 import { unzipSync, zipSync } from 'fflate';
 import { fillOfficeForm } from '../src/engine/office';
 import { XML_OPTIONS } from '../src/engine/office/xml';
+import { median } from './timing';
 
 const MAX_TIME_RATIO = 1.3;
 const MAX_MEMORY_RATIO = 4;
@@ -61,11 +62,6 @@ if (mode === 'memory') {
   console.log(JSON.stringify({ extra: Math.max(0, peak - before) }));
 } else {
   main();
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[sorted.length >> 1]!;
 }
 
 function peakExtra(which: string, docx: string): number {

@@ -9,6 +9,7 @@ import { PDFDocument, PDFTextField, StandardFonts } from 'pdf-lib';
 
 import { fillPdfForm } from '../src/engine/pdf';
 import { fixture } from '../src/engine/testing/fixtures';
+import { median, medianMs } from './timing';
 
 declare const process: {
   argv: string[];
@@ -39,17 +40,6 @@ async function engine(bytes: Uint8Array): Promise<Uint8Array> {
 
 const work = { bare, engine } as const;
 
-async function medianMs(run: () => Promise<unknown>, rounds: number): Promise<number> {
-  const times: number[] = [];
-  for (let r = 0; r < rounds; r++) {
-    const start = performance.now();
-    await run();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)] ?? Number.NaN;
-}
-
 // Child mode: one kind of work on the heavy form, in a fresh process: the high-water mark of its resident
 // memory above where it stood before, in bytes.
 const child = process.argv.indexOf('--peak-of');
@@ -70,7 +60,6 @@ if (child !== -1) {
     engineMs.push(await medianMs(() => engine(bytes), 3));
     bareMs.push(await medianMs(() => bare(bytes), 3));
   }
-  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? Number.NaN;
   const ratio = median(engineMs) / median(bareMs);
   console.log(
     `fillPdfForm, ${FIELDS} text fields: ${median(engineMs).toFixed(1)} ms; bare pdf-lib: ${median(bareMs).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (limit 1.5)`,

@@ -3,6 +3,8 @@
 // ratio per form, the median and the worst; exits 1 when the median is over 1.3 or the worst over 2.
 import { PDFCheckBox, PDFDocument, PDFDropdown, PDFRadioGroup, PDFTextField, StandardFonts } from 'pdf-lib';
 
+import { median, medianMs } from './timing';
+
 // pdf.js reads the page text; Node runs its worker in-process, and Node 20 lacks one promise helper it uses.
 const promises = Promise as unknown as { withResolvers?: () => unknown };
 promises.withResolvers ??= () => {
@@ -56,21 +58,6 @@ async function bare(bytes: Uint8Array, written: Written): Promise<Uint8Array> {
   }
   form.updateFieldAppearances(await doc.embedFont(StandardFonts.Helvetica));
   return doc.save({ updateFieldAppearances: false });
-}
-
-async function medianMs(run: () => Promise<unknown>, rounds: number): Promise<number> {
-  const times: number[] = [];
-  for (let r = 0; r < rounds; r++) {
-    const start = performance.now();
-    await run();
-    times.push(performance.now() - start);
-  }
-  return median(times);
-}
-
-function median(xs: readonly number[]): number {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)] ?? Number.NaN;
 }
 
 const profile = realworldProfile();
