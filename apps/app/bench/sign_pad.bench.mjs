@@ -83,6 +83,8 @@ try {
       const done = [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Done — flatten & save');
       const out = { done: [], stamp: [], stampBrowserMade: [], stampWorkerMade: [], encodeMs };
       for (let i = 0; i < rounds; ++i) {
+        // The button is disabled until the last export's state has been drawn; a click before that is ignored.
+        while (done.disabled) await new Promise((r) => setTimeout(r, 1));
         const before = window.signPadExports.length;
         let t = performance.now();
         done.click();
