@@ -41,7 +41,7 @@ function wrappedLines(text: string, font: TextMeasure, size: number, width: numb
   return count;
 }
 
-export function fitsAt(text: string, font: TextMeasure, size: number, room: Room, multiline: boolean): boolean {
+function fitsAt(text: string, font: TextMeasure, size: number, room: Room, multiline: boolean): boolean {
   if (!multiline) {
     return font.widthOfTextAtSize(text.replace(/\s*[\r\n]+\s*/g, ' '), size) <= room.width && font.heightAtSize(size) <= room.height + 0.01;
   }

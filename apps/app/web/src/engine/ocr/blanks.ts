@@ -66,7 +66,7 @@ function combHeight(rule: Rule, x0: number, x1: number, unit: number, page: Page
 }
 
 /** A ruled line (or a comb) on the label's line, starting after it or running under it and on past it. */
-export function lineAfter(label: Box, page: PageLayout): Box | undefined {
+function lineAfter(label: Box, page: PageLayout): Box | undefined {
   const unit = unitOf(label);
   const gap = Math.round(unit / 3);
   const minWidth = 4 * unit;
@@ -94,7 +94,7 @@ export function lineAfter(label: Box, page: PageLayout): Box | undefined {
 }
 
 /** The ruled box the label heads: from under the label down to the next rule, between the box's sides. */
-export function boxBelow(label: Box, page: PageLayout): Box | undefined {
+function boxBelow(label: Box, page: PageLayout): Box | undefined {
   const unit = unitOf(label);
   const gap = Math.round(unit / 3);
   const rule = nearest(
@@ -141,7 +141,7 @@ export function boxBelow(label: Box, page: PageLayout): Box | undefined {
 }
 
 /** The empty space after a label that ends in a colon, on its line, up to the next printed text or rule. */
-export function spaceAfter(label: Box, page: PageLayout, margin: number): Box | undefined {
+function spaceAfter(label: Box, page: PageLayout, margin: number): Box | undefined {
   const unit = unitOf(label);
   const gap = Math.round(unit / 3);
   // a ruled line beside the label that was not its blank: the space is not one either

@@ -38,7 +38,7 @@ export function parseRef(ref: string): { column: number; row: number } | null {
   return m ? { column: columnOf(m[1]!), row: Number(m[2]) } : null;
 }
 
-export function parseBox(text: string): Box | null {
+function parseBox(text: string): Box | null {
   const [first, last = first] = text.split(':');
   const a = parseRef(first!.trim());
   const b = parseRef(last!.trim());

@@ -4,7 +4,7 @@
 import { matchFieldDecisions } from '../matcher';
 import { keyForLabel, type Profile } from './keys';
 
-export const MAX_LABEL_LENGTH = 60;
+const MAX_LABEL_LENGTH = 60;
 
 /** Whether a text could be a label at all: short, with words. */
 export const labelLike = (text: string): boolean => text.length <= MAX_LABEL_LENGTH && /\p{L}/u.test(text);
