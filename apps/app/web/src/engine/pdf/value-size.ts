@@ -1,8 +1,10 @@
 // The size a value is written at in a box made for it: as large as the box allows up to a usual size, smaller
 // when it is wide, wrapped when even the smallest readable size is too wide for one line. Pure.
 
+import { MIN_READABLE_SIZE } from '../text-fit';
+
 const USUAL_SIZE = 11;
-export const READABLE_SIZE = 6;
+export const READABLE_SIZE = MIN_READABLE_SIZE;
 const LEADING = 1.15;
 const PADDING = 2;
 
