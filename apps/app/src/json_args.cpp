@@ -13,6 +13,16 @@ using nlohmann::json;
 
 constexpr std::string_view kNotJson = "the call's body is not valid JSON";
 
+// The value found under a wanted key: a byte array is taken as bytes (or the reason it cannot be), else kept.
+void take_found(PickedArg& arg, ArgKind kind, json v) {
+  arg.found = true;
+  if (kind == ArgKind::ByteArray) {
+    arg.bytes = take_bytes(v);
+  } else {
+    arg.value = std::move(v);
+  }
+}
+
 // Events of the one-pass scan (json_scan.h). Depth counts the containers open; the top-level object's values
 // are at depth 1, the elements of a byte array being read at depth 2.
 class Picker final : public ScanHandler {
@@ -120,13 +130,7 @@ class Picker final : public ScanHandler {
   }
 
   void place(json v) {
-    PickedArg& arg = out_[static_cast<std::size_t>(slot_)];
-    arg.found = true;
-    if (kind_of_slot(slot_) == ArgKind::ByteArray) {
-      arg.bytes = take_bytes(v);
-    } else {
-      arg.value = std::move(v);
-    }
+    take_found(out_[static_cast<std::size_t>(slot_)], kind_of_slot(slot_), std::move(v));
     slot_ = -1;
   }
 
@@ -164,13 +168,7 @@ void pick_from_tree(const json& object, std::span<const std::string_view> keys, 
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto found = object.find(std::string(keys[i]));
     if (found == object.end()) continue;
-    PickedArg& arg = picked.args[i];
-    arg.found = true;
-    if (kinds[i] == ArgKind::ByteArray) {
-      arg.bytes = take_bytes(*found);
-    } else {
-      arg.value = *found;
-    }
+    take_found(picked.args[i], kinds[i], *found);
   }
 }
 
