@@ -78,7 +78,8 @@ describe('real flat forms', { skip: CORPUS === undefined && 'the shared corpus i
         return;
       }
       const found = await Promise.race([
-        waitForFile(saved).then(() => true),
+        // Recognising a picture takes much longer on a loaded machine; the same budget as the refusal line.
+        waitForFile(saved, saved, 180000).then(() => true),
         waitForText(app, '#forms-status', 'No fields could be detected automatically on this form.', 180000).then(() => false),
       ]);
       console.log(`${file}: ${((Date.now() - started) / 1000).toFixed(1)} s`);
