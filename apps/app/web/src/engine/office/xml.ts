@@ -1,6 +1,9 @@
 // The order-preserving XML tree of fast-xml-parser, and the few walks over it that Word and Excel parts need.
-import { XMLBuilder, XMLParser, XMLValidator, type X2jOptions, type XmlBuilderOptions } from 'fast-xml-parser';
+// Plain parts are read by a quick reader of our own and written back in one pass; the full parser reads the rest.
+import { XMLParser, XMLValidator, type X2jOptions, type XmlBuilderOptions } from 'fast-xml-parser';
 import { OfficeError } from './errors';
+import { scanXml } from './xml-scan';
+import { writeXml } from './xml-write';
 
 // One option set for parser and builder, so that a part rebuilt unchanged reads back the same. Text and attribute
 // values stay strings ("007" is not a number); numeric character references are decoded, since the builder
@@ -30,6 +33,26 @@ const encoder = new TextEncoder();
 
 /** The part's text; a part that is not UTF-8, declares a DOCTYPE or is not well-formed throws naming the part. */
 export function checkedText(bytes: Uint8Array, part: string): string {
+  const text = decodedText(bytes, part);
+  if (scanXml(text, false) === null) validate(text, part);
+  return text;
+}
+
+/** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
+export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
+  const text = decodedText(bytes, part);
+  const tree = scanXml(text, true);
+  if (tree !== null) return tree;
+  validate(text, part);
+  return fullParse(text, part);
+}
+
+/** Parses the text checkedText gave for the part. */
+export function parseChecked(text: string, part: string): XmlNode[] {
+  return scanXml(text, true) ?? fullParse(text, part);
+}
+
+function decodedText(bytes: Uint8Array, part: string): string {
   let text: string;
   try {
     text = utf8.decode(bytes);
@@ -39,22 +62,20 @@ export function checkedText(bytes: Uint8Array, part: string): string {
   if (declaresDoctype(text)) {
     throw new OfficeError('xml', `${part} declares a DOCTYPE, which Office files never do; it is refused.`);
   }
-  // The parser on its own accepts mismatched tags and would rebuild a different document; the validator refuses.
+  return text;
+}
+
+// The parts the quick reader leaves: the full parser on its own accepts mismatched tags and would rebuild a
+// different document, so the validator sees them first.
+function validate(text: string, part: string): void {
   const verdict = XMLValidator.validate(text, { allowBooleanAttributes: true });
   if (verdict !== true) {
     const { msg, line, col } = verdict.err;
     throw new OfficeError('xml', `${part} does not parse: ${msg} (line ${line}, column ${col}).`);
   }
-  return text;
 }
 
-/** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
-export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
-  return parseChecked(checkedText(bytes, part), part);
-}
-
-/** Parses the text checkedText gave for the part. */
-export function parseChecked(text: string, part: string): XmlNode[] {
+function fullParse(text: string, part: string): XmlNode[] {
   try {
     return new XMLParser(XML_OPTIONS).parse(text) as XmlNode[];
   } catch (e) {
@@ -62,36 +83,7 @@ export function parseChecked(text: string, part: string): XmlNode[] {
   }
 }
 
-// Line breaks and tabs in an attribute value are written as character references: written as they are, every
-// reader turns them into spaces (a drawing's base64 data, a field's instructions). They pass the builder's own
-// escaping as characters from a range documents do not use, swapped for the references after.
-const ATTRIBUTE_BREAKS: ReadonlyArray<readonly [RegExp, string, string]> = [
-  [/\n/g, '\ufdd0', '&#10;'],
-  [/\r/g, '\ufdd1', '&#13;'],
-  [/\t/g, '\ufdd2', '&#9;'],
-];
-const PLACEHOLDERS = /[\ufdd0-\ufdd2]/g;
-const REFERENCE_OF = new Map(ATTRIBUTE_BREAKS.map(([, placeholder, reference]) => [placeholder, reference]));
-
-export function buildPart(tree: XmlNode[]): Uint8Array {
-  let held = 0;
-  const holdBreaks = (_name: string, value: unknown): unknown => {
-    if (typeof value !== 'string' || !/[\n\r\t]/.test(value)) return value;
-    let text = value;
-    for (const [pattern, placeholder] of ATTRIBUTE_BREAKS) {
-      text = text.replace(pattern, () => {
-        held++;
-        return placeholder;
-      });
-    }
-    return text;
-  };
-  const built = new XMLBuilder({ ...XML_OPTIONS, attributeValueProcessor: holdBreaks }).build(tree) as string;
-  if (held === 0) return encoder.encode(built);
-  // A part that holds such characters of its own is written with its breaks as they are.
-  if ((built.match(PLACEHOLDERS) ?? []).length !== held) return encoder.encode(new XMLBuilder(XML_OPTIONS).build(tree) as string);
-  return encoder.encode(built.replace(PLACEHOLDERS, (ch) => REFERENCE_OF.get(ch)!));
-}
+export const buildPart = (tree: XmlNode[]): Uint8Array => encoder.encode(writeXml(tree));
 
 // A DOCTYPE can only come before the root element: skip the declaration, processing instructions, comments and
 // white space, and look at what follows.

@@ -1,0 +1,169 @@
+// A quick reader for the plain XML that Office parts are made of: an XML declaration, elements, attributes, text
+// and character references. It gives the same tree as the full parser in a fraction of the time, and gives up
+// (null) on anything else — comments, CDATA, processing instructions, a DOCTYPE, names beyond ASCII, other
+// entities, very deep nesting — and on every fault, so that such a part goes through the full validator and
+// parser, whose verdict and wording stay the ones a person sees.
+import type { XmlNode } from './xml';
+
+// The full parser refuses deeper nesting; such a part goes there to be refused in its words.
+const MAX_DEPTH = 100;
+
+const GT = 62;
+const SLASH = 47;
+
+const isSpace = (c: number) => c === 32 || c === 10 || c === 9 || c === 13;
+
+const NAMED: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+const DECIMAL = /^[0-9]{1,7}$/;
+const HEX = /^x[0-9a-fA-F]{1,6}$/;
+
+// The characters a reference may name here; the rest (controls, surrogates, U+FFFE/U+FFFF) are left to the
+// full parser, which has rules of its own for them.
+const plainCodePoint = (cp: number) =>
+  cp === 9 || cp === 10 || cp === 13 || (cp >= 0x20 && cp < 0x7f) || (cp >= 0xa0 && cp < 0xd800) || (cp >= 0xe000 && cp < 0xfffe) || (cp >= 0x10000 && cp <= 0x10ffff);
+
+/** The text with its references replaced, or null for a reference this reader does not take. */
+function decode(text: string, amp: number): string | null {
+  let out = '';
+  let last = 0;
+  while (amp >= 0) {
+    const semi = text.indexOf(';', amp + 1);
+    if (semi < 0 || semi - amp > 10) return null;
+    const name = text.slice(amp + 1, semi);
+    let ch = NAMED[name];
+    if (ch === undefined) {
+      if (name.charCodeAt(0) !== 35) return null;
+      const digits = name.slice(1);
+      const cp = DECIMAL.test(digits) ? Number(digits) : HEX.test(digits) ? parseInt(digits.slice(1), 16) : -1;
+      if (!plainCodePoint(cp)) return null;
+      ch = String.fromCodePoint(cp);
+    }
+    out += text.slice(last, amp) + ch;
+    last = semi + 1;
+    amp = text.indexOf('&', last);
+  }
+  return out + text.slice(last);
+}
+
+const decoded = (text: string): string | null => {
+  const amp = text.indexOf('&');
+  return amp < 0 ? text : decode(text, amp);
+};
+
+const isBlank = (text: string, from: number, to: number) => {
+  for (let k = from; k < to; k++) if (!isSpace(text.charCodeAt(k))) return false;
+  return true;
+};
+
+interface Open {
+  name: string;
+  children: XmlNode[];
+}
+
+// A start tag: its name, its attributes (each after white space, its value quoted, without "<"), and "/" when it
+// closes itself. Names are ASCII: a subset of what the validator takes, so a part read here is never one it refuses.
+const NAME = '[A-Za-z_:][-A-Za-z0-9_:.]*';
+const START_TAG = new RegExp(`<(${NAME})((?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*)[ \\t\\n]*(/?)>`, 'y');
+const ATTRIBUTE = new RegExp(`(${NAME})[ \\t\\n]*=[ \\t\\n]*(?:"([^"]*)"|'([^']*)')`, 'g');
+const DECLARATION = new RegExp(`<\\?xml((?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*)[ \\t\\n]*\\?>`, 'y');
+
+// Names as property keys: one string per name, so the objects of a tree share their shapes and keys are looked
+// up as the same strings rather than as fresh slices of the text.
+const KEYS = new Map<string, string>();
+function keyOf(name: string): string {
+  let key = KEYS.get(name);
+  if (key === undefined) {
+    key = name;
+    if (KEYS.size < 4096) KEYS.set(name, key);
+  }
+  return key;
+}
+
+/** The attributes of a start tag, or null for none; undefined when one repeats or holds a reference not taken. */
+function attributesOf(source: string): Record<string, string> | null | undefined {
+  if (source === '') return null;
+  const attrs: Record<string, string> = {};
+  ATTRIBUTE.lastIndex = 0;
+  for (let m = ATTRIBUTE.exec(source); m !== null; m = ATTRIBUTE.exec(source)) {
+    const key = keyOf('@_' + m[1]!);
+    if (attrs[key] !== undefined) return undefined;
+    const value = decoded(m[2] ?? m[3]!);
+    if (value === null) return undefined;
+    attrs[key] = value;
+  }
+  return attrs;
+}
+
+/**
+ * Reads the part into the tree the full parser would give (built only when `build`), or null when the part is
+ * not one this reader takes. A part it takes is well-formed.
+ */
+export function scanXml(source: string, build: boolean): XmlNode[] | null {
+  // As every XML reader does, line ends are read as line feeds.
+  const text = source.indexOf('\r') < 0 ? source : source.replace(/\r\n?/g, '\n');
+  const n = text.length;
+  const top: XmlNode[] = [];
+  let at = 0;
+
+  DECLARATION.lastIndex = 0;
+  const declared = DECLARATION.exec(text);
+  if (declared) {
+    const attrs = attributesOf(declared[1]!);
+    if (attrs === undefined) return null;
+    const declaration: XmlNode = { '?xml': [{ '#text': '' }] };
+    if (attrs) declaration[':@'] = attrs;
+    if (build) top.push(declaration);
+    at = DECLARATION.lastIndex;
+  }
+
+  const stack: Open[] = [];
+  let children = top;
+  let rooted = false;
+  while (at < n) {
+    const lt = text.indexOf('<', at);
+    const end = lt < 0 ? n : lt;
+    if (end > at) {
+      // Outside the root only white space may stand, and the full parser keeps none of it.
+      if (stack.length === 0) {
+        if (!isBlank(text, at, end)) return null;
+      } else {
+        const value = decoded(text.slice(at, end));
+        if (value === null) return null;
+        if (build) children.push({ '#text': value });
+      }
+    }
+    if (lt < 0) break;
+    if (text.charCodeAt(lt + 1) === SLASH) {
+      const open = stack.pop();
+      if (!open || !text.startsWith(open.name, lt + 2)) return null;
+      let close = lt + 2 + open.name.length;
+      while (isSpace(text.charCodeAt(close))) close++;
+      if (text.charCodeAt(close) !== GT) return null;
+      children = stack.length > 0 ? stack[stack.length - 1]!.children : top;
+      at = close + 1;
+      continue;
+    }
+    if (stack.length === 0 && rooted) return null;
+    START_TAG.lastIndex = lt;
+    const tag = START_TAG.exec(text);
+    if (tag === null) return null;
+    const name = keyOf(tag[1]!);
+    const attrs = attributesOf(tag[2]!);
+    if (attrs === undefined || name === '__proto__') return null;
+    const kids: XmlNode[] = [];
+    if (build) {
+      const node: XmlNode = {};
+      node[name] = kids;
+      if (attrs) node[':@'] = attrs;
+      children.push(node);
+    }
+    rooted = true;
+    if (tag[3] === '') {
+      if (stack.length >= MAX_DEPTH) return null;
+      stack.push({ name, children: kids });
+      children = kids;
+    }
+    at = START_TAG.lastIndex;
+  }
+  return stack.length === 0 && rooted ? top : null;
+}
