@@ -63,33 +63,53 @@ interface Open {
 // A start tag: its name, its attributes (each after white space, its value quoted, without "<"), and "/" when it
 // closes itself. Names are ASCII: a subset of what the validator takes, so a part read here is never one it refuses.
 const NAME = '[A-Za-z_:][-A-Za-z0-9_:.]*';
-const START_TAG = new RegExp(`<(${NAME})((?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*)[ \\t\\n]*(/?)>`, 'y');
-const ATTRIBUTE = new RegExp(`(${NAME})[ \\t\\n]*=[ \\t\\n]*(?:"([^"]*)"|'([^']*)')`, 'g');
-const DECLARATION = new RegExp(`<\\?xml((?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*)[ \\t\\n]*\\?>`, 'y');
+const ATTRIBUTES = `(?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*[ \\t\\n]*`;
+const START_TAG = new RegExp(`<(${NAME})${ATTRIBUTES}(/?)>`, 'y');
+const DECLARATION = new RegExp(`<\\?xml${ATTRIBUTES}\\?>`, 'y');
 
-// Names as property keys: one string per name, so the objects of a tree share their shapes and keys are looked
-// up as the same strings rather than as fresh slices of the text.
-const KEYS = new Map<string, string>();
-function keyOf(name: string): string {
-  let key = KEYS.get(name);
-  if (key === undefined) {
-    key = name;
-    if (KEYS.size < 4096) KEYS.set(name, key);
-  }
+// Names as property keys, one string per name: the objects of a tree share their shapes, and a key is not
+// built again for every element.
+const TAGS = new Map<string, string>();
+const ATTRIBUTE_KEYS = new Map<string, string>();
+const MAX_NAMES = 4096;
+
+function tagName(name: string): string {
+  const known = TAGS.get(name);
+  if (known !== undefined) return known;
+  if (TAGS.size < MAX_NAMES) TAGS.set(name, name);
+  return name;
+}
+
+function attributeKey(name: string): string {
+  const known = ATTRIBUTE_KEYS.get(name);
+  if (known !== undefined) return known;
+  const key = '@_' + name;
+  if (ATTRIBUTE_KEYS.size < MAX_NAMES) ATTRIBUTE_KEYS.set(name, key);
   return key;
 }
 
-/** The attributes of a start tag, or null for none; undefined when one repeats or holds a reference not taken. */
-function attributesOf(source: string): Record<string, string> | null | undefined {
-  if (source === '') return null;
+/**
+ * The attributes between `from` and `to` of a tag the pattern above has matched, or null for none; undefined
+ * when one repeats or holds a reference this reader does not take.
+ */
+function attributesOf(text: string, from: number, to: number): Record<string, string> | null | undefined {
+  let equals = text.indexOf('=', from);
+  if (equals < 0 || equals >= to) return null;
   const attrs: Record<string, string> = {};
-  ATTRIBUTE.lastIndex = 0;
-  for (let m = ATTRIBUTE.exec(source); m !== null; m = ATTRIBUTE.exec(source)) {
-    const key = keyOf('@_' + m[1]!);
-    if (attrs[key] !== undefined) return undefined;
-    const value = decoded(m[2] ?? m[3]!);
-    if (value === null) return undefined;
+  let at = from;
+  while (equals >= 0 && equals < to) {
+    while (isSpace(text.charCodeAt(at))) at++;
+    let nameEnd = equals;
+    while (isSpace(text.charCodeAt(nameEnd - 1))) nameEnd--;
+    const key = attributeKey(text.slice(at, nameEnd));
+    let open = equals + 1;
+    while (isSpace(text.charCodeAt(open))) open++;
+    const close = text.indexOf(text.charCodeAt(open) === 34 ? '"' : "'", open + 1);
+    const value = decoded(text.slice(open + 1, close));
+    if (value === null || attrs[key] !== undefined) return undefined;
     attrs[key] = value;
+    at = close + 1;
+    equals = text.indexOf('=', at);
   }
   return attrs;
 }
@@ -106,14 +126,13 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
   let at = 0;
 
   DECLARATION.lastIndex = 0;
-  const declared = DECLARATION.exec(text);
-  if (declared) {
-    const attrs = attributesOf(declared[1]!);
+  if (DECLARATION.test(text)) {
+    at = DECLARATION.lastIndex;
+    const attrs = attributesOf(text, 5, at - 2);
     if (attrs === undefined) return null;
     const declaration: XmlNode = { '?xml': [{ '#text': '' }] };
     if (attrs) declaration[':@'] = attrs;
     if (build) top.push(declaration);
-    at = DECLARATION.lastIndex;
   }
 
   const stack: Open[] = [];
@@ -147,8 +166,10 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
     START_TAG.lastIndex = lt;
     const tag = START_TAG.exec(text);
     if (tag === null) return null;
-    const name = keyOf(tag[1]!);
-    const attrs = attributesOf(tag[2]!);
+    const name = tagName(tag[1]!);
+    const closed = tag[2] === '/';
+    const after = START_TAG.lastIndex;
+    const attrs = attributesOf(text, lt + 1 + name.length, after - (closed ? 2 : 1));
     if (attrs === undefined || name === '__proto__') return null;
     const kids: XmlNode[] = [];
     if (build) {
@@ -158,12 +179,12 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
       children.push(node);
     }
     rooted = true;
-    if (tag[3] === '') {
+    if (!closed) {
       if (stack.length >= MAX_DEPTH) return null;
       stack.push({ name, children: kids });
       children = kids;
     }
-    at = START_TAG.lastIndex;
+    at = after;
   }
   return stack.length === 0 && rooted ? top : null;
 }

@@ -24,39 +24,38 @@ function tagOf(node: XmlNode): string | undefined {
   return undefined;
 }
 
-function attributes(node: XmlNode): string {
-  const attrs = node[ATTRS] as Record<string, unknown> | undefined;
-  if (!attrs) return '';
+function attributes(attrs: Record<string, unknown>): string {
   let out = '';
   for (const key in attrs) {
     const value = attrs[key];
     // A bare attribute, as the full parser reads one, is written bare again.
-    out += value === true ? ` ${key.slice(PREFIX_LENGTH)}` : ` ${key.slice(PREFIX_LENGTH)}="${escapeAttribute(String(value))}"`;
+    out += value === true ? ' ' + key.slice(PREFIX_LENGTH) : ' ' + key.slice(PREFIX_LENGTH) + '="' + escapeAttribute(String(value)) + '"';
   }
   return out;
 }
 
-function write(nodes: readonly XmlNode[], out: string[]): void {
+function write(nodes: readonly XmlNode[]): string {
+  let out = '';
   for (const node of nodes) {
     const tag = tagOf(node);
     if (tag === undefined) continue;
     const content = node[tag];
     if (tag === TEXT) {
-      out.push(escapeText(String(content)));
-    } else if (tag.charCodeAt(0) === 63) {
+      out += escapeText(String(content));
+      continue;
+    }
+    const attrs = node[ATTRS] as Record<string, unknown> | undefined;
+    const start = attrs === undefined ? tag : tag + attributes(attrs);
+    if (tag.charCodeAt(0) === 63) {
       // A declaration or processing instruction: its attributes only.
-      out.push(`<${tag}${attributes(node)}?>`);
+      out += '<' + start + '?>';
+    } else if (Array.isArray(content)) {
+      out += '<' + start + '>' + write(content as XmlNode[]) + '</' + tag + '>';
     } else {
-      out.push(`<${tag}${attributes(node)}>`);
-      if (Array.isArray(content)) write(content as XmlNode[], out);
-      else if (content !== undefined && content !== null) out.push(escapeText(String(content)));
-      out.push(`</${tag}>`);
+      out += '<' + start + '>' + (content === undefined || content === null ? '' : escapeText(String(content))) + '</' + tag + '>';
     }
   }
+  return out;
 }
 
-export function writeXml(tree: readonly XmlNode[]): string {
-  const out: string[] = [];
-  write(tree, out);
-  return out.join('');
-}
+export const writeXml = (tree: readonly XmlNode[]): string => write(tree);
