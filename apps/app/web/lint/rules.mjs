@@ -4,6 +4,47 @@ import importX from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
+// The engine modules and libraries that the build puts into chunks of their own, loaded on first need: the window
+// reads its entry script before the first paint, so nothing here may reach it. Translation is not among them: its
+// module only picks a route, and it loads its library itself.
+const HEAVY_ENGINE = '(^|/)engine/(pdf|pdfjs|office|ocr|identity|fonts|appearance|automation)(\\.ts|/.*)?$';
+// pdf-lib's standard-font table is a small module of its own that the font wiring hands to the fonts chunk.
+const HEAVY_LIBRARIES =
+  '^(pdf-lib(?!/es/api/StandardFonts$)|pdfjs-dist|tesseract\\.js|tesseract\\.js-core|@huggingface/transformers|' +
+  'onnxruntime-web|fast-xml-parser|@zxing/library|@pdf-lib/fontkit|fflate)(/.*)?$';
+
+/** The one interface module that loads the heavy engine, each part as the chunk of its own. */
+export const ENGINE_LOADER = 'src/ui/lazy-engine.ts';
+/** Worker entries: the bundle gives each its own script, so they take the engine as any engine module does. */
+export const WORKER_ENTRIES = [];
+
+const staticHeavy = {
+  patterns: [
+    {
+      regex: HEAVY_ENGINE,
+      caseSensitive: true,
+      allowTypeImports: true,
+      message: `the heavy engine loads on first need, through ${ENGINE_LOADER}`,
+    },
+    {
+      regex: HEAVY_LIBRARIES,
+      caseSensitive: true,
+      allowTypeImports: true,
+      message: 'the interface leaves this library to the engine, which loads it on first need',
+    },
+  ],
+};
+// A loading import() written as a string the selector can read; esquery takes the pattern between slashes.
+const dynamicOf = (pattern) => `ImportExpression[source.value=/${pattern.replaceAll('/', '\\/')}/]`;
+const dynamicHeavyLibrary = {
+  selector: dynamicOf(HEAVY_LIBRARIES),
+  message: 'the interface leaves this library to the engine, which loads it on first need',
+};
+const dynamicHeavyEngine = {
+  selector: dynamicOf(HEAVY_ENGINE),
+  message: `the heavy engine loads through ${ENGINE_LOADER}, so that each part is loaded one way`,
+};
+
 export function webLint(web) {
   return tseslint.config(
     {
@@ -67,6 +108,22 @@ export function webLint(web) {
           ],
         }],
       },
+    },
+    {
+      // Outside the engine, the heavy parts come only as types, and only the loader loads them. Tests run in Node
+      // and are no part of the window's scripts.
+      basePath: web,
+      files: ['src/**/*.ts', 'src/**/*.tsx'],
+      ignores: ['src/engine/**', 'src/**/*.test.ts', 'src/**/*.test.tsx', ...WORKER_ENTRIES],
+      rules: {
+        '@typescript-eslint/no-restricted-imports': ['error', staticHeavy],
+        'no-restricted-syntax': ['error', dynamicHeavyLibrary, dynamicHeavyEngine],
+      },
+    },
+    {
+      basePath: web,
+      files: [ENGINE_LOADER],
+      rules: { 'no-restricted-syntax': ['error', dynamicHeavyLibrary] },
     },
     {
       // A command's rejection reaches the page as the backend's own text, a plain string; the tests' stand-ins for

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { webLint } from './rules.mjs';
+import { ENGINE_LOADER, WORKER_ENTRIES, webLint } from './rules.mjs';
 
 const files = {
   'tsconfig.json': JSON.stringify({
@@ -30,7 +30,45 @@ const files = {
   'src/engine/stand-in.test.ts': "export const call = async (name: string): Promise<never> => {\n  throw `no ${name}`;\n};\n",
   'src/engine/floating.ts': "export function g(p: Promise<void>): void {\n  p;\n  void p.then(() => {});\n  p.then(() => {});\n}\n",
   'src/engine/any.ts': 'export function h(x: any): string {\n  return `${x}`;\n}\n',
+  'src/engine/pdf/index.ts': "import { PDFDocument } from 'pdf-lib';\nexport type Doc = { pages: number };\nexport const lib = PDFDocument;\n",
+  // The loader loads the engine's parts, not their libraries, and only lazily.
+  [ENGINE_LOADER]:
+    "import type { Doc } from '../engine/pdf';\nimport { lib } from '../engine/pdf';\nexport const pdfEngine = () => import('../engine/pdf');\n" +
+    "export const pdfLib = () => import('pdf-lib');\nexport type { Doc };\nexport const l = lib;\n",
+  'src/ui/reads-types.ts':
+    "import type { Doc } from '../engine/pdf';\nimport type { PDFFont } from 'pdf-lib';\nexport type Font = PDFFont;\nexport const pages = (d: Doc): number => d.pages;\n",
+  'src/ui/heavy.test.ts': "import { lib } from '../engine/pdf';\nexport const l = lib;\n",
+  ...Object.fromEntries(WORKER_ENTRIES.map((entry) => [entry, "import { lib } from './engine/pdf';\nexport const l = lib;\n"])),
 };
+
+// How the interface may reach a module: by a value import, or by a loading import() outside the loader.
+const reached = [
+  ['../engine/pdf', 'heavy'],
+  ['../../engine/pdf/form-view', 'heavy'],
+  ['../engine/pdfjs', 'heavy'],
+  ['../engine/office', 'heavy'],
+  ['../engine/ocr/worker', 'heavy'],
+  ['./engine/identity', 'heavy'],
+  ['../engine/fonts.ts', 'heavy'],
+  ['../engine/appearance', 'heavy'],
+  ['./engine/automation', 'heavy'],
+  ['pdf-lib', 'heavy'],
+  ['pdfjs-dist/legacy/build/pdf.mjs', 'heavy'],
+  ['tesseract.js', 'heavy'],
+  ['@huggingface/transformers', 'heavy'],
+  ['fast-xml-parser', 'heavy'],
+  ['@zxing/library', 'heavy'],
+  ['../engine/translate', 'light'],
+  ['../engine/languages', 'light'],
+  ['../engine/pdf-bytes', 'light'],
+  ['pdf-lib/es/api/StandardFonts', 'light'],
+  ['react', 'light'],
+];
+const named = (source) => source.replace(/^[./]+/, '').replace(/[^\w]+/g, '-');
+for (const [source] of reached) {
+  files[`src/ui/value-${named(source)}.ts`] = `import { x } from '${source}';\nexport const y = x;\n`;
+  files[`src/ui/loads-${named(source)}.ts`] = `export const load = () => import('${source}');\n`;
+}
 
 let root;
 let byFile;
@@ -67,6 +105,16 @@ const cases = [
   ['src/engine/stand-in.test.ts', []],
   ['src/engine/floating.ts', ['@typescript-eslint/no-floating-promises', '@typescript-eslint/no-floating-promises']],
   ['src/engine/any.ts', ['@typescript-eslint/no-explicit-any']],
+  // The engine takes its libraries as it likes; outside it, types are free and the loader alone loads.
+  ['src/engine/pdf/index.ts', []],
+  [ENGINE_LOADER, ['@typescript-eslint/no-restricted-imports', 'no-restricted-syntax']],
+  ['src/ui/reads-types.ts', []],
+  ['src/ui/heavy.test.ts', []],
+  ...WORKER_ENTRIES.map((entry) => [entry, []]),
+  ...reached.flatMap(([source, weight]) => [
+    [`src/ui/value-${named(source)}.ts`, weight === 'heavy' ? ['@typescript-eslint/no-restricted-imports'] : []],
+    [`src/ui/loads-${named(source)}.ts`, weight === 'heavy' ? ['no-restricted-syntax'] : []],
+  ]),
 ];
 
 for (const [file, rules] of cases) {

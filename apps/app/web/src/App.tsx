@@ -13,6 +13,7 @@ import { languageName } from './engine/languages';
 import { GuideSection } from './ui/guide/GuideSection';
 import { useGuide } from './ui/guide/useGuide';
 import { uiStringFor } from './ui/i18n';
+import { identityEngine } from './ui/lazy-engine';
 import { PastFormsSection } from './ui/past/PastFormsSection';
 import { usePastForms } from './ui/past/usePastForms';
 import { ProfilesSection } from './ui/profiles/ProfilesSection';
@@ -30,7 +31,7 @@ import { VaultSection } from './ui/vault/VaultSection';
 
 // The reader and its recogniser load on first use, so the lock screen never waits for them.
 const identityReader = async (): Promise<IdentityReader> => {
-  const { readBarcode, ocrImage, classifyIdImage } = await import('./engine/identity');
+  const { readBarcode, ocrImage, classifyIdImage } = await identityEngine();
   return { readBarcode, ocrImage, classifyIdImage };
 };
 

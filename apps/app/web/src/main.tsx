@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './font-wiring';
+import { automationEngine } from './ui/lazy-engine';
 
 declare global {
   interface Window {
@@ -12,7 +13,7 @@ declare global {
   }
 }
 if (__AUTOMATION_HOOKS__) {
-  window.veltraneEngine = () => import('./engine/automation');
+  window.veltraneEngine = automationEngine;
   window.veltraneScreens = () => import('./ui/automation');
 }
 

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import type { FormView } from '../../engine/pdf';
-import { pdfEngine } from '../pdf-engine';
+import { pdfEngine } from '../lazy-engine';
 import { pdfLock } from '../pdf-lock';
 
 export function useFormView(bytes: Uint8Array | ArrayBuffer): () => Promise<FormView> {

@@ -1,10 +1,8 @@
 // The engine as the forms screen loads it: each part on first need, so the window opens without them.
-import { pdfEngine as pdf } from '../pdf-engine';
+import { ocrEngine as ocr, officeEngine as office, pdfEngine as pdf } from '../lazy-engine';
 import { pdfLock } from '../pdf-lock';
 import type { Engines } from './flows';
 
-const ocr = () => import('../../engine/ocr');
-const office = () => import('../../engine/office');
 const translate = () => import('../../engine/translate');
 
 export const engines: Engines = {

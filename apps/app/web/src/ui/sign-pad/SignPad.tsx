@@ -6,7 +6,7 @@ import { flushSync } from 'react-dom';
 
 import { Pager } from '../page-canvas/Pager';
 import { usePageCanvas } from '../page-canvas/usePageCanvas';
-import { pdfEngine } from '../pdf-engine';
+import { pdfEngine } from '../lazy-engine';
 import { plainError } from '../plain-error';
 import { useLatest } from '../use-latest';
 import { flatten } from './flatten';

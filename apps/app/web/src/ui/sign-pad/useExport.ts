@@ -1,6 +1,6 @@
 // "Done": the pad's pages flattened into overlays, encoded as PNGs side by side and stamped onto a copy of the PDF.
 import { useEffect, useRef, useState } from 'react';
-import { pdfEngine } from '../pdf-engine';
+import { pdfEngine } from '../lazy-engine';
 import { pdfLock } from '../pdf-lock';
 import { plainError } from '../plain-error';
 import type { FlatPage } from './flatten';
