@@ -6,6 +6,7 @@ import { ParseSpeeds } from 'pdf-lib';
 import type { PdfBytes } from '../pdf-bytes';
 import { openPdfJs } from '../pdfjs';
 import type { PdfJsDocument } from '../pdfjs';
+import { Drawings, quiet, release } from './held-document';
 import { loadPdf } from './load';
 import { READ_REFUSALS, underLock } from './protection';
 import type { PdfLock } from './protection';
@@ -25,9 +26,6 @@ export interface FormView {
   /** Releases the document; a render still going, and any later one, rejects. */
   close(): Promise<void>;
 }
-
-const OVERTAKEN = 'The page was drawn again before this drawing finished.';
-const CLOSED = 'The form is no longer shown.';
 
 type Fields = Map<string, WidgetField> | undefined;
 interface Source {
@@ -50,17 +48,12 @@ export function openFormView(bytes: PdfBytes, lock?: PdfLock): FormView {
     source = { fields: read?.fields, doc };
     return source;
   });
-  let current = new AbortController();
-  let closed = false;
+  const drawings = new Drawings();
   let originalReleased = false;
 
   return {
     async renderPage(pageIndex, canvas, scale = DEFAULT_PAGE_SCALE, fitWidth) {
-      current.abort(new Error(OVERTAKEN));
-      const controller = new AbortController();
-      current = controller;
-      const { signal } = controller;
-      if (closed) throw new Error(CLOSED);
+      const signal = drawings.begin();
       // Before the fields are read, the page is drawn from the document as given meanwhile.
       const known = source;
       const doc = known?.doc ?? original;
@@ -78,8 +71,7 @@ export function openFormView(bytes: PdfBytes, lock?: PdfLock): FormView {
       return { width: drawn.width, height: drawn.height, numPages: drawn.numPages, fields: widgets };
     },
     async close() {
-      closed = true;
-      current.abort(new Error(CLOSED));
+      drawings.close();
       const { doc } = await settled;
       await Promise.all([release(original), release(doc)]);
     },
@@ -101,17 +93,6 @@ export async function renderFormPage(
   } finally {
     await view.close();
   }
-}
-
-/** Destroys the document once it has opened; a document that never opened has nothing to release. */
-async function release(doc: Promise<PdfJsDocument>): Promise<void> {
-  await doc.then((opened) => opened.destroy(), () => undefined);
-}
-
-/** A document that fails to open rejects whoever draws from it, and is no unhandled rejection before then. */
-function quiet(doc: Promise<PdfJsDocument>): Promise<PdfJsDocument> {
-  doc.catch(() => undefined);
-  return doc;
 }
 
 async function drawFormPage(

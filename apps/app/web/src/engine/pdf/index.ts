@@ -4,6 +4,8 @@ export type { PageTextItem, PageWidget, PdfCanvas, RenderedPage } from './render
 export { pageTextItems, renderPage, renderPreview } from './render';
 export type { FormPage, FormView } from './form-view';
 export { openFormView, renderFormPage } from './form-view';
+export type { PageView } from './page-view';
+export { openPageView } from './page-view';
 export type { FieldEdits, FormFieldInfo, RefusalReason, RefusedEdit } from './fields';
 export { applyFieldEdits, type EditedPdf, listFormFields } from './fields';
 export { imageToPdf, makeDemoFlatPdf } from './create';

@@ -22,6 +22,7 @@ export type FixtureName =
   | 'many-fields'
   | 'many-fields-heavy'
   | 'long-form'
+  | 'three-pages'
   | 'flat'
   | 'live-view'
   | 'live-view-protected'

@@ -4,9 +4,11 @@ import { useCallback, useEffect, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import { flushSync } from 'react-dom';
 
-import { Pager } from '../page-canvas/Pager';
-import { usePageCanvas } from '../page-canvas/usePageCanvas';
+import type { PageView } from '../../engine/pdf';
 import { pdfEngine } from '../lazy-engine';
+import { Pager } from '../page-canvas/Pager';
+import { useHeldView } from '../page-canvas/useHeldView';
+import { usePageCanvas } from '../page-canvas/usePageCanvas';
 import { plainError } from '../plain-error';
 import { useLatest } from '../use-latest';
 import { flatten } from './flatten';
@@ -31,6 +33,8 @@ export interface SignPadProps {
 }
 
 const PAGE_SCALE = 1.3;
+
+const openPages = async (bytes: Uint8Array | ArrayBuffer): Promise<PageView> => (await pdfEngine()).openPageView(bytes);
 
 export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: SignPadProps) {
   const [tool, setTool] = useState<Tool>(start === 'text' ? 'text' : 'pen');
@@ -57,6 +61,8 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
   const ink = useInk(latest);
   const placing = usePlacements({ canvas: ink.canvas, pushStep: ink.pushStep, setPlacements, setSelected, latest });
   const { host: pageHost, draw } = usePageCanvas();
+  // One document for the pad's life: a page turn draws that page and cancels the one still being drawn.
+  const pages = useHeldView(pdfBytes, openPages);
   const { exporting, done } = useExport({
     pdfBytes,
     pageCount,
@@ -73,7 +79,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
   const showPage = useCallback(
     async (index: number) => {
       try {
-        const drawn = await draw(async (canvas) => (await pdfEngine()).renderPage(pdfBytes, index, canvas, PAGE_SCALE));
+        const drawn = await draw(async (canvas) => (await pages()).renderPage(index, canvas, PAGE_SCALE));
         if (drawn === null) return;
         const { canvas, rendered } = drawn;
         canvas.className = 'sign-pad-page';
@@ -91,7 +97,7 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
         setStatus(`Couldn’t show page ${index + 1}: ${plainError(err)}`);
       }
     },
-    [pdfBytes, draw, fit],
+    [pages, draw, fit],
   );
 
   useEffect(() => {
