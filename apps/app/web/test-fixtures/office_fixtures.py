@@ -364,22 +364,43 @@ def xlsx_shapes(path):
     above.merge_cells("D1:E1")
     above["D1"] = "Country"
     above.print_area = "A1:E4"
+    # A check box over B1:C1 of "Controls".
+    save_with_check_boxes(wb, path, "Controls", [(1, 2, 0)])
+
+
+def save_with_check_boxes(wb, path, sheet_name, boxes):
+    """openpyxl writes no form controls: each check box (first column, last column, row; counted from 0) is
+    anchored as a spreadsheet program anchors it, in the sheet part itself."""
     buf = io.BytesIO()
     wb.save(buf)
-    # openpyxl writes no form controls: a check box is anchored over B1:C1 of "Controls" as a spreadsheet
-    # program anchors it, in the sheet part itself.
     xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
-    box = (f'<controls><control shapeId="1025" name="Check Box 1"><controlPr><anchor xmlns:xdr="{xdr}"><from>'
-           '<xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></from><to>'
-           '<xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></to>'
-           '</anchor></controlPr></control></controls>')
-    sheet = f"xl/worksheets/sheet{wb.sheetnames.index('Controls') + 1}.xml"
+    controls = "".join(
+        f'<control shapeId="{1025 + i}" name="Check Box {i + 1}"><controlPr><anchor xmlns:xdr="{xdr}"><from>'
+        f'<xdr:col>{c1}</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>{row}</xdr:row><xdr:rowOff>0</xdr:rowOff></from><to>'
+        f'<xdr:col>{c2}</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>{row}</xdr:row><xdr:rowOff>0</xdr:rowOff></to>'
+        '</anchor></controlPr></control>'
+        for i, (c1, c2, row) in enumerate(boxes))
+    sheet = f"xl/worksheets/sheet{wb.sheetnames.index(sheet_name) + 1}.xml"
     with zipfile.ZipFile(buf) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
         for item in src.infolist():
             data = src.read(item.filename)
             if item.filename == sheet:
-                data = data.replace(b"</worksheet>", box.encode() + b"</worksheet>")
+                data = data.replace(b"</worksheet>", f"<controls>{controls}</controls>".encode() + b"</worksheet>")
             dst.writestr(item, data)
+
+
+def xlsx_ticks(path):
+    # Tick boxes over a drawn box, a narrow plain cell between them and their label; beside another label a wide
+    # plain cell before a tick box of its own.
+    wb = openpyxl.Workbook()
+    form = wb.active
+    form.title = "Ticks"
+    form["A1"] = "Sex at birth"
+    form.column_dimensions["B"].width = 6
+    form.merge_cells("C1:E1")
+    form["G1"] = "Nationality"
+    form.column_dimensions["H"].width = 30
+    save_with_check_boxes(wb, path, "Ticks", [(2, 4, 0), (8, 8, 0)])
 
 
 SHEET_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
@@ -561,6 +582,7 @@ WRITERS = {
     "labels.xlsx": xlsx_labels,
     "handmade.xlsx": handmade_xlsx,
     "shapes.xlsx": xlsx_shapes,
+    "ticks.xlsx": xlsx_ticks,
     "lo-labels.xlsx": lo_labels_xlsx,
     "lo-formulas.xlsx": lo_formulas_xlsx,
     "lo-array.xlsx": lo_array_xlsx,

@@ -60,3 +60,11 @@ describe('Excel labels write where a person sees the value', () => {
     }
   });
 });
+
+describe('tick boxes answer their label', () => {
+  it('leaves the narrow cell between a label and its tick boxes, and fills a wide blank before a tick box of its own', () => {
+    const result = fillOfficeForm(officeFixture('ticks.xlsx'), 'xlsx', RICH_PROFILE);
+    expect(readXlsx(result.data).sheets.Ticks).toEqual({ A1: 'Sex at birth', G1: 'Nationality', H1: 'British' });
+    expect(result.filled).toBe(1);
+  });
+});

@@ -98,23 +98,28 @@ export function headsSection(layout: SheetLayout, textAt: TextAt, label: Box): b
   return textAt(label.c1, below) === '' && !merged(beside) && textAt(label.c2 + 1, below) !== '';
 }
 
-/** The blank right of the label; false when a form control there answers the label (nothing else will). */
+/**
+ * The blank right of the label; false when a form control there answers the label (nothing else will), also
+ * past plain cells narrower than the control's box: those only space the tick boxes from the label.
+ */
 function blankRight(layout: SheetLayout, textAt: TextAt, label: Box): Box | null | false {
   let plain: Box | null = null;
   let passed = 0;
+  let plainWidth = 0;
   for (let c = label.c2 + 1; inColumns(layout, c) && passed < LOOK_AHEAD && c <= label.c2 + 60; ) {
     if (layout.columnHidden(c)) {
       c++;
       continue;
     }
     const box = layout.boxAt(c, label.r1);
-    if (plain === null && underControl(layout, box)) return false;
+    if (underControl(layout, box) && (plain === null || plainWidth < boxWidth(layout, box))) return false;
     // A box that begins above the label's row, or one taken, ends the row's blanks.
     if (box.r1 < label.r1 || taken(layout, textAt, box)) break;
     c = box.c2 + 1;
     if (boxWidth(layout, box) < SPACER_WIDTH) continue;
     if (merged(box)) return box;
     plain ??= box;
+    plainWidth += boxWidth(layout, box);
     passed++;
   }
   return plain;

@@ -34,6 +34,7 @@ export type OfficeFixture =
   | 'labels.xlsx'
   | 'handmade.xlsx'
   | 'shapes.xlsx'
+  | 'ticks.xlsx'
   | 'lo-labels.xlsx'
   | 'lo-formulas.xlsx'
   | 'lo-array.xlsx';
