@@ -556,6 +556,44 @@ def narrow_boxes(path):
     c.save()
 
 
+def addresses(path):
+    """Tooltips as an immigration form writes them: a mailing address with a state list, ZIP code, province and
+    postal code; a physical address to give only if different; a port of entry's city; passports of the United
+    States beside the person's own; a box whose name says country where its tooltip says city."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 10)
+    states = ["CA", "IL", "NY"]
+    rows = [
+        ("mail_street", "Mailing Address. Enter Street Number and Name.", None),
+        ("mail_city", "Mailing Address. Enter City or Town.", None),
+        ("mail_state", "Mailing Address. Select State from List of States.", states),
+        ("mail_zip", "Mailing Address. Enter ZIP Code.", None),
+        ("mail_province", "Mailing Address. Enter Province.", None),
+        ("mail_postal", "Mailing Address. Enter Postal Code.", None),
+        ("Applicant Address Country", "City", None),
+        ("phys_street", "Physical Address. Provide this information only if different than mailing address. "
+                        "Enter Street Number and Name.", None),
+        ("phys_city", "Physical Address. Enter City or Town.", None),
+        ("phys_state", "Physical Address. Select State from List of States.", states),
+        ("phys_zip", "Physical Address. Enter ZIP Code.", None),
+        ("entry_city", "Port of Entry where admitted to the United States. Enter City or Town and State.", None),
+        ("us_passport_number", "Most recent U.S. passport book number", None),
+        ("us_passport_name", "Name as printed on your most recent U.S. passport", None),
+        ("passport_number", "Passport number", None),
+    ]
+    y = 740
+    for name, tooltip, options in rows:
+        c.drawString(40, y + 5, tooltip.split(". ")[-1][:60])
+        if options is None:
+            f.textfield(name=name, tooltip=tooltip, x=330, y=y, width=220, height=18, borderWidth=1)
+        else:
+            f.choice(name=name, tooltip=tooltip, value=" ", options=[" ", *options], x=330, y=y, width=80, height=18)
+        y -= 32
+    c.showPage()
+    c.save()
+
+
 WRITERS = {
     "acroform": acroform,
     "opaque": opaque,
@@ -582,6 +620,7 @@ WRITERS = {
     "postcode": postcode,
     "short-labels": short_labels,
     "parties": parties,
+    "addresses": addresses,
     "narrow-boxes": narrow_boxes,
     "blanks": blanks,
     "korean": korean,

@@ -107,3 +107,73 @@ export function isWholeDate(value: string): boolean {
   if (/(?<!\d)\d{1,4}[/\-.]\d{1,2}[/\-.]\d{1,4}(?!\d)/.test(value)) return true;
   return MONTH_NAMES.test(value) && /\d/.test(value);
 }
+
+/** Words of an event whose place or date is not the person's current one (an entry, a birth, an issue). */
+export const EVENT_WORDS: ReadonlySet<string> = new Set([
+  'birth', 'born', 'death', 'died', 'marriage', 'married', 'divorce', 'arrival', 'arrived', 'departure', 'entry',
+  'entered', 'admitted', 'admission', 'issue', 'issued', 'issuance',
+]);
+
+// Countries as forms name them before a document ("U.S. passport", "Indian passport"): each one's name, its
+// adjective and its short forms, in plain lower case.
+const COUNTRY_NAMES: ReadonlyArray<readonly string[]> = [
+  ['united states', 'united states of america', 'u s', 'u s a', 'us', 'usa', 'america', 'american'],
+  ['united kingdom', 'u k', 'uk', 'great britain', 'britain', 'british'],
+  ['india', 'indian'],
+  ['canada', 'canadian'],
+  ['mexico', 'mexican'],
+  ['china', 'chinese', 'prc'],
+  ['japan', 'japanese'],
+  ['korea', 'korean', 'south korea', 'republic of korea'],
+  ['philippines', 'philippine', 'filipino'],
+  ['germany', 'german'],
+  ['france', 'french'],
+  ['italy', 'italian'],
+  ['spain', 'spanish'],
+  ['netherlands', 'dutch'],
+  ['ireland', 'irish'],
+  ['australia', 'australian'],
+  ['new zealand'],
+  ['pakistan', 'pakistani'],
+  ['bangladesh', 'bangladeshi'],
+  ['sri lanka', 'sri lankan'],
+  ['nepal', 'nepali', 'nepalese'],
+  ['nigeria', 'nigerian'],
+  ['south africa', 'south african'],
+  ['brazil', 'brazilian'],
+  ['russia', 'russian'],
+  ['vietnam', 'vietnamese'],
+  ['singapore', 'singaporean'],
+  ['malaysia', 'malaysian'],
+  ['indonesia', 'indonesian'],
+  ['switzerland', 'swiss'],
+];
+
+/** Which country a text names (an index into the table), when it is a country's name, adjective or short form. */
+export function countryNamed(text: string): number | undefined {
+  const p = plain(text);
+  if (p === '') return undefined;
+  const i = COUNTRY_NAMES.findIndex((names) => names.includes(p));
+  return i < 0 ? undefined : i;
+}
+
+// Words between a country and the document it issued that say nothing of the country.
+const DOCUMENT_FILLERS: ReadonlySet<string> = new Set(['valid', 'current', 'national', 'the', 'a', 'an']);
+
+/**
+ * The country whose passport the text asks about ("most recent U.S. passport book number"), when it names one
+ * right before the word passport.
+ */
+export function passportCountryAsked(text: string): number | undefined {
+  const tokens = words(text).split(' ');
+  for (let i = tokens.indexOf('passport'); i > 0; i = tokens.indexOf('passport', i + 1)) {
+    let end = i;
+    while (end > 0 && DOCUMENT_FILLERS.has(tokens[end - 1] ?? '')) end--;
+    for (const size of [4, 3, 2, 1]) {
+      if (end - size < 0) continue;
+      const named = countryNamed(tokens.slice(end - size, end).join(' '));
+      if (named !== undefined) return named;
+    }
+  }
+  return undefined;
+}

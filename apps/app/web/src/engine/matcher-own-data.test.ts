@@ -77,3 +77,57 @@ describe('another party, a count, a code or a kind the value is not: none of the
     expect(decide(target)[0]).toBe(value);
   });
 });
+
+describe("a datum of another document, event or address than the person's", () => {
+  const traveller = { ...person, nationality: 'Indian', passport_no: 'K1234567', expiry_date: '06/30/2031' };
+  it.each<[string, FieldTarget, Record<string, string>, string | undefined, MatcherRule | undefined]>([
+    ['a city by the tooltip, a country by the name', { label: 'City', name: 'Applicant Address Country' }, person, undefined, 'unclear'],
+    ['a city by both', { label: 'City', name: 'Applicant Address CIty' }, person, 'Springfield', undefined],
+    ['a street by the tooltip, a name word in the name', { label: 'Present Physical Address. Enter the Street Number and Name.', name: 'S2B_StreetNumberName' }, person, '742 Evergreen Terrace', undefined],
+    ["a licence's validity", { label: 'Valid Until', section: 'LICENSE (if applicable)' }, traveller, undefined, 'unclear'],
+    ['a date of issue of no named document', { label: 'Date of issue' }, { passport_issue_date: '07/01/2021' }, undefined, 'unclear'],
+    ["the passport's validity", { label: 'Valid until', section: 'Passport details' }, traveller, '06/30/2031', undefined],
+    ['a passport expiry', { label: 'Passport Expiry Date' }, traveller, '06/30/2031', undefined],
+    ["a passport of another country than the person's", { label: 'Most recent U.S. passport book number' }, traveller, undefined, 'other-party'],
+    ['the name on such a passport', { label: 'Name as printed on your most recent U.S. passport' }, traveller, undefined, 'other-party'],
+    ['a passport card the profile keeps nothing of', { label: 'Name as printed on your most recent passport card' }, traveller, undefined, 'other-party'],
+    ["a passport of the person's country", { label: 'Indian passport number' }, traveller, 'K1234567', undefined],
+    ['a passport of the country the passport is kept as from', { label: 'U.S. passport number' }, { ...traveller, passport_issuing_country: 'USA' }, 'K1234567', undefined],
+    ['a port of entry', { label: 'Port of Entry where admitted to the United States. Enter City or Town and State.' }, person, undefined, 'code'],
+    ['a place of issue', { label: 'Place of Issue. City.' }, person, undefined, 'code'],
+    ['a city under the address heading', { label: 'Mailing Address. Enter City or Town.' }, person, 'Springfield', undefined],
+  ])('%s', (_what, target, profile, value, rule) => {
+    expect(decide(target, profile)).toEqual([value, rule]);
+  });
+
+  const values = (profile: Record<string, string>, targets: FieldTarget[], form?: FieldTarget[]) =>
+    matchFieldDecisions(profile, targets, form).map((d) => d.value);
+
+  it.each<[string, FieldTarget[], Record<string, string>, Array<string | undefined>]>([
+    [
+      'a block to give only if different',
+      [{ label: 'Mailing Address. Enter City.' }, { label: 'Physical Address. Provide this only if different than mailing address. Enter Street.' }, { label: 'Physical Address. Enter City.' }],
+      person,
+      ['Springfield', undefined, undefined],
+    ],
+    [
+      'a permanent address named only by the field names, beside a plain address',
+      [{ label: 'Address Line 2' }, { label: 'City', name: 'Permanent Address City' }, { label: 'Permanent Address Apartment/Unit' }],
+      person,
+      ['Apt 5B', undefined, undefined],
+    ],
+    ['a state and a ZIP code where the form offers a province and a postal code too', [{ label: 'State' }, { label: 'Province' }, { label: 'ZIP Code' }, { label: 'Postal Code' }], person, ['IL', undefined, '62704', undefined]],
+    ['a province and a postal code where it offers a state and a ZIP code too', [{ label: 'State' }, { label: 'Province' }, { label: 'ZIP Code' }, { label: 'Postal Code' }], { province: 'ON', postal_code: 'K1A 0B1' }, [undefined, 'ON', undefined, 'K1A 0B1']],
+    ['a lone postal code takes the ZIP code', [{ label: 'City' }, { label: 'Postal Code' }], person, ['Springfield', '62704']],
+    ['a state or province box takes the state', [{ label: 'State/Province' }, { label: 'ZIP Code' }], person, ['IL', '62704']],
+  ])('%s', (_what, targets, profile, expected) => {
+    expect(values(profile, targets)).toEqual(expected);
+  });
+
+  it("reads the form's other fields when they are given apart from those asked", () => {
+    const form: FieldTarget[] = [{ label: 'Select State from List of States.' }, { label: 'Enter Province.' }];
+    expect(values(person, [{ label: 'Enter Province.' }])).toEqual(['IL']);
+    expect(values(person, [{ label: 'Enter Province.' }], form)).toEqual([undefined]);
+    expect(values(person, [{ label: 'form1_Line7d_State', section: 'Physical Address. 7 D. Select State.' }], [...form, { label: 'Physical Address. Give it only if different than mailing address. Enter Street.' }])).toEqual([undefined]);
+  });
+});

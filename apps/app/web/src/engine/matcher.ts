@@ -11,7 +11,10 @@ import {
   digitsAsked,
   fitsDigits,
   isWholeDate,
+  EVENT_WORDS,
   namesOtherParty,
+  passportCountryAsked,
+  countryNamed,
   QUALIFIER_WORDS,
   sentencesLastFirst,
 } from './field-sense';
@@ -43,13 +46,18 @@ export type ConceptKey = AtomKey | CompositeKey;
  * The first-pass rule that decided a field, when one did:
  * - `skip`: office-use boxes, check digits, "received by" and the like: always empty;
  * - `other-name`, `address-line-2`, `free-text`, `other-address`: only a data point kept for exactly that;
+ *   `other-address` also where an address block is to be given only if it differs from another one the form asks
+ *   for (and the profile holds one address), and where a field is the alternative of another the form asks for
+ *   ("Province" beside "State" for a person whose address has a state);
  * - `native-script-name`: only such a data point, an exact-slug value or an education value;
  * - `education`: an education label on a profile with education records, which never takes another concept;
  * - `other-party`: the field (its label, name or section) is about someone or something else: none of the person's
  *   own data, reported whether or not the profile had a value for the concept;
  * - `count`: the field asks for a count, an amount or a measure;
  * - `code`: the field asks for a code, number or kind of something the recognised concept is not;
- * - `kind`: the value is not of the kind the field asks for (digits only, a whole date).
+ * - `kind`: the value is not of the kind the field asks for (digits only, a whole date);
+ * - `unclear`: the field does not say clearly which datum it asks for: its label and its name name different
+ *   parts of one datum, or it asks for a date of expiry or issue without naming the document.
  */
 export type MatcherRule =
   | 'skip'
@@ -62,7 +70,8 @@ export type MatcherRule =
   | 'other-party'
   | 'count'
   | 'code'
-  | 'kind';
+  | 'kind'
+  | 'unclear';
 
 /** What the matcher made of one target. */
 export interface FieldDecision {
@@ -405,6 +414,9 @@ function initialOf(value: string): string {
 // ---------------------------------------------------------------------------------------------------------------
 // The profile, indexed once per call
 
+const SECOND_ADDRESS_WORDS: ReadonlySet<string> = new Set(['physical']);
+const PASSPORT_COUNTRY_WORDS: ReadonlySet<string> = new Set(['country', 'issued', 'issuing', 'nationality']);
+
 interface PhraseEntry {
   readonly phrase: string;
   readonly tokens: readonly string[];
@@ -417,6 +429,8 @@ class ProfileIndex {
   /** keyFromLabel of each key → that key and its value; the first key of a slug wins. */
   readonly slugs = new Map<string, { key: string; value: string }>();
   readonly concepts = new Map<AtomKey, string>();
+  /** The phrase of the key each concept's value came from. */
+  readonly conceptKeys = new Map<AtomKey, string>();
   readonly education: EducationRecord[];
 
   constructor(values: ProfileValues | null | undefined, private readonly now: Date) {
@@ -431,7 +445,9 @@ class ProfileIndex {
     }
     for (const entry of this.phrases.values()) {
       for (const atom of ATOMS_BY_SYNONYM_PHRASE.get(entry.phrase) ?? []) {
-        if (!this.concepts.has(atom)) this.concepts.set(atom, entry.value);
+        if (this.concepts.has(atom)) continue;
+        this.concepts.set(atom, entry.value);
+        this.conceptKeys.set(atom, entry.phrase);
       }
     }
     this.education = parseEducation(values);
@@ -481,6 +497,26 @@ class ProfileIndex {
       default:
         return c.get(atom);
     }
+  }
+
+  /**
+   * The country the person's passport is from: a data point kept for that, else the nationality; undefined when
+   * neither is known or names no country the table knows.
+   */
+  passportCountry(): number | undefined {
+    for (const e of this.phrases.values()) {
+      if (e.tokens.includes('passport') && e.tokens.some((t) => PASSPORT_COUNTRY_WORDS.has(t))) return countryNamed(e.value);
+    }
+    const nationality = this.concepts.get('nationality');
+    return nationality === undefined ? undefined : countryNamed(nationality);
+  }
+
+  /** Whether the profile keeps a second address besides the plain one (a mailing, a permanent address…). */
+  hasSecondAddress(): boolean {
+    for (const e of this.phrases.values()) {
+      if (e.value !== '' && e.tokens.includes('address') && e.tokens.some((t) => OTHER_ADDRESS_WORDS.has(t) || SECOND_ADDRESS_WORDS.has(t))) return true;
+    }
+    return false;
   }
 
   /** The first entry (in profile order) whose tokens include all of `words`. */
@@ -597,6 +633,16 @@ interface Classified {
   educationSet: Set<string>;
   caption: string;
   maxLength: number;
+  /** The tokens of the heading just above the label's own words, in a tooltip of headings. */
+  heading: string[];
+  /** The label and the field's name ask for different parts of one datum. */
+  partsDisagree: boolean;
+  /** The country whose passport the field asks about, when it names one. */
+  passportAsked: number | undefined;
+  /** The field asks about a passport card (and not the book). */
+  passportCard: boolean;
+  /** The words of all the field's texts: label, name, caption and section. */
+  context: Set<string>;
 }
 
 function text(v: unknown): string {
@@ -656,6 +702,11 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
     educationSet,
     caption: text(target?.caption),
     maxLength: typeof target?.maxLength === 'number' ? target.maxLength : -1,
+    heading: [],
+    partsDisagree: false,
+    passportAsked: passportCountryAsked(`${label} ${name}`),
+    passportCard: /\bpassport cards?\b/.test(phraseForm(label)) && !/\bpassport books?\b/.test(phraseForm(label)),
+    context: new Set(tokensOf(phraseForm([label, name, text(target?.caption), section].join(' ')))),
   };
   const ruled = (rule: MatcherRule, entry: { phrase: string; value: string } | undefined): Classified => {
     c.rule = rule;
@@ -673,15 +724,19 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
   if (otherNameWord && labelTokens.some((t) => OTHER_NAME_TRIGGERS.has(t))) {
     return ruled('other-name', index.otherName(otherNameWord));
   }
+  // Another address than the person's plain one: named by the label, or by the field's name when the label
+  // names only a part of it ("City" in "Permanent Address City"), which a whole address datum cannot fill.
+  const otherAddressWord = labelSet.has('address') ? firstIn(labelTokens, OTHER_ADDRESS_WORDS) : undefined;
+  const nameTokens = tokensOf(namePhrase);
+  const otherAddressPart = nameTokens.includes('address') && !labelSet.has('address') ? firstIn(nameTokens, OTHER_ADDRESS_WORDS) : undefined;
+  if ((otherAddressWord || otherAddressPart) && plainAddressInCall()) {
+    return ruled('other-address', otherAddressWord ? index.firstWithTokens('address', otherAddressWord) : undefined);
+  }
   if (ADDRESS_LINE_2.test(labelPhrase) && !NOT_ADDRESS_LINE_2.test(labelPhrase)) {
     return ruled('address-line-2', index.addressLine2());
   }
   if (FREE_TEXT_TOPIC.test(labelPhrase) || own.includes('?') || FREE_TEXT_ASK.test(labelPhrase)) {
     return ruled('free-text', index.freeText(labelTokens, labelPhrase));
-  }
-  const otherAddressWord = labelSet.has('address') ? firstIn(labelTokens, OTHER_ADDRESS_WORDS) : undefined;
-  if (otherAddressWord && plainAddressInCall()) {
-    return ruled('other-address', index.firstWithTokens('address', otherAddressWord));
   }
   c.handled = false;
   const nativeWord = labelSet.has('name') ? firstIn(labelTokens, NATIVE_SCRIPT_WORDS) : undefined;
@@ -704,9 +759,33 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
       c.ownPhrase = wholePhrase;
     }
   }
-  if (best[1] < ACCEPT && name !== '') best = bestConcept(conceptTokens(namePhrase), best);
+  const fromLabel = best[1] >= ACCEPT;
+  if (!fromLabel && name !== '') best = bestConcept(conceptTokens(namePhrase), best);
   if (best[1] >= ACCEPT) c.concept = best[0];
+  if (fromLabel && c.concept !== undefined && name !== '' && namePhrase !== labelPhrase && namesAnotherPart(c.concept, labelSet, namePhrase)) {
+    c.partsDisagree = true;
+  }
+  c.heading = tokensOf(phraseForm(sentences[1] ?? ''));
   return c;
+}
+
+// Parts of one datum a label and a field name can disagree on.
+const PART_FAMILIES: readonly ReadonlySet<ConceptKey>[] = [
+  new Set<ConceptKey>(['street1', 'street2', 'city', 'state', 'zip', 'country']),
+  new Set<ConceptKey>(['given', 'middle', 'family']),
+];
+
+/**
+ * Whether the field's name asks for another part of the same datum than its label does ("Applicant Address
+ * Country" whose tooltip says "City"), neither text naming the other's part too.
+ */
+function namesAnotherPart(concept: ConceptKey, labelTokens: ReadonlySet<string>, namePhrase: string): boolean {
+  const nameTokens = conceptTokens(namePhrase);
+  const [byName, score] = bestConcept(nameTokens, [undefined, 0]);
+  if (byName === undefined || byName === concept || score < ACCEPT) return false;
+  if (!PART_FAMILIES.some((family) => family.has(concept) && family.has(byName))) return false;
+  const synonymsOf = (key: ConceptKey) => CANDIDATES.find(([k]) => k === key)?.[1] ?? [];
+  return scorePrepared(nameTokens, synonymsOf(concept)) < ACCEPT && scorePrepared(labelTokens, synonymsOf(byName)) < ACCEPT;
 }
 
 function isPlainAddressLabel(target: FieldTarget | null | undefined): boolean {
@@ -763,6 +842,9 @@ function valueOf(
   return [finish(c, index.derived(c.concept as AtomKey, ownMobile)), undefined, concept];
 }
 
+const PASSPORT_DATES: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['passport_expiry', 'passport_issue']);
+const PLACE_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['street1', 'street2', 'city', 'state', 'zip', 'country', 'address']);
+
 // Concepts that are themselves about another party: a field about that party may take them.
 const ABOUT_OTHERS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['dependent_name', 'dependent_dob', 'dependent_age', 'organization']);
 
@@ -794,7 +876,7 @@ const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
  * Why a value must not go into the field, when it must not: the person's own data goes only where the field
  * asks for that datum of this person.
  */
-function veto(c: Classified, value: string, source: Source): MatcherRule | undefined {
+function veto(c: Classified, value: string, source: Source, index: ProfileIndex): MatcherRule | undefined {
   const keptFor = (test: (key: string) => boolean) => source.kind === 'key' && test(source.key);
   if (c.otherParty) {
     const allowed = source.kind === 'concept' ? c.concept !== undefined && ABOUT_OTHERS.has(c.concept) : keptFor(namesOtherParty);
@@ -806,6 +888,16 @@ function veto(c: Classified, value: string, source: Source): MatcherRule | undef
     return 'other-party';
   }
   if (c.ofThing && source.kind !== 'key') return 'other-party';
+  if (c.partsDisagree) return 'unclear';
+  // A passport of a country the person's passport is not from, or a passport card the profile keeps nothing of.
+  if (c.passportAsked !== undefined && c.passportAsked !== index.passportCountry()) return 'other-party';
+  if (c.passportCard && !keptFor((k) => tokensOf(phraseForm(k)).includes('card'))) return 'other-party';
+  // "Valid until" or "Date of issue" is the passport's only where the field says it is about the passport.
+  if (c.concept !== undefined && PASSPORT_DATES.has(c.concept) && !c.context.has('passport') && !keptFor((k) => tokensOf(phraseForm(k)).includes('passport'))) {
+    return 'unclear';
+  }
+  // A place under the heading of another event ("Port of Entry. City and State") is that event's.
+  if (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept) && c.heading.some((t) => EVENT_WORDS.has(t))) return 'code';
   if (asksForCountOrAmount(c.label) && !keptFor(asksForCountOrAmount)) return 'count';
   if (source.kind === 'concept' && c.concept !== undefined) {
     const own = CONCEPT_WORDS.get(c.concept);
@@ -830,23 +922,97 @@ function inFieldLayout(c: Classified, value: string): string {
   return written;
 }
 
-/** Per target, in target order: the value, the recognised concept and the rule that decided it, if any. */
+// "Provide this only if different than mailing address", "if residence is different from …".
+const IF_DIFFERENT = /\bif ([a-z]+ ){0,3}(is |are )?different\b|\bif not the same\b/;
+
+/** The nearest heading above a text's own words that names an address ("Physical Address."), in phrase form. */
+function addressHeading(text: string): string | undefined {
+  for (const sentence of sentencesLastFirst(text).slice(1)) {
+    const phrase = phraseForm(sentence);
+    const tokens = tokensOf(phrase);
+    if (tokens.includes('address') && tokens.length <= 6 && !IF_DIFFERENT.test(phrase)) return phrase;
+  }
+  return undefined;
+}
+
+const headingOf = (t: FieldTarget | null | undefined) => addressHeading(text(t?.label)) ?? addressHeading(text(t?.section));
+
+// The words by which a form tells apart the alternatives of a datum for addresses of different countries.
+const ALTERNATIVE_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = new Map([
+  ['state', new Set(['state', 'province', 'region', 'county', 'prefecture'])],
+  ['zip', new Set(['zip', 'postal', 'postcode', 'pincode'])],
+]);
+
+/** What a form's fields together say about each of them. */
+interface FormFacts {
+  /** Headings of address blocks to be given only if that address differs from another one. */
+  conditional: Set<string>;
+  /** Per datum with alternatives (a state or a province), the words of it the form's fields use. */
+  words: Map<ConceptKey, Set<string>>;
+}
+
+const formFacts = new WeakMap<readonly unknown[], FormFacts>();
+
+function factsOf(form: readonly (FieldTarget | null | undefined)[]): FormFacts {
+  const known = formFacts.get(form);
+  if (known !== undefined) return known;
+  const facts: FormFacts = { conditional: new Set(), words: new Map([...ALTERNATIVE_WORDS.keys()].map((k) => [k, new Set<string>()])) };
+  for (const t of form) {
+    const texts = [text(t?.label), text(t?.section)];
+    if (texts.some((x) => IF_DIFFERENT.test(phraseForm(x)))) {
+      const heading = headingOf(t);
+      if (heading !== undefined) facts.conditional.add(heading);
+    }
+    const own = tokensOf(phraseForm(sentencesLastFirst(text(t?.label))[0] ?? ''));
+    for (const [key, words] of ALTERNATIVE_WORDS) for (const w of own) if (words.has(w)) facts.words.get(key)?.add(w);
+  }
+  formFacts.set(form, facts);
+  return facts;
+}
+
+/**
+ * Why a part of the person's address must not go into the field, when it must not: its block is to be given
+ * only if that address differs from the one given (the person's profile holding just one), or the field is the
+ * alternative of another one the form asks for ("Province" beside "State" where the person has a state).
+ */
+function notThisAddress(c: Classified, target: FieldTarget | null | undefined, facts: FormFacts, index: ProfileIndex): boolean {
+  const part = (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept)) || c.rule === 'address-line-2';
+  if (!part) return false;
+  const own = [c.label, text(target?.section), c.caption].some((x) => IF_DIFFERENT.test(phraseForm(x)));
+  const heading = headingOf(target);
+  if ((own || (heading !== undefined && facts.conditional.has(heading))) && !index.hasSecondAddress()) return true;
+  const words = c.concept === undefined ? undefined : ALTERNATIVE_WORDS.get(c.concept);
+  if (words === undefined || c.concept === undefined) return false;
+  const keyWords = tokensOf(index.conceptKeys.get(c.concept as AtomKey) ?? '').filter((w) => words.has(w));
+  const fieldWords = tokensOf(c.ownPhrase).filter((w) => words.has(w));
+  const formWords = facts.words.get(c.concept) ?? new Set<string>();
+  return fieldWords.length > 0 && !fieldWords.some((w) => keyWords.includes(w)) && keyWords.some((w) => formWords.has(w));
+}
+
+/**
+ * Per target, in target order: the value, the recognised concept and the rule that decided it, if any. `form`,
+ * when given, holds all the fields of the form the targets are from (they among them): what they say together
+ * (an address block to be given only if different, a state asked besides a province) is read from it.
+ */
 export function matchFieldDecisions(
   values: ProfileValues | null | undefined,
   targets: readonly (FieldTarget | null | undefined)[],
+  form?: readonly (FieldTarget | null | undefined)[],
 ): FieldDecision[] {
   if (!Array.isArray(targets)) return [];
   const index = indexOf(values, new Date());
   let plainAddress: boolean | undefined;
   const plainAddressInCall = () => (plainAddress ??= targets.some(isPlainAddressLabel));
   const classified = targets.map((t) => classify(t, index, plainAddressInCall));
+  const facts = factsOf(Array.isArray(form) ? form : targets);
   const claimed = new Set<ConceptKey>();
   for (const c of classified) if (c.concept && !COMPOSITE_BY_KEY.has(c.concept)) claimed.add(c.concept);
   // A mobile of someone else's leaves the person's own phone to the mobile.
   const ownMobile = classified.some((c) => c.concept === 'cellphone' && !c.otherParty && !c.ofThing);
-  return classified.map((c) => {
+  return classified.map((c, i) => {
+    if (notThisAddress(c, targets[i], facts, index)) return { value: undefined, concept: c.concept, rule: 'other-address' };
     const [value, rule, source] = valueOf(c, index, claimed, ownMobile);
-    const vetoed = value !== undefined && source !== undefined ? veto(c, value, source) : undefined;
+    const vetoed = value !== undefined && source !== undefined ? veto(c, value, source, index) : undefined;
     if (vetoed !== undefined) return { value: undefined, concept: c.concept, rule: vetoed };
     // Said even when the profile had nothing to give, so that a caller's fallback stays out too.
     const aboutOther = (c.otherParty && !(c.concept !== undefined && ABOUT_OTHERS.has(c.concept))) || c.ofThing;

@@ -78,8 +78,11 @@ describe.skipIf(DIR === null)('real Word and Excel forms', () => {
       'C1!D13': '17/05/1990', // (dd/mm/yyyy)
       'C1!D15': 'Jaipur',
     });
-    // Civil status and sex are check boxes, the second citizenship's country a drop-down: nothing under them.
-    for (const ref of ['D16', 'D17', 'J13', 'L16']) expect(changed).not.toHaveProperty(`C1!${ref}`);
+    // Civil status, sex and citizenship are check boxes, the second citizenship's country a drop-down: nothing
+    // under them, nor in the cells between them and their labels.
+    for (const ref of ['D16', 'D17', 'J13', 'L16', 'C16', 'H13']) expect(changed).not.toHaveProperty(`C1!${ref}`);
+    // A licence's "Valid Until" is no passport's expiry.
+    expect(changed).not.toHaveProperty('C2!K5');
     // The spouse (22.), father (24.) and mother (25.) blocks and the children's list stay empty.
     const family = Object.keys(changed).filter((at) => /^C1!/.test(at) && rowOf(at) >= 36 && rowOf(at) <= 49);
     expect(family).toEqual([]);

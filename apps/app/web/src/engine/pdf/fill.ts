@@ -15,7 +15,7 @@ import { optionWordsFromProfile, pickChoice } from '../choices';
 import { findKnownForm, projectForKnownForm } from '../labels';
 import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
-import type { FieldDecision } from '../matcher';
+import type { FieldDecision, FieldTarget } from '../matcher';
 import { assignByNearbyLabels, nearestLabel, sectionAbove } from '../nearby-labels';
 import type { NearbyAssignment, NearbyField } from '../nearby-labels';
 import type { PdfBytes } from '../pdf-bytes';
@@ -204,14 +204,16 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
       const guess = fallbackFor(field.getName(), profile);
       return guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact) ? (profile.get(guess.key) ?? '') : '';
     });
+  // Every field of the form, for what they say about each other (a block to fill only if different).
+  const formFields = fields.map((f) => ({ label: tooltip(f) ?? f.getName(), name: f.getName() }));
   const none = new Map<PDFField, Surroundings>();
-  let values = known === undefined ? valuesFor(matchFieldDecisions(profile, targets(none))) : [];
+  let values = known === undefined ? valuesFor(matchFieldDecisions(profile, targets(none), formFields)) : [];
   const asked = [
     ...textFields.filter((_, i) => (values[i] ?? '') !== ''),
-    ...choiceDecisions(fields, profile, words, none).map((d) => d.field),
+    ...choiceDecisions(fields, profile, words, none, formFields).map((d) => d.field),
   ];
   const sections = asked.length === 0 ? none : await sectionsOf(doc, text, fields, asked);
-  if (known === undefined && sections.size > 0) values = valuesFor(matchFieldDecisions(profile, targets(sections)));
+  if (known === undefined && sections.size > 0) values = valuesFor(matchFieldDecisions(profile, targets(sections), formFields));
   if (known !== undefined) {
     const projection = projectForKnownForm(profile);
     for (const field of textFields) {
@@ -239,7 +241,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
     }
   }
 
-  count += choicePass(choiceDecisions(fields, profile, words, sections), writer);
+  count += choicePass(choiceDecisions(fields, profile, words, sections, formFields), writer);
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
   await finishForm();
@@ -323,6 +325,7 @@ function choiceDecisions(
   profile: ReadonlyMap<string, string>,
   words: string[],
   sections: ReadonlyMap<PDFField, Surroundings>,
+  form: readonly FieldTarget[],
 ): ChoiceDecision[] {
   const out: ChoiceDecision[] = [];
   for (const field of fields) {
@@ -338,8 +341,9 @@ function choiceDecisions(
     }
     const around = sections.get(field);
     const section = [tooltip(field) ?? '', around?.section ?? ''].join(' — ');
-    const matched = matchFieldDecisions(profile, [{ label, name: label, caption: around?.caption, section }])[0];
-    if (matched?.rule === 'other-party') continue;
+    const matched = matchFieldDecisions(profile, [{ label, name: label, caption: around?.caption, section }], form)[0];
+    // Nor do the profile's words pick an option where the datum is someone else's or another address's.
+    if (matched?.rule === 'other-party' || matched?.rule === 'other-address') continue;
     const decision = pickChoice({ kind, label, value: matched?.value ?? '', options, optionValues: words });
     if (decision !== undefined) out.push({ field, decision });
   }

@@ -19,12 +19,21 @@ interface Case {
 
 const CASES: Record<string, Case> = {
   'ds11_passport_application.pdf': {
-    untouched: /^(Parent [12] |Current Spouse|Name of Spouse|Emergency Contact)/,
-    own: { 'Applicant First Name': 'Priya', 'Applicant Last Name': 'Sharma', 'Applicant Place of Birth': 'Jaipur' },
+    // Besides other people: the U.S. passports of a person with another nationality, the permanent address of a
+    // person with one address, and a box named for the country whose tooltip says city.
+    untouched: /^(Parent [12] |Current Spouse|Name of Spouse|Emergency Contact|Most recent U\.S\.|Your name as printed|Name as printed|Permanent Address|Applicant Address Country)/,
+    own: { 'Applicant First Name': 'Priya', 'Applicant Last Name': 'Sharma', 'Applicant Place of Birth': 'Jaipur', 'Applicant Address CIty': 'Springfield' },
   },
   'i90_replace_green_card.pdf': {
-    untouched: /(Mother|Father|Interpreter|Preparer|P6_|P7_|P3_Line9_Height)/,
-    own: { 'form1[0].#subform[0].P1_Line3b_GivenName[0]': 'Priya', 'form1[0].#subform[0].P1_Line3a_FamilyName[0]': 'Sharma' },
+    // Besides other people: the physical address to give only if different, the province and postal code of a
+    // US address, the port of entry.
+    untouched: /(Mother|Father|Interpreter|Preparer|P6_|P7_|P3_Line9_Height|P1_Line7|P1_Line6[gh]_|P3_Line3a1_)/,
+    own: {
+      'form1[0].#subform[0].P1_Line3b_GivenName[0]': 'Priya',
+      'form1[0].#subform[0].P1_Line3a_FamilyName[0]': 'Sharma',
+      'form1[0].#subform[0].P1_Line6e_State[0]': 'IL',
+      'form1[0].#subform[0].P1_Line6f_ZipCode[0]': '62704',
+    },
   },
   'ar11_change_of_address.pdf': {
     untouched: /S2A_/,

@@ -45,6 +45,7 @@ export type FixtureName =
   | 'bracket-names'
   | 'fallback'
   | 'parties'
+  | 'addresses'
   | 'narrow-boxes'
   | 'blanks'
   | 'korean';
