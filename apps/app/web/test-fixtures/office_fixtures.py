@@ -129,6 +129,33 @@ def labels(path):
     d.save(path)
 
 
+class _Unseekable(io.RawIOBase):
+    """A file zipfile cannot seek in, so it writes each part's sizes in a data descriptor after its data."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def streamed(path):
+    # The labels document as a stream writer zips it: every part followed by a data descriptor, the package's
+    # own parts stored rather than deflated.
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "labels.docx")
+        labels(src)
+        with zipfile.ZipFile(src) as z:
+            parts = [(i.filename, z.read(i)) for i in z.infolist()]
+    with open(path, "wb") as f, zipfile.ZipFile(_Unseekable(f), "w") as out:
+        for name, data in parts:
+            stored = name.startswith("docProps/") or name.startswith("_rels/") or name == "[Content_Types].xml"
+            out.writestr(name, data, zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED)
+
+
 def nested(path):
     d = docx.Document()
     outer = d.add_table(rows=1, cols=2)
@@ -572,6 +599,7 @@ WRITERS = {
     "aliases.docx": aliases,
     "names-matcher.xlsx": names_matcher,
     "labels.docx": labels,
+    "streamed.docx": streamed,
     "nested.docx": nested,
     "shapes.docx": docx_shapes,
     "others.docx": docx_others,

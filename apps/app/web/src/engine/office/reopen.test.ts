@@ -9,6 +9,8 @@ describe('filled files in LibreOffice', () => {
     ['content-controls.docx', [/Ada Lovelace/, /Born: 12\/10\/1815/, /^Nationality:$/m]],
     ['labels.docx', [/Full name\s+Ada Lovelace/, /Passport No\.: ________ 007/, /Address：\s+12 St James's Sq & <Annex>/]],
     ['lo-labels.docx', [/Full name\s+Ada Lovelace/, /Date of birth\s+12\/10\/1815/, /Passport No\.: ________ 007/]],
+    // Zipped as a stream: sizes in data descriptors, the package's own parts stored.
+    ['streamed.docx', [/Full name\s+Ada Lovelace/, /Passport No\.: ________ 007/]],
     // Workbooks: one cell a line, rows in order.
     ['names.xlsx', [/^Full name\nAda Lovelace$/m, /^British$/m]],
     ['labels.xlsx', [/^Full name\nx\nNationality\ny\nAda Lovelace\nz$/m, /^Date of birth\n12\/10\/1815$/m, /^Passport\n007$/m]],

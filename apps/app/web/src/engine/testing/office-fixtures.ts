@@ -24,6 +24,7 @@ export type OfficeFixture =
   | 'aliases.docx'
   | 'names-matcher.xlsx'
   | 'labels.docx'
+  | 'streamed.docx'
   | 'nested.docx'
   | 'shapes.docx'
   | 'others.docx'
