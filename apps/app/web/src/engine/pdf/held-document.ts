@@ -26,7 +26,10 @@ export class Drawings {
 
 /** Destroys the document once it has opened; a document that never opened has nothing to release. */
 export async function release(doc: Promise<PdfJsDocument>): Promise<void> {
-  await doc.then((opened) => opened.destroy(), () => undefined);
+  await doc.then(
+    (opened) => opened.destroy(),
+    () => undefined,
+  );
 }
 
 /** A document that fails to open rejects whoever draws from it, and is no unhandled rejection before then. */

@@ -16,6 +16,8 @@ vi.setConfig({ testTimeout: 60_000 });
 // Node has no canvas: a canvas without a 2D context is sized and left undrawn.
 const noCanvas = (): PdfCanvas => ({ width: 0, height: 0, getContext: () => null });
 const opened = vi.mocked(pdfjsModule.openPdfJs);
+type Opened = ReturnType<typeof pdfjsModule.openPdfJs>;
+const destroyed = async (n: number) => (await (opened.mock.results[n]?.value as Opened)).loadingTask.destroyed;
 
 beforeEach(() => {
   opened.mockClear();
@@ -27,7 +29,7 @@ describe('one open document for the sign pad', () => {
     ['three-pages', [0, 1, 2, 1, 0], 3],
     // forward, to the last page and back to the first
     ['long-form', [0, 1, 49, 0], 50],
-  ] as const)('page turns on %s open it once, each page as a drawing of its own shows it', async (name, steps, pages) => {
+  ] as const)('turns on %s open it once; each page is drawn as if opened alone', async (name, steps, pages) => {
     const bytes = fixture(name);
     const alone = [];
     for (const page of steps) {
@@ -47,7 +49,7 @@ describe('one open document for the sign pad', () => {
       await view.close();
     }
     expect(opened).toHaveBeenCalledTimes(1);
-    expect((await opened.mock.results[0]?.value as Awaited<ReturnType<typeof pdfjsModule.openPdfJs>>).loadingTask.destroyed).toBe(true);
+    expect(await destroyed(0)).toBe(true);
   });
 
   test.each([

@@ -16,7 +16,10 @@ export function useHeldView<V extends HeldView>(
     () => () => {
       const view = held.current;
       held.current = null;
-      void view?.then((v) => v.close(), () => undefined);
+      void view?.then(
+        (v) => v.close(),
+        () => undefined,
+      );
     },
     [bytes, open],
   );
