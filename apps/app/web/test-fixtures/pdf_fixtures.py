@@ -537,6 +537,42 @@ def parties(path):
     c.save()
 
 
+def outlined(path):
+    """The person's block and another party's block under printed headings, with boxes of the same tooltips, on
+    a page that also draws its words as outlines: thousands of small filled shapes, each in its own saved
+    state with its own colour and marked content, as forms exported with their text turned into curves are."""
+    import random
+
+    rnd = random.Random(11)
+    c = canvas.Canvas(path, pagesize=letter, pageCompression=1)
+    f = c.acroForm
+    for _ in range(3_000):
+        c.saveState()
+        c._code.append("/Artifact BMC")
+        c.translate(rnd.uniform(20, 590), rnd.uniform(20, 770))
+        c.setFillColorRGB(rnd.random(), rnd.random(), rnd.random())
+        p = c.beginPath()
+        p.moveTo(0, 0)
+        p.curveTo(rnd.uniform(0, 4), rnd.uniform(0, 6), rnd.uniform(2, 6), rnd.uniform(4, 8), 5, 0)
+        p.close()
+        c.clipPath(p, stroke=0, fill=1)
+        c._code.append("EMC")
+        c.restoreState()
+    y = 740
+    for heading, prefix in (("Applicant", "a"), ("Emergency contact", "e")):
+        c.setFont("Helvetica-Bold", 12)
+        c.drawString(40, y, heading)
+        c.setFont("Helvetica", 10)
+        y -= 30
+        for key, label in (("name", "Name"), ("phone", "Phone"), ("city", "City")):
+            c.drawString(60, y + 6, label)
+            f.textfield(name=f"{prefix}_{key}", tooltip=label, x=220, y=y, width=300, height=18, borderWidth=1)
+            y -= 28
+        y -= 10
+    c.showPage()
+    c.save()
+
+
 def narrow_boxes(path):
     """Boxes with a fixed text size of 10: one line 160 wide, several lines 160 by 40, a tiny one 30 by 12, and
     date boxes whose printed hints show their layout."""
@@ -622,6 +658,7 @@ WRITERS = {
     "parties": parties,
     "addresses": addresses,
     "narrow-boxes": narrow_boxes,
+    "outlined": outlined,
     "blanks": blanks,
     "korean": korean,
 }

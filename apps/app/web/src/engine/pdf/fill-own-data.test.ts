@@ -31,6 +31,18 @@ describe("the person's data goes only where the field asks for it", () => {
     expect(got.filled).toBe(3);
   });
 
+  test('the headings decide the same on a page that draws most of its words as outlines', async () => {
+    const got = await fillPdfForm(fixture('outlined'), person);
+    expect(pypdfFields(got.data)).toEqual({
+      a_name: 'Ada Lovelace',
+      a_phone: '+44 20 7946 0000',
+      a_city: 'London',
+      e_name: '',
+      e_phone: '',
+      e_city: '',
+    });
+  });
+
   test('a date goes in the layout printed beside its box, and as it is without one', async () => {
     const got = await fillPdfForm(fixture('narrow-boxes'), { date_of_birth: '05/17/1990' });
     const fields = pypdfFields(got.data);

@@ -30,6 +30,7 @@ import { FILL_REFUSALS, underLock } from './protection';
 import type { PdfLock, Seal } from './protection';
 import { pageTextItems } from './render';
 import type { PageTextItem } from './render';
+import { textOnlyCopy } from './text-only-copy';
 import { widgetPlaces } from './widgets';
 
 export interface FillResult {
@@ -96,19 +97,41 @@ function isOpaqueForm(fields: readonly PDFField[], names: readonly string[]): bo
   return names.filter((n) => n.includes('[')).length > names.length / 2;
 }
 
-/** A document's page text, read with pdf.js at most once per fill: all pages, or only those asked for. */
+/**
+ * A document's page text, read with pdf.js at most once per fill: all pages, or only those asked for. It is read
+ * from a copy whose large pages hold only what their text depends on (`doc` is the document as loaded from `bytes`).
+ */
 class PageText {
   private all: Promise<PageTextItem[]> | undefined;
 
-  constructor(private readonly bytes: PdfBytes) {}
+  constructor(
+    private readonly bytes: PdfBytes,
+    private readonly doc: PDFDocument,
+  ) {}
 
   every(): Promise<PageTextItem[]> {
-    this.all ??= pageTextItems(this.bytes);
+    this.all ??= this.read();
     return this.all;
   }
 
   async of(pages: ReadonlySet<number>): Promise<PageTextItem[]> {
-    return this.all !== undefined ? this.all : pageTextItems(this.bytes, pages);
+    return this.all !== undefined ? this.all : this.read(pages);
+  }
+
+  private async read(pages?: ReadonlySet<number>): Promise<PageTextItem[]> {
+    const original = this.bytes instanceof Uint8Array ? this.bytes : new Uint8Array(this.bytes);
+    let copy: Uint8Array;
+    try {
+      copy = textOnlyCopy(original, this.doc, pages);
+    } catch {
+      copy = original;
+    }
+    if (copy === original) return pageTextItems(original, pages);
+    try {
+      return await pageTextItems(copy, pages);
+    } catch {
+      return pageTextItems(original, pages);
+    }
   }
 }
 
@@ -154,7 +177,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   const profile = new Map(profileEntries(profileValues));
   let doc = await loadPdf(bytes);
   let finishForm = appearanceFinisher(doc);
-  const text = new PageText(bytes);
+  const text = new PageText(bytes, doc);
   const opened = doc.getForm().getFields();
   const openedNames = opened.map((f) => f.getName());
 
@@ -388,7 +411,7 @@ async function nearbyFilling(
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
-  const plan = nearbyPlan(doc, await new PageText(bytes).every(), profile);
+  const plan = nearbyPlan(doc, await new PageText(bytes, doc).every(), profile);
   return { result: await nearbyWrite(doc, plan, finishForm), doc };
 }
 

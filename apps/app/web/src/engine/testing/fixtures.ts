@@ -47,6 +47,7 @@ export type FixtureName =
   | 'parties'
   | 'addresses'
   | 'narrow-boxes'
+  | 'outlined'
   | 'blanks'
   | 'korean';
 
