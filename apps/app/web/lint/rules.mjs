@@ -15,8 +15,11 @@ const HEAVY_LIBRARIES =
 
 /** The one interface module that loads the heavy engine, each part as the chunk of its own. */
 export const ENGINE_LOADER = 'src/ui/lazy-engine.ts';
-/** Worker entries: the bundle gives each its own script, so they take the engine as any engine module does. */
-export const WORKER_ENTRIES = [];
+/**
+ * The engine worker's script and the module that serves it: the bundle gives the worker its own scripts, so they
+ * take the engine as any engine module does.
+ */
+export const WORKER_ENTRIES = ['src/engine-worker/engine.worker.ts', 'src/engine-worker/serving.ts'];
 
 const staticHeavy = {
   patterns: [

@@ -38,7 +38,14 @@ const files = {
   'src/ui/reads-types.ts':
     "import type { Doc } from '../engine/pdf';\nimport type { PDFFont } from 'pdf-lib';\nexport type Font = PDFFont;\nexport const pages = (d: Doc): number => d.pages;\n",
   'src/ui/heavy.test.ts': "import { lib } from '../engine/pdf';\nexport const l = lib;\n",
-  ...Object.fromEntries(WORKER_ENTRIES.map((entry) => [entry, "import { lib } from './engine/pdf';\nexport const l = lib;\n"])),
+  ...Object.fromEntries(
+    WORKER_ENTRIES.map((entry) => [
+      entry,
+      "import { lib } from '../engine/pdf';\nexport const l = lib;\nexport const office = () => import('../engine/office');\n",
+    ]),
+  ),
+  // Beside the worker's own modules, another module is held to the interface's rule.
+  'src/engine-worker/client.ts': "export const office = () => import('../engine/office');\n",
 };
 
 // How the interface may reach a module: by a value import, or by a loading import() outside the loader.
@@ -111,6 +118,7 @@ const cases = [
   ['src/ui/reads-types.ts', []],
   ['src/ui/heavy.test.ts', []],
   ...WORKER_ENTRIES.map((entry) => [entry, []]),
+  ['src/engine-worker/client.ts', ['no-restricted-syntax']],
   ...reached.flatMap(([source, weight]) => [
     [`src/ui/value-${named(source)}.ts`, weight === 'heavy' ? ['@typescript-eslint/no-restricted-imports'] : []],
     [`src/ui/loads-${named(source)}.ts`, weight === 'heavy' ? ['no-restricted-syntax'] : []],
