@@ -110,6 +110,8 @@ describe("a datum of another document, event or address than the person's", () =
       person,
       ['Springfield', undefined, undefined],
     ],
+    ['a block to give if different from the one above', [{ label: 'Home address. City.' }, { label: 'Mailing address (if different from above). City.' }], person, ['Springfield', undefined]],
+    ['a note that another datum may differ', [{ label: 'Current Address. If your name is different from your ID, attach proof. Enter City.' }], person, ['Springfield']],
     [
       'a permanent address named only by the field names, beside a plain address',
       [{ label: 'Address Line 2' }, { label: 'City', name: 'Permanent Address City' }, { label: 'Permanent Address Apartment/Unit' }],

@@ -924,6 +924,15 @@ function inFieldLayout(c: Classified, value: string): string {
 
 // "Provide this only if different than mailing address", "if residence is different from …".
 const IF_DIFFERENT = /\bif ([a-z]+ ){0,3}(is |are )?different\b|\bif not the same\b/;
+const OF_ADDRESS = /\b(address|addresses|residence|residential|mailing|above)\b/;
+
+/** Whether one sentence of the text says that what follows is to be given only if an address differs. */
+function onlyIfDifferent(text: string): boolean {
+  return text
+    .split(/(?<=[.!?])\s+|\s+—\s+|\n+/)
+    .map(phraseForm)
+    .some((p) => IF_DIFFERENT.test(p) && OF_ADDRESS.test(p));
+}
 
 /** The nearest heading above a text's own words that names an address ("Physical Address."), in phrase form. */
 function addressHeading(text: string): string | undefined {
@@ -939,7 +948,7 @@ const headingOf = (t: FieldTarget | null | undefined) => addressHeading(text(t?.
 
 // The words by which a form tells apart the alternatives of a datum for addresses of different countries.
 const ALTERNATIVE_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = new Map([
-  ['state', new Set(['state', 'province', 'region', 'county', 'prefecture'])],
+  ['state', new Set(['state', 'province', 'region'])],
   ['zip', new Set(['zip', 'postal', 'postcode', 'pincode'])],
 ]);
 
@@ -959,7 +968,7 @@ function factsOf(form: readonly (FieldTarget | null | undefined)[]): FormFacts {
   const facts: FormFacts = { conditional: new Set(), words: new Map([...ALTERNATIVE_WORDS.keys()].map((k) => [k, new Set<string>()])) };
   for (const t of form) {
     const texts = [text(t?.label), text(t?.section)];
-    if (texts.some((x) => IF_DIFFERENT.test(phraseForm(x)))) {
+    if (texts.some(onlyIfDifferent)) {
       const heading = headingOf(t);
       if (heading !== undefined) facts.conditional.add(heading);
     }
@@ -978,7 +987,7 @@ function factsOf(form: readonly (FieldTarget | null | undefined)[]): FormFacts {
 function notThisAddress(c: Classified, target: FieldTarget | null | undefined, facts: FormFacts, index: ProfileIndex): boolean {
   const part = (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept)) || c.rule === 'address-line-2';
   if (!part) return false;
-  const own = [c.label, text(target?.section), c.caption].some((x) => IF_DIFFERENT.test(phraseForm(x)));
+  const own = [c.label, text(target?.section), c.caption].some(onlyIfDifferent);
   const heading = headingOf(target);
   if ((own || (heading !== undefined && facts.conditional.has(heading))) && !index.hasSecondAddress()) return true;
   const words = c.concept === undefined ? undefined : ALTERNATIVE_WORDS.get(c.concept);
