@@ -127,12 +127,12 @@ describe('the cell writer', () => {
   };
   const v = (ref: string, s?: string) => `<c r="${ref}"${s ? ` s="${s}"` : ''} t="inlineStr"><is><t>V</t></is></c>`;
   const cases: Array<[what: string, rows: string, ref: string, after: string, wrote?: 'added' | 'replaced']> = [
-    ['a new row after the last', '<row r="1"><c r="A1"/></row>', 'B3', `<row r="1"><c r="A1"></c></row><row r="3">${v('B3')}</row>`],
+    ['a new row after the last', '<row r="1"><c r="A1"/></row>', 'B3', `<row r="1"><c r="A1"/></row><row r="3">${v('B3')}</row>`],
     ['a new row before a larger one', '<row r="1"></row><row r="5"></row>', 'A3', `<row r="1"></row><row r="3">${v('A3')}</row><row r="5"></row>`],
     ['a row without r counts as 0', '<row></row><row r="9"></row>', 'A2', `<row></row><row r="2">${v('A2')}</row><row r="9"></row>`],
-    ['a cell between its neighbours', '<row r="2"><c r="A2"/><c r="C2"/></row>', 'B2', `<row r="2"><c r="A2"></c>${v('B2')}<c r="C2"></c></row>`],
-    ['a cell after Z before AA', '<row r="1"><c r="Z1"/><c r="AA1"/></row>', 'AB1', `<row r="1"><c r="Z1"></c><c r="AA1"></c>${v('AB1')}</row>`],
-    ['AA comes after Z', '<row r="1"><c r="B1"/><c r="AB1"/></row>', 'Z1', `<row r="1"><c r="B1"></c>${v('Z1')}<c r="AB1"></c></row>`],
+    ['a cell between its neighbours', '<row r="2"><c r="A2"/><c r="C2"/></row>', 'B2', `<row r="2"><c r="A2"/>${v('B2')}<c r="C2"/></row>`],
+    ['a cell after Z before AA', '<row r="1"><c r="Z1"/><c r="AA1"/></row>', 'AB1', `<row r="1"><c r="Z1"/><c r="AA1"/>${v('AB1')}</row>`],
+    ['AA comes after Z', '<row r="1"><c r="B1"/><c r="AB1"/></row>', 'Z1', `<row r="1"><c r="B1"/>${v('Z1')}<c r="AB1"/></row>`],
     ['a replaced cell keeps its style, not its formula or type', '<row r="4"><c r="D4" s="3" t="n"><f>1+1</f><v>2</v></c></row>', 'D4', `<row r="4">${v('D4', '3')}</row>`, 'replaced'],
     ['over an empty cell, which counts as replaced', '<row r="1"><c r="A1" s="2"/></row>', 'A1', `<row r="1">${v('A1', '2')}</row>`, 'replaced'],
   ];
@@ -141,7 +141,7 @@ describe('the cell writer', () => {
   });
 
   it.each(['b3', '3B', 'B', '', 'A1:B2', '$A$1'])('leaves the sheet alone for the reference %j', (ref) => {
-    expect(write('<row r="1"><c r="A1"/></row>', ref)).toEqual({ wrote: null, rows: '<row r="1"><c r="A1"></c></row>' });
+    expect(write('<row r="1"><c r="A1"/></row>', ref)).toEqual({ wrote: null, rows: '<row r="1"><c r="A1"/></row>' });
   });
 
   it.each([

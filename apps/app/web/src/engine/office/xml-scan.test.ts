@@ -8,6 +8,8 @@ import { buildPart, parsePart, XML_OPTIONS } from './xml';
 import { scanXml } from './xml-scan';
 
 const fullParse = (xml: string) => new XMLParser(XML_OPTIONS).parse(xml) as unknown;
+// The tree alone, without what the quick reader notes of where each node came from.
+const plain = (tree: unknown) => JSON.parse(JSON.stringify(tree)) as unknown;
 
 describe('the quick XML reader', () => {
   it.each([
@@ -18,7 +20,7 @@ describe('the quick XML reader', () => {
     ['an empty declaration and a ">" in a value', '<?xml?><a b=">"/>'],
     ['nesting as deep as the full parser takes', '<a>' + '<b>'.repeat(99) + '</b>'.repeat(99) + '</a>'],
   ])('reads %s as the full parser does', (_what, xml) => {
-    expect(scanXml(xml, true)).toEqual(fullParse(xml));
+    expect(plain(scanXml(xml, true))).toEqual(fullParse(xml));
     expect(scanXml(xml, false)).not.toBeNull();
   });
 
@@ -80,9 +82,9 @@ describe.skipIf(DIR === null)('every XML part of the real forms', () => {
       const text = new TextDecoder().decode(bytes);
       const quick = scanXml(text, true);
       if (quick === null) left.push(name);
-      else expect(quick, name).toEqual(fullParse(text));
+      else expect(plain(quick), name).toEqual(fullParse(text));
       const tree = parsePart(bytes, name);
-      expect(parsePart(buildPart(tree), name), name).toEqual(tree);
+      expect(plain(parsePart(buildPart(tree), name)), name).toEqual(plain(tree));
     }
     // Only a part holding a processing instruction goes to the full parser.
     expect(left).toEqual(['ph_csc_pds_form212.xlsx customXml/item3.xml']);

@@ -58,7 +58,36 @@ const isBlank = (text: string, from: number, to: number) => {
 interface Open {
   name: string;
   children: XmlNode[];
+  /** Where the element's four positions are kept in its part's `spans`. */
+  slot: number;
 }
+
+/**
+ * Where each node of a tree read here came from, so that what the fill left as it was is written back as the
+ * very text it was read from. A node holds its number under SPAN; its part's text and positions hang on the
+ * tree under SOURCE. Numbers run on from part to part, so a node never passes for one of another part.
+ */
+export const SPAN = Symbol('span');
+export const SOURCE = Symbol('source');
+
+export interface Source {
+  text: string;
+  /** The number of the part's first node. */
+  first: number;
+  /**
+   * Four positions per node: where it starts, where its content starts and ends (after its start tag, before its
+   * end tag; both its end for text and for an element that closes itself), and where it ends.
+   */
+  spans: number[];
+}
+
+let numbered = 0;
+
+type Marked = Record<symbol, unknown>;
+
+/** The node's number, or -1 for a node not read here. */
+export const spanOf = (node: XmlNode): number => ((node as Marked)[SPAN] as number | undefined) ?? -1;
+export const sourceOf = (tree: readonly XmlNode[]): Source | undefined => (tree as unknown as Marked)[SOURCE] as Source | undefined;
 
 // A start tag: its name, its attributes (each after white space, its value quoted, without "<"), and "/" when it
 // closes itself. Names are ASCII: a subset of what the validator takes, so a part read here is never one it refuses.
@@ -135,6 +164,8 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
     if (build) top.push(declaration);
   }
 
+  const spans: number[] = [];
+  const first = numbered;
   const stack: Open[] = [];
   let children = top;
   let rooted = false;
@@ -148,7 +179,12 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
       } else {
         const value = decoded(text.slice(at, end));
         if (value === null) return null;
-        if (build) children.push({ '#text': value });
+        if (build) {
+          const node: XmlNode = { '#text': value };
+          (node as Marked)[SPAN] = first + spans.length / 4;
+          spans.push(at, end, end, end);
+          children.push(node);
+        }
       }
     }
     if (lt < 0) break;
@@ -158,6 +194,10 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
       let close = lt + 2 + open.name.length;
       while (isSpace(text.charCodeAt(close))) close++;
       if (text.charCodeAt(close) !== GT) return null;
+      if (build) {
+        spans[open.slot + 2] = lt;
+        spans[open.slot + 3] = close + 1;
+      }
       children = stack.length > 0 ? stack[stack.length - 1]!.children : top;
       at = close + 1;
       continue;
@@ -172,19 +212,28 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
     const attrs = attributesOf(text, lt + 1 + name.length, after - (closed ? 2 : 1));
     if (attrs === undefined || name === '__proto__') return null;
     const kids: XmlNode[] = [];
+    const slot = spans.length;
     if (build) {
       const node: XmlNode = {};
       node[name] = kids;
       if (attrs) node[':@'] = attrs;
+      (node as Marked)[SPAN] = first + slot / 4;
+      spans.push(lt, after, after, after);
       children.push(node);
     }
     rooted = true;
     if (!closed) {
       if (stack.length >= MAX_DEPTH) return null;
-      stack.push({ name, children: kids });
+      stack.push({ name, children: kids, slot });
       children = kids;
     }
     at = after;
   }
-  return stack.length === 0 && rooted ? top : null;
+  if (stack.length > 0 || !rooted) return null;
+  if (build) {
+    numbered = first + spans.length / 4;
+    const source: Source = { text, first, spans };
+    (top as unknown as Marked)[SOURCE] = source;
+  }
+  return top;
 }

@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { buildPart, parsePart } from './xml';
+import { buildPart, childrenOf, descendants, element, parsePart, setAttr, setText, textNode, type XmlNode } from './xml';
 
-const roundTrip = (xml: string) => new TextDecoder().decode(buildPart(parsePart(new TextEncoder().encode(xml), 'part.xml')));
+const read = (xml: string) => parsePart(new TextEncoder().encode(xml), 'part.xml');
+const written = (tree: XmlNode[]) => new TextDecoder().decode(buildPart(tree));
+// The tree alone, as if no node had been read from the text: every node is written anew.
+const roundTrip = (xml: string) => written(JSON.parse(JSON.stringify(read(xml))) as XmlNode[]);
 
 describe('a part parsed and rebuilt', () => {
   const cases: Array<[what: string, xml: string, rebuilt: string]> = [
@@ -29,5 +32,23 @@ describe('a part parsed and rebuilt', () => {
 
   it('accepts the word DOCTYPE inside the document text', () => {
     expect(roundTrip('<a>&lt;!DOCTYPE html&gt; <![CDATA[<!DOCTYPE x>]]></a>')).toBe('<a>&lt;!DOCTYPE html&gt; &lt;!DOCTYPE x&gt;</a>');
+  });
+});
+
+describe('a part changed in places', () => {
+  const xml = "<?xml version='1.0'?>\r\n<r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>";
+  const cases: Array<[what: string, change: (tree: XmlNode[]) => void, result: string]> = [
+    ['is written as it was read when nothing changed', () => {}, `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    ['keeps every byte but the text changed', (tree) => setText(descendants(tree, 'w:t')[1]!, 'd & e'), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>d &amp; e</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    ['writes anew only the start tag of an element whose attribute changed', (tree) => setAttr(descendants(tree, 'w:p')[0]!, 'w:x', '2'), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x="2"><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    ['keeps the children around one added', (tree) => childrenOf(descendants(tree, 'w:p')[1]!).unshift(element('w:t', {}, [textNode('new')])), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>new</w:t><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    ['writes a parent anew when children swap places', (tree) => childrenOf(descendants(tree, 'r')[0]!).reverse(), `<?xml version="1.0"?><r xmlns:w='u'><w:p><w:t>&quot;c&quot;</w:t></w:p><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p></r>`],
+    ['notices a child replaced in its place', (tree) => { childrenOf(descendants(tree, 'w:p')[0]!)[1] = element('w:t', {}, [textNode('f')]); }, `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>f</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    ['notices a child removed', (tree) => childrenOf(descendants(tree, 'w:p')[0]!).splice(1, 1), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+  ];
+  it.each(cases)('%s', (_what, change, result) => {
+    const tree = read(xml);
+    change(tree);
+    expect(written(tree)).toBe(result);
   });
 });

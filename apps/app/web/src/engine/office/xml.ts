@@ -3,7 +3,7 @@
 import { XMLParser, XMLValidator, type X2jOptions, type XmlBuilderOptions } from 'fast-xml-parser';
 import { OfficeError } from './errors';
 import { scanXml } from './xml-scan';
-import { writeXml } from './xml-write';
+import { markChanged, writeXml } from './xml-write';
 
 // One option set for parser and builder, so that a part rebuilt unchanged reads back the same. Text and attribute
 // values stay strings ("007" is not a number); numeric character references are decoded, since the builder
@@ -140,11 +140,13 @@ export function attrsOf(node: XmlNode): Record<string, string> {
 export function deleteAttr(node: XmlNode, name: string): void {
   const attrs = node[ATTRS] as Record<string, unknown> | undefined;
   if (attrs) delete attrs[PREFIX + name];
+  markChanged(node);
 }
 
 export function setAttr(node: XmlNode, name: string, value: string): void {
   const attrs = (node[ATTRS] ??= {}) as Record<string, unknown>;
   attrs[PREFIX + name] = value;
+  markChanged(node);
 }
 
 export function element(tag: string, attrs: Readonly<Record<string, string>>, children: XmlNode[]): XmlNode {
