@@ -179,7 +179,8 @@ export function descendants(nodes: readonly XmlNode[], tag: string, skip?: strin
       const name = tagOf(node);
       if (name === undefined || name === skip) continue;
       if (name === tag) found.push(node);
-      visit(childrenOf(node));
+      const kids = node[name];
+      if (Array.isArray(kids)) visit(kids as XmlNode[]);
     }
   };
   visit(nodes);

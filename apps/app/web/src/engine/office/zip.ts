@@ -3,7 +3,7 @@
 // that lies about its size could expand without bound before any check ran. Parts are inflated in small steps
 // and counted, and only the parts the caller reads are inflated at all: the others go into the new archive as
 // the compressed bytes they were, which keeps a large embedded image from being inflated and deflated again.
-import { Inflate, Zip, ZipDeflate, type ZipInputFile } from 'fflate';
+import { deflateSync, Inflate, Zip, ZipPassThrough, type ZipInputFile } from 'fflate';
 import { OfficeError } from './errors';
 
 const MiB = 1024 * 1024;
@@ -219,6 +219,18 @@ export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
   };
 }
 
+// A rebuilt part is deflated in one call: given whole, fflate's one-shot deflate is faster than its stream.
+class WholeDeflate extends ZipPassThrough {
+  constructor(name: string) {
+    super(name);
+    this.compression = 8;
+  }
+
+  protected override process(chunk: Uint8Array, final: boolean): void {
+    this.ondata(null, deflateSync(chunk), final);
+  }
+}
+
 /**
  * Zips every part again in its original order: the rebuilt parts in `replaced` deflated at the default level,
  * the parts in `removed` left out, every other part as it was stored.
@@ -238,7 +250,7 @@ export function writeZip(
     if (removed.has(name)) continue;
     const rebuilt = replaced.get(name);
     if (rebuilt) {
-      const part = new ZipDeflate(name);
+      const part = new WholeDeflate(name);
       zip.add(part);
       part.push(rebuilt, true);
     } else {
