@@ -1,13 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
-import './font-wiring';
+import type { AutomationEngine } from './automation-engine';
 import { automationEngine } from './ui/lazy-engine';
 
 declare global {
   interface Window {
     /** Loads the engine for scripted journeys in the real window; the page's own code never calls it. */
-    veltraneEngine?: () => Promise<typeof import('./engine/automation')>;
+    veltraneEngine?: () => Promise<AutomationEngine>;
     /** Mounts single components for scripted journeys; the page's own code never calls it. */
     veltraneScreens?: () => Promise<typeof import('./ui/automation')>;
   }

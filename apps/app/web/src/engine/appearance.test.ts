@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../test-fixtures/noto-fonts.mjs';
 import { appearanceWriter } from './appearance';
-import { provideFontSupport } from './font-support';
+import type { FontSupport } from './font-support';
 import { makeFontPicker } from './fonts';
 import { fixture, pdftotext, pypdfFields } from './testing/fixtures';
 
@@ -15,25 +15,26 @@ let failNext = 0;
 beforeEach(() => {
   fetched = [];
   failNext = 0;
-  provideFontSupport({
-    standardFonts: StandardFonts,
-    call: async (_command, { name }) => {
-      fetched.push(name);
-      if (failNext > 0) {
-        failNext--;
-        throw 'could not reach the font store';
-      }
-      const bytes = notoFont(name);
-      if (bytes === undefined) throw 'not found';
-      return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
-    },
-  });
 });
+
+const fonts: FontSupport = {
+  standardFonts: StandardFonts,
+  call: async (_command, { name }) => {
+    fetched.push(name);
+    if (failNext > 0) {
+      failNext--;
+      throw 'could not reach the font store';
+    }
+    const bytes = notoFont(name);
+    if (bytes === undefined) throw 'not found';
+    return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  },
+};
 
 async function writeInto(values: Record<string, string>) {
   const doc = await PDFDocument.load(fixture('acroform'));
   const form = doc.getForm();
-  const writer = appearanceWriter(doc);
+  const writer = appearanceWriter(doc, fonts);
   for (const [name, value] of Object.entries(values)) {
     const field = form.getTextField(name);
     field.setText(value);
@@ -94,7 +95,7 @@ describe('appearance writer', () => {
 describe('makeFontPicker', () => {
   test('a failed fetch gives Helvetica and is tried again next time', async () => {
     const doc = await PDFDocument.load(fixture('flat'));
-    const pick = makeFontPicker(doc);
+    const pick = makeFontPicker(doc, fonts);
     failNext = 1;
     expect((await pick('Иван')).name).toBe('Helvetica');
     expect((await pick('Пётр')).name).not.toBe('Helvetica');
@@ -103,8 +104,8 @@ describe('makeFontPicker', () => {
   });
 
   test('a file that is not a font gives Helvetica', async () => {
-    provideFontSupport({ standardFonts: StandardFonts, call: async () => new Uint8Array([1, 2, 3]).buffer });
-    const pick = makeFontPicker(await PDFDocument.load(fixture('flat')));
+    const notAFont: FontSupport = { standardFonts: StandardFonts, call: async () => new Uint8Array([1, 2, 3]).buffer };
+    const pick = makeFontPicker(await PDFDocument.load(fixture('flat')), notAFont);
     expect((await pick('राजेश')).name).toBe('Helvetica');
   });
 });

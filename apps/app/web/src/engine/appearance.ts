@@ -4,6 +4,7 @@
 import { PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField, StandardFonts } from 'pdf-lib';
 import type { PDFDocument, PDFField, PDFFont } from 'pdf-lib';
 
+import type { FontSupport } from './font-support';
 import type { FontPicker } from './fonts';
 import { fittingSize } from './text-fit';
 
@@ -56,14 +57,15 @@ function fitValue(field: PDFTextField, value: string, font: PDFFont): void {
   if (fieldFit !== fieldSize) field.setFontSize(fieldFit);
 }
 
-export function appearanceWriter(doc: PDFDocument, picker?: FontPicker): AppearanceWriter {
+/** `fonts` brings the script fonts; without it a value that needs one is reported as not drawn. */
+export function appearanceWriter(doc: PDFDocument, fonts?: FontSupport): AppearanceWriter {
   const noted: Array<{ field: PDFField; value: string }> = [];
-  let pick: FontPicker | undefined = picker;
+  let pick: FontPicker | undefined;
   // The fonts chunk is loaded only when a value first needs it.
   const scriptFont = async (value: string): Promise<PDFFont> => {
     if (pick === undefined) {
       const { makeFontPicker } = await import('./fonts');
-      pick = makeFontPicker(doc);
+      pick = makeFontPicker(doc, fonts);
     }
     return pick(value);
   };

@@ -4,7 +4,7 @@ import fontkit from '@pdf-lib/fontkit';
 import type { PDFDocument, PDFFont } from 'pdf-lib';
 import regeneratorRuntime from 'regenerator-runtime';
 
-import { fontSupport } from './font-support';
+import type { FontSupport } from './font-support';
 
 // fontkit's shaper for Indic scripts (Devanagari, Bengali, Tamil, ...) runs a generator compiled against a global
 // regenerator runtime; without it every such value fails to draw.
@@ -73,10 +73,10 @@ export type FontPicker = (text: string) => Promise<PDFFont>;
 
 /**
  * A font for each value written into `doc`: Helvetica for Latin text, else the script's font, fetched once
- * per picker and embedded as a subset. A font that cannot be had gives Helvetica and is tried again next time.
+ * per picker and embedded as a subset. A font that cannot be had gives Helvetica and is tried again next time;
+ * without `support` every value gets Helvetica.
  */
-export function makeFontPicker(doc: PDFDocument): FontPicker {
-  const support = fontSupport();
+export function makeFontPicker(doc: PDFDocument, support?: FontSupport): FontPicker {
   doc.registerFontkit(fontkit);
   const helvetica = doc.embedFont(support?.standardFonts.Helvetica ?? 'Helvetica');
   const embedded = new Map<ScriptId, PDFFont>();

@@ -1,6 +1,7 @@
 // Lays text lines out on plain A4 pages: Helvetica where its encoding has the character (curly quotes, dashes
 // and the euro sign included), the script fonts for the rest.
 import { PDFDocument, StandardFonts, type PDFFont } from 'pdf-lib';
+import type { FontSupport } from '../font-support';
 import type { FontPicker } from '../fonts';
 
 const PAGE: [number, number] = [595, 842];
@@ -48,7 +49,7 @@ export function wrapLine(text: string, widthOf: (s: string) => number, width = T
 const INVISIBLE = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/g;
 
 /** Which font draws each character: Helvetica where it can, else the script font, else a "?" in Helvetica. */
-async function fontChooser(pdf: PDFDocument, helvetica: PDFFont, lines: readonly string[]) {
+async function fontChooser(pdf: PDFDocument, helvetica: PDFFont, lines: readonly string[], fonts: FontSupport | undefined) {
   const fontOf = new Map<string, PDFFont>();
   const replaced = new Map<string, string>();
   let picker: FontPicker | undefined;
@@ -62,7 +63,7 @@ async function fontChooser(pdf: PDFDocument, helvetica: PDFFont, lines: readonly
       // The fonts chunk is loaded only for a text that needs it.
       if (picker === undefined) {
         const { makeFontPicker } = await import('../fonts');
-        picker = makeFontPicker(pdf);
+        picker = makeFontPicker(pdf, fonts);
       }
       const font = await picker(ch);
       if (font !== helvetica && encodes(font, ch)) fontOf.set(ch, font);
@@ -81,11 +82,12 @@ function encodes(font: PDFFont, ch: string): boolean {
   }
 }
 
-export async function linesToPdf(lines: readonly string[]): Promise<Uint8Array> {
+/** `fonts` brings the script fonts; without it a character Helvetica lacks shows as "?". */
+export async function linesToPdf(lines: readonly string[], fonts?: FontSupport): Promise<Uint8Array> {
   const pdf = await PDFDocument.create();
   const helvetica: PDFFont = await pdf.embedFont(StandardFonts.Helvetica);
   const shown = lines.map((line) => line.replace(INVISIBLE, ''));
-  const { fontOf, replaced } = await fontChooser(pdf, helvetica, shown);
+  const { fontOf, replaced } = await fontChooser(pdf, helvetica, shown, fonts);
   const texts = shown.map((line) => (replaced.size === 0 ? line : Array.from(line, (ch) => replaced.get(ch) ?? ch).join('')));
   // A line is drawn in runs of one font each; a word the script font can draw whole is drawn in it whole, so
   // that "Çağrı" does not change typeface after its first letter.

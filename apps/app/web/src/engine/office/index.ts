@@ -3,6 +3,7 @@
 import { pruneCalcChain } from './calc-chain';
 import { excelLines, fillWorkbook, readWorkbook } from './excel';
 import { linesToPdf } from './export';
+import type { FontSupport } from '../font-support';
 import type { ProfileValues } from '../profile-values';
 import { profileOf } from './keys';
 import type { OfficeFillResult } from './result';
@@ -35,12 +36,12 @@ export function fillOfficeForm(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind
   return { created, filled, data: writeZip(archive, rebuilt, chain.removed), fields };
 }
 
-/** The text of a filled file as a PDF: paragraphs and table rows, or the rows of every sheet. */
-export async function officeToPdf(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind): Promise<Uint8Array> {
+/** The text of a filled file as a PDF: paragraphs and table rows, or the rows of every sheet; `fonts` brings the script fonts. */
+export async function officeToPdf(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind, fonts?: FontSupport): Promise<Uint8Array> {
   const archive = readZip(bytes);
   const lines =
     kind === 'docx'
       ? wordLines(readDocument(archive, 'Not a Word document.'))
       : excelLines(archive, readWorkbook(archive, 'Not an Excel workbook.'));
-  return linesToPdf(lines);
+  return linesToPdf(lines, fonts);
 }

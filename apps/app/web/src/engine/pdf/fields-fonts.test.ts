@@ -4,7 +4,7 @@ import { StandardFonts } from 'pdf-lib';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
-import { provideFontSupport } from '../font-support';
+import type { FontSupport } from '../font-support';
 import { fixture, pdftotext, pypdfFields } from '../testing/fixtures';
 import { applyFieldEdits } from './fields';
 
@@ -13,16 +13,17 @@ vi.setConfig({ testTimeout: 60_000 });
 let asked: string[] = [];
 beforeEach(() => {
   asked = [];
-  provideFontSupport({
-    standardFonts: StandardFonts,
-    call: async (_command, { name }) => {
-      asked.push(name);
-      const bytes = notoFont(name);
-      if (bytes === undefined) throw 'the download request failed';
-      return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
-    },
-  });
 });
+
+const fonts: FontSupport = {
+  standardFonts: StandardFonts,
+  call: async (_command, { name }) => {
+    asked.push(name);
+    const bytes = notoFont(name);
+    if (bytes === undefined) throw 'the download request failed';
+    return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  },
+};
 
 describe('applyFieldEdits with script values', () => {
   test.each([
@@ -30,7 +31,7 @@ describe('applyFieldEdits with script values', () => {
     ['Turkish', 'Çağrı Yılmaz', 'NotoSans-Regular.ttf'],
     ['Odia', 'ଓଡ଼ିଆ', 'NotoSansOriya-Regular.ttf'],
   ])('a %s value is drawn with its Noto font and nothing is reported', async (_what, value, file) => {
-    const out = await applyFieldEdits(fixture('acroform'), { full_name: value, dob: '01/02/1990' });
+    const out = await applyFieldEdits(fixture('acroform'), { full_name: value, dob: '01/02/1990' }, undefined, fonts);
     expect(out.unencodable).toEqual([]);
     expect(asked).toEqual([file]);
     expect(pypdfFields(out)).toMatchObject({ full_name: value, dob: '01/02/1990' });
@@ -38,20 +39,20 @@ describe('applyFieldEdits with script values', () => {
   });
 
   test('a value no font can draw is reported and its field emptied; the other edits are drawn', async () => {
-    const out = await applyFieldEdits(fixture('acroform'), { full_name: 'ሰላም', nationality: 'Indian' });
+    const out = await applyFieldEdits(fixture('acroform'), { full_name: 'ሰላም', nationality: 'Indian' }, undefined, fonts);
     expect(out.unencodable).toEqual([{ field: 'full_name', value: 'ሰላም' }]);
     expect(pypdfFields(out)).toMatchObject({ full_name: '', nationality: 'Indian' });
     expect(pdftotext(out)).toContain('Indian');
   });
 
   test('without the font (store and system both out of reach) the value is reported, not silently emptied', async () => {
-    provideFontSupport({
+    const unreachable: FontSupport = {
       standardFonts: StandardFonts,
       call: async () => {
         throw 'the download request failed';
       },
-    });
-    const out = await applyFieldEdits(fixture('acroform'), { full_name: 'राजेश' });
+    };
+    const out = await applyFieldEdits(fixture('acroform'), { full_name: 'राजेश' }, undefined, unreachable);
     expect(out.unencodable).toEqual([{ field: 'full_name', value: 'राजेश' }]);
     expect(pypdfFields(out)).toMatchObject({ full_name: '' });
   });

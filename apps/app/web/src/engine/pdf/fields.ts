@@ -12,6 +12,7 @@ import {
 import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter, type UnencodableValue } from '../appearance';
+import type { FontSupport } from '../font-support';
 import type { PdfBytes } from '../pdf-bytes';
 import { appearanceFinisher } from './finish';
 import { loadPdf } from './load';
@@ -95,9 +96,14 @@ export type EditedPdf = Uint8Array & { readonly unencodable: UnencodableValue[];
  * Writes each edit into the field of that name, drawn with the fill's script fonts; a field that refuses its value
  * is left as it was, and the edit is reported.
  */
-export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?: PdfLock): Promise<EditedPdf> {
+export async function applyFieldEdits(
+  bytes: PdfBytes,
+  edits: FieldEdits,
+  lock?: PdfLock,
+  fonts?: FontSupport,
+): Promise<EditedPdf> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
-    const { data, unencodable, refused } = await editing(document, edits);
+    const { data, unencodable, refused } = await editing(document, edits, fonts);
     return Object.assign(await seal(data), { unencodable, refused });
   });
 }
@@ -105,11 +111,12 @@ export async function applyFieldEdits(bytes: PdfBytes, edits: FieldEdits, lock?:
 async function editing(
   bytes: PdfBytes,
   edits: FieldEdits,
+  fonts: FontSupport | undefined,
 ): Promise<{ data: Uint8Array; unencodable: UnencodableValue[]; refused: RefusedEdit[] }> {
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
-  const writer = appearanceWriter(doc);
+  const writer = appearanceWriter(doc, fonts);
   const afterDrawing: Array<() => void> = [];
   const refused: RefusedEdit[] = [];
   const entries = edits instanceof Map ? [...edits.entries()] : Object.entries(edits);

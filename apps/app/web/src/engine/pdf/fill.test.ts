@@ -1,8 +1,8 @@
 import { StandardFonts } from 'pdf-lib';
-import { beforeAll, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
-import { provideFontSupport } from '../font-support';
+import type { FontSupport } from '../font-support';
 import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields } from '../testing/fixtures';
 import { listFormFields } from './fields';
 import { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } from './fill';
@@ -10,12 +10,10 @@ import { fallbackKeyForName, fillAndListForm, fillByNearbyLabels, fillPdfForm } 
 // Fixtures are written and results read by outside programs (python, poppler, LibreOffice): slow on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
 
-beforeAll(() => {
-  provideFontSupport({
-    standardFonts: StandardFonts,
-    call: async (_command, { name }) => notoFont(name)?.buffer ?? Promise.reject('not found'),
-  });
-});
+const fonts: FontSupport = {
+  standardFonts: StandardFonts,
+  call: async (_command, { name }) => notoFont(name)?.buffer ?? Promise.reject('not found'),
+};
 
 const person = {
   full_name: 'Ada Lovelace',
@@ -126,7 +124,7 @@ describe('fillPdfForm', () => {
   });
 
   test('script values are drawn with their fonts; one without a font is reported and emptied', async () => {
-    const got = await fillPdfForm(fixture('acroform'), { full_name: 'राजेश कुमार', nationality: 'ሰላም' });
+    const got = await fillPdfForm(fixture('acroform'), { full_name: 'राजेश कुमार', nationality: 'ሰላም' }, undefined, fonts);
     expect(got.unencodable).toEqual([{ field: 'nationality', value: 'ሰላም' }]);
     expect(pypdfFields(got.data)).toMatchObject({ full_name: 'राजेश कुमार', nationality: '' });
     expect(got.filled).toBe(1);
@@ -155,9 +153,9 @@ test.each([
   ['a value emptied for want of a font', 'acroform' as const, { full_name: 'राजेश कुमार', nationality: 'ሰላም' }],
   ['no fields', 'flat' as const, person],
 ])('fillAndListForm on %s: the fill of fillPdfForm, and the fields listFormFields reads from it', async (_, name, profile) => {
-  const listed = await fillAndListForm(fixture(name), profile);
+  const listed = await fillAndListForm(fixture(name), profile, undefined, fonts);
   const { fields, ...fill } = listed;
-  const alone = await fillPdfForm(fixture(name), profile);
+  const alone = await fillPdfForm(fixture(name), profile, undefined, fonts);
   expect({ ...fill, data: undefined }).toEqual({ ...alone, data: undefined });
   expect(pypdfFields(fill.data)).toEqual(pypdfFields(alone.data));
   expect(fields).toEqual(await listFormFields(fill.data));

@@ -12,6 +12,7 @@ import type { PDFDocument, PDFField } from 'pdf-lib';
 import { appearanceWriter } from '../appearance';
 import type { AppearanceWriter, UnencodableValue } from '../appearance';
 import { optionWordsFromProfile, pickChoice } from '../choices';
+import type { FontSupport } from '../font-support';
 import { findKnownForm, projectForKnownForm } from '../labels';
 import { detectLanguage } from '../languages';
 import { fallbackAgrees, matchFieldDecisions, matchFieldValues } from '../matcher';
@@ -146,9 +147,14 @@ async function textLanguage(text: PageText): Promise<string> {
 }
 
 /** Fills the form; a protected document needs `lock`, and its filled copy keeps the original's protection. */
-export async function fillPdfForm(bytes: PdfBytes, profileValues: ProfileValues, lock?: PdfLock): Promise<FillResult> {
+export async function fillPdfForm(
+  bytes: PdfBytes,
+  profileValues: ProfileValues,
+  lock?: PdfLock,
+  fonts?: FontSupport,
+): Promise<FillResult> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) =>
-    sealed((await filling(document, profileValues)).result, seal),
+    sealed((await filling(document, profileValues, fonts)).result, seal),
   );
 }
 
@@ -157,9 +163,10 @@ export async function fillAndListForm(
   bytes: PdfBytes,
   profileValues: ProfileValues,
   lock?: PdfLock,
+  fonts?: FontSupport,
 ): Promise<ListedFillResult> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
-    const { result, doc } = await filling(document, profileValues);
+    const { result, doc } = await filling(document, profileValues, fonts);
     const out = await sealed(result, seal);
     try {
       return { ...out, fields: documentFields(doc) };
@@ -173,7 +180,11 @@ async function sealed<R extends { data: Uint8Array }>(result: R, seal: Seal): Pr
   return { ...result, data: await seal(result.data) };
 }
 
-async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<Filling<FillResult>> {
+async function filling(
+  bytes: PdfBytes,
+  profileValues: ProfileValues,
+  fonts: FontSupport | undefined,
+): Promise<Filling<FillResult>> {
   const profile = new Map(profileEntries(profileValues));
   let doc = await loadPdf(bytes);
   let finishForm = appearanceFinisher(doc);
@@ -190,7 +201,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
       // alone fill, the printed labels cannot win, and the document is left untouched for the ordinary strategies.
       if (plan.assignments.filter((a) => takes(plan.byId.get(a.id), a)).length > baseline) {
         touched = true;
-        const nearby = await nearbyWrite(doc, plan, finishForm);
+        const nearby = await nearbyWrite(doc, plan, finishForm, fonts);
         if (nearby.filled > baseline) return { result: { ...nearby, formLang: await textLanguage(text) }, doc };
       }
     } catch {
@@ -205,7 +216,7 @@ async function filling(bytes: PdfBytes, profileValues: ProfileValues): Promise<F
   const form = doc.getForm();
   const fields = form.getFields();
   const names = fields.map((f) => f.getName());
-  const writer = appearanceWriter(doc);
+  const writer = appearanceWriter(doc, fonts);
   let count = 0;
   const textFields = fields.filter((f): f is PDFTextField => f instanceof PDFTextField);
   const known = findKnownForm(names);
@@ -398,21 +409,23 @@ export async function fillByNearbyLabels(
   bytes: PdfBytes,
   profileValues: ProfileValues,
   lock?: PdfLock,
+  fonts?: FontSupport,
 ): Promise<NearbyFillResult> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) =>
-    sealed((await nearbyFilling(document, profileValues)).result, seal),
+    sealed((await nearbyFilling(document, profileValues, fonts)).result, seal),
   );
 }
 
 async function nearbyFilling(
   bytes: PdfBytes,
   profileValues: ProfileValues,
+  fonts: FontSupport | undefined,
 ): Promise<Filling<NearbyFillResult>> {
   const profile = new Map(profileEntries(profileValues));
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
   const plan = nearbyPlan(doc, await new PageText(bytes, doc).every(), profile);
-  return { result: await nearbyWrite(doc, plan, finishForm), doc };
+  return { result: await nearbyWrite(doc, plan, finishForm, fonts), doc };
 }
 
 interface NearbyPlan {
@@ -467,9 +480,14 @@ function takes(field: PDFField | undefined, a: NearbyAssignment): field is PDFTe
 
 type PDFChoice = PDFDropdown | PDFOptionList | PDFRadioGroup;
 
-async function nearbyWrite(doc: PDFDocument, plan: NearbyPlan, finishForm: () => Promise<void>): Promise<NearbyFillResult> {
+async function nearbyWrite(
+  doc: PDFDocument,
+  plan: NearbyPlan,
+  finishForm: () => Promise<void>,
+  fonts: FontSupport | undefined,
+): Promise<NearbyFillResult> {
   const { byId, opaque, assignments } = plan;
-  const writer = appearanceWriter(doc);
+  const writer = appearanceWriter(doc, fonts);
   let count = 0;
   for (const a of assignments) {
     const field = byId.get(a.id);

@@ -3,7 +3,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { StandardFonts } from 'pdf-lib';
 
 import { notoFont } from '../../../test-fixtures/noto-fonts.mjs';
-import { provideFontSupport } from '../font-support';
+import type { FontSupport } from '../font-support';
 import { dataUrl, fixture, magick, pdftotext, pdftoppm, pypdfFields, pypdfWidgets } from '../testing/fixtures';
 import { makeFillable } from './fillable';
 import type { DetectedFieldInput } from './fillable';
@@ -113,14 +113,14 @@ describe('makeFillable', () => {
   });
 
   test('values in other scripts are drawn with their script fonts, shown by poppler', async () => {
-    provideFontSupport({
+    const fonts: FontSupport = {
       standardFonts: StandardFonts,
       call: async (_command, { name }) => {
         const bytes = notoFont(name);
         if (bytes === undefined) throw 'not found';
         return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
       },
-    });
+    };
     const values = { full_name: '김민준', hindi_name: 'राजेश कुमार', address: 'Ada Lovelace' };
     const detected = Object.keys(values).map((key, i) => ({
       name: key,
@@ -128,7 +128,7 @@ describe('makeFillable', () => {
       kind: 'Text',
       rect: at(0, 100, 600 - 40 * i, 300, 20),
     }));
-    const got = await makeFillable(fixture('flat'), detected, values);
+    const got = await makeFillable(fixture('flat'), detected, values, undefined, fonts);
     expect([got.created, got.filled]).toEqual([3, 3]);
     expect(pypdfFields(got.data)).toEqual(values);
     const shown = pdftotext(got.data).replace(/\s+/g, '');

@@ -2,6 +2,7 @@
 import { type Color, StandardFonts } from 'pdf-lib';
 
 import { appearanceWriter, needsScriptFont } from '../appearance';
+import type { FontSupport } from '../font-support';
 import { type ConceptKey, fallbackAgrees, matchFieldDecisions } from '../matcher';
 import type { PdfBytes } from '../pdf-bytes';
 import { profileEntries, type ProfileValues } from '../profile-values';
@@ -63,9 +64,10 @@ export async function makeFillable(
   detected: readonly DetectedFieldInput[],
   profile: ProfileValues,
   lock?: PdfLock,
+  fonts?: FontSupport,
 ): Promise<FillableResult> {
   return underLock(bytes, lock, FILL_REFUSALS, async (document, seal) => {
-    const made = await creating(document, detected, profile);
+    const made = await creating(document, detected, profile, fonts);
     return { ...made, data: await seal(made.data) };
   });
 }
@@ -74,13 +76,14 @@ async function creating(
   bytes: PdfBytes,
   detected: readonly DetectedFieldInput[],
   profile: ProfileValues,
+  fonts: FontSupport | undefined,
 ): Promise<FillableResult> {
   const doc = await loadPdf(bytes);
   const finishForm = appearanceFinisher(doc);
   const form = doc.getForm();
   const pages = doc.getPages();
   const values = new Map(profileEntries(profile));
-  const writer = appearanceWriter(doc);
+  const writer = appearanceWriter(doc, fonts);
   const helvetica = await doc.embedFont(StandardFonts.Helvetica);
   // A key met twice, or a form that already has fields by these names (detection run again), gets new names.
   const names = new Set(form.getFields().map((f) => f.getName()));
