@@ -18,6 +18,8 @@ export default defineConfig({
   // page leaves them out.
   define: { __AUTOMATION_HOOKS__: JSON.stringify(process.env.VTN_AUTOMATION_HOOKS === 'ON') },
   server: { port: 5173, strictPort: true },
+  // The engine worker loads the engine's modules on first need, which takes module workers.
+  worker: { format: 'es' },
   build: {
     target: 'es2022',
     sourcemap: false,

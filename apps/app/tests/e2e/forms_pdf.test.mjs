@@ -46,6 +46,9 @@ describe('bringing a fillable PDF', () => {
     assert.equal(read.fields.full_name, 'Ada Lovelace');
     assert.equal(read.fields.dob, '12/10/1815');
     assert.equal(read.fields.nationality, 'British');
+    // The fill ran in the engine worker, away from the window's thread.
+    const use = await app.evaluate(async () => (await window.veltraneScreens()).engineUse());
+    assert.ok(use.worker >= 1 && use.window === 0, `operations in the worker and on the window: ${JSON.stringify(use)}`);
 
     let saved = await call(app, 'list_saved_forms', { profileId });
     assert.equal(saved.length, 1);

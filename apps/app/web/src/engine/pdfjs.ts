@@ -11,8 +11,10 @@ export type PdfJsDocument = pdfjs.PDFDocumentProxy;
 export type PdfJsPage = pdfjs.PDFPageProxy;
 
 const inPage = typeof window !== 'undefined';
+// The engine's own worker: already away from the window's thread.
+const inWorker = !inPage && typeof (globalThis as { WorkerGlobalScope?: unknown }).WorkerGlobalScope !== 'undefined';
 // Node (the unit tests) runs pdf.js's worker in-process and has set it up before this module loads.
-if (inPage) {
+if (inPage || inWorker) {
   pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
 }
 
@@ -21,14 +23,24 @@ if (inPage) {
 let sharedWorker: pdfjs.PDFWorker | undefined;
 
 function pageWorker(): pdfjs.PDFWorker | undefined {
-  if (!inPage) return undefined;
-  if (sharedWorker === undefined || sharedWorker.destroyed) sharedWorker = new pdfjs.PDFWorker();
+  if (!inPage && !inWorker) return undefined;
+  if (sharedWorker === undefined || sharedWorker.destroyed) sharedWorker = inWorker ? workerInWorker() : new pdfjs.PDFWorker();
   return sharedWorker;
+}
+
+// Inside the engine's worker pdf.js's worker is started from there; a web view without workers in workers gets
+// pdf.js's document side in the same thread, which is already away from the window's.
+function workerInWorker(): pdfjs.PDFWorker {
+  if (typeof Worker === 'undefined') return new pdfjs.PDFWorker();
+  const worker: pdfjs.PDFWorker = pdfjs.PDFWorker.fromPort({ port: new Worker(workerUrl, { type: 'module' }) });
+  return worker;
 }
 
 // The character maps of fonts a file names but does not carry (much Chinese, Japanese and Korean text): an
 // embedded asset folder in the page; Node (the unit tests) names its own folder before this module is used.
-function characterMaps(): { cMapUrl: string; cMapPacked: true } | Record<string, never> {
+// In the engine's worker there is no document to fetch them for pdf.js's worker, which fetches them itself.
+function characterMaps(): { cMapUrl: string; cMapPacked: true; useWorkerFetch?: true } | Record<string, never> {
+  if (inWorker) return { cMapUrl: '/pdfjs/cmaps/', cMapPacked: true, useWorkerFetch: true };
   const folder = inPage ? '/pdfjs/cmaps/' : (globalThis as { pdfjsCMapFolder?: string }).pdfjsCMapFolder;
   return folder === undefined ? {} : { cMapUrl: folder, cMapPacked: true };
 }

@@ -3,13 +3,18 @@
 import { createRoot } from 'react-dom/client';
 import type { Root } from 'react-dom/client';
 
+import type { EngineUse } from '../engine-worker/client';
 import { FormCanvas } from './form-canvas/FormCanvas';
+import { engineClient } from './forms/engines';
 import { SignPad } from './sign-pad/SignPad';
 import type { Stamp } from './sign-pad/SignPad';
 
 export * as overlayPng from './sign-pad/overlay-png';
 // The backend's lock, for driving the engine on owner-protected forms as the screens do.
 export { pdfLock } from './pdf-lock';
+
+/** How many of the forms screen's engine operations ran in the engine worker and how many on the window's thread. */
+export const engineUse = (): EngineUse => ({ ...engineClient.use });
 
 let root: Root | null = null;
 let host: HTMLElement | null = null;
