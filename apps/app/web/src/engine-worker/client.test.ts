@@ -1,4 +1,4 @@
-import { describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import { notoFont } from '../../test-fixtures/noto-fonts.mjs';
 import { fixture, pdftotext, pypdfFields } from '../engine/testing/fixtures';
@@ -19,8 +19,14 @@ const modules: EngineModules = {
 
 // A worker whose other end is served in this process over a real message channel, so that everything crosses
 // as it does between threads: cloned, or handed over and gone from the sender.
+const open: MessagePort[] = [];
+afterEach(() => {
+  for (const port of open.splice(0)) port.close();
+});
+
 function channelWorker(makeHandlers: (ask: AskWindow) => EngineHandlers) {
   const { port1, port2 } = new MessageChannel();
+  open.push(port1);
   serveEngine(port2 as unknown as WindowPort, makeHandlers);
   const sent: Array<{ message: ToWorker; transfer: Transferable[] }> = [];
   const worker: EngineWorker = {
