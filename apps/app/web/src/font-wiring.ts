@@ -7,4 +7,7 @@ import { StandardFonts } from 'pdf-lib/es/api/StandardFonts';
 import type { FontSupport } from './engine/font-support';
 import { invoke } from './ipc';
 
-export const pageFontSupport: FontSupport = { call: (command, args) => invoke(command, args), standardFonts: StandardFonts };
+export const pageFontSupport: FontSupport = {
+  call: (command, args) => invoke(command, args),
+  standardFonts: StandardFonts,
+};

@@ -127,7 +127,11 @@ describe('operations in the worker', () => {
   });
 
   const failures: Array<[string, () => unknown, (err: unknown) => void]> = [
-    ['a rejection text stays the same text', () => 'the PDF needs a password to open', (err) => expect(err).toBe('the PDF needs a password to open')],
+    [
+      'a rejection text stays the same text',
+      () => 'the PDF needs a password to open',
+      (err) => expect(err).toBe('the PDF needs a password to open'),
+    ],
     [
       'an engine error keeps its message and code',
       () => Object.assign(new Error('no translation path en→xx'), { code: 'no-translation-path' }),
@@ -162,7 +166,11 @@ describe('operations in the worker', () => {
         },
       }),
     );
-    const client = new EngineClient(() => worker, standIns({}), async (command) => called.push(command));
+    const client = new EngineClient(
+      () => worker,
+      standIns({}),
+      async (command) => called.push(command),
+    );
     expect(await client.run('translateText', ['a', 'en', 'hi'])).toBe('the engine does not call export_vault');
     expect(called).toEqual([]);
   });
@@ -198,7 +206,13 @@ describe('the window thread as the fallback', () => {
 
   test('a worker whose script does not load leaves the operation to the window', async () => {
     const { ran, here } = onWindow();
-    const broken: EngineWorker = { postMessage: () => {}, onmessage: null, onerror: null, onmessageerror: null, terminate: () => {} };
+    const broken: EngineWorker = {
+      postMessage: () => {},
+      onmessage: null,
+      onerror: null,
+      onmessageerror: null,
+      terminate: () => {},
+    };
     const client = new EngineClient(() => broken, here, scriptFonts);
     const listed = client.run('listFormFields', [new Uint8Array([1])]);
     await Promise.resolve();
@@ -207,7 +221,7 @@ describe('the window thread as the fallback', () => {
     expect([ran, client.use]).toEqual([['listFormFields'], { worker: 0, window: 1 }]);
   });
 
-  test('an operation under way when the worker stops runs again on the window, with the caller\'s own bytes', async () => {
+  test("an operation under way when the worker stops runs again on the window, with the caller's own bytes", async () => {
     const seen: number[][] = [];
     const here = standIns({
       listFormFields: async ([bytes]) => {

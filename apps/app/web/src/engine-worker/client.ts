@@ -2,7 +2,16 @@
 // the caller, calls the commands the worker asks for, and runs the operation on the window's thread where no
 // worker can start or the worker has stopped.
 import type { InvokeArgs } from '../ipc';
-import type { ArgsOfOp, EngineHandlers, FromWorker, Op, ResultOfOp, RunRequest, ToWorker, WorkerCommand } from './messages';
+import type {
+  ArgsOfOp,
+  EngineHandlers,
+  FromWorker,
+  Op,
+  ResultOfOp,
+  RunRequest,
+  ToWorker,
+  WorkerCommand,
+} from './messages';
 import { buffersIn, fromWire, isWorkerCommand, toWire } from './messages';
 
 /** What the client needs of a worker; `Worker` itself, or a stand-in in the tests. */
@@ -33,7 +42,9 @@ interface Pending {
 
 // A document crosses as a copy of its own, handed over: the caller keeps its bytes, and only one copy is made.
 function travelling<A extends readonly unknown[]>(args: A): A {
-  const copied = args.map((arg) => (arg instanceof Uint8Array ? arg.slice().buffer : arg instanceof ArrayBuffer ? arg.slice(0) : arg));
+  const copied = args.map((arg) =>
+    arg instanceof Uint8Array ? arg.slice().buffer : arg instanceof ArrayBuffer ? arg.slice(0) : arg,
+  );
   return copied as unknown as A;
 }
 

@@ -32,14 +32,20 @@ export function engineHandlers(modules: EngineModules, { fonts, lock }: EngineAi
     listFormFields: async ([bytes]) => (await modules.pdf()).listFormFields(bytes, lock),
     applyFieldEdits: async ([bytes, edits]) => {
       const data = await (await modules.pdf()).applyFieldEdits(bytes, edits, lock, fonts);
-      return { data: new Uint8Array(data.buffer, data.byteOffset, data.byteLength), unencodable: data.unencodable, refused: data.refused };
+      return {
+        data: new Uint8Array(data.buffer, data.byteOffset, data.byteLength),
+        unencodable: data.unencodable,
+        refused: data.refused,
+      };
     },
-    makeFillable: async ([bytes, fields, values]) => (await modules.pdf()).makeFillable(bytes, fields, values, lock, fonts),
+    makeFillable: async ([bytes, fields, values]) =>
+      (await modules.pdf()).makeFillable(bytes, fields, values, lock, fonts),
     imageToPdf: async ([bytes, type]) => (await modules.pdf()).imageToPdf(bytes, type),
     makeDemoFlatPdf: async () => (await modules.pdf()).makeDemoFlatPdf(),
     fillOfficeForm: async ([bytes, kind, values]) => (await modules.office()).fillOfficeForm(bytes, kind, values),
     officeToPdf: async ([bytes, kind]) => (await modules.office()).officeToPdf(bytes, kind, fonts),
-    translateText: async ([text, from, to], status) => (await modules.translate()).translateText(text, from, to, status),
+    translateText: async ([text, from, to], status) =>
+      (await modules.translate()).translateText(text, from, to, status),
   };
 }
 

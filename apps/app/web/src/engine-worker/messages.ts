@@ -1,6 +1,13 @@
 // The messages between the window and the engine worker: each operation's arguments and answer, the status lines
 // an operation sends while it runs, and the commands the worker asks the window to call for it.
-import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes, RefusedEdit } from '../engine/pdf';
+import type {
+  DetectedFieldInput,
+  FillableResult,
+  FormFieldInfo,
+  ListedFillResult,
+  PdfBytes,
+  RefusedEdit,
+} from '../engine/pdf';
 import type { InvokeArgs } from '../ipc';
 import type { CommandName } from '../ui/commands';
 
@@ -29,7 +36,10 @@ export interface EngineCalls {
   fillPdfForm: { args: [bytes: PdfBytes, values: Values]; result: ListedFillResult };
   listFormFields: { args: [bytes: PdfBytes]; result: FormFieldInfo[] };
   applyFieldEdits: { args: [bytes: PdfBytes, edits: Values]; result: EditedDocument };
-  makeFillable: { args: [bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: Values]; result: FillableResult };
+  makeFillable: {
+    args: [bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: Values];
+    result: FillableResult;
+  };
   imageToPdf: { args: [bytes: PdfBytes, type: string]; result: Uint8Array };
   makeDemoFlatPdf: { args: []; result: Uint8Array };
   fillOfficeForm: { args: [bytes: PdfBytes, kind: OfficeKind, values: Values]; result: OfficeFill };
@@ -42,7 +52,9 @@ export type ArgsOfOp<K extends Op> = EngineCalls[K]['args'];
 export type ResultOfOp<K extends Op> = EngineCalls[K]['result'];
 
 /** The operations themselves, wherever they run; `status` carries the lines an operation shows while it works. */
-export type EngineHandlers = { [K in Op]: (args: ArgsOfOp<K>, status: (text: string) => void) => Promise<ResultOfOp<K>> };
+export type EngineHandlers = {
+  [K in Op]: (args: ArgsOfOp<K>, status: (text: string) => void) => Promise<ResultOfOp<K>>;
+};
 
 /** The commands the worker may have the window call: the script fonts and the lock of protected PDFs. */
 export const WORKER_COMMANDS = ['script_font', 'unlock_pdf', 'relock_pdf'] as const satisfies readonly CommandName[];
@@ -52,10 +64,13 @@ export const isWorkerCommand = (command: string): command is WorkerCommand =>
   (WORKER_COMMANDS as readonly string[]).includes(command);
 
 /** A failure as it crosses: a rejection's own text, or an error's class name, message and code. */
-export type WireError = { kind: 'text'; text: string } | { kind: 'error'; name: string; message: string; code?: string };
+export type WireError =
+  { kind: 'text'; text: string } | { kind: 'error'; name: string; message: string; code?: string };
 
 export type RunRequest = { [K in Op]: { kind: 'run'; id: number; op: K; args: ArgsOfOp<K> } }[Op];
-export type CommandAnswer = { kind: 'answer'; id: number; ok: true; value: unknown } | { kind: 'answer'; id: number; ok: false; error: WireError };
+export type CommandAnswer =
+  | { kind: 'answer'; id: number; ok: true; value: unknown }
+  | { kind: 'answer'; id: number; ok: false; error: WireError };
 
 /** What the window sends the worker. */
 export type ToWorker = RunRequest | CommandAnswer;
@@ -105,6 +120,7 @@ export function buffersIn(value: unknown): ArrayBuffer[] {
   };
   take(value);
   if (Array.isArray(value)) value.forEach(take);
-  else if (typeof value === 'object' && value !== null && !ArrayBuffer.isView(value)) Object.values(value).forEach(take);
+  else if (typeof value === 'object' && value !== null && !ArrayBuffer.isView(value))
+    Object.values(value).forEach(take);
   return [...found];
 }

@@ -1,7 +1,16 @@
 // The worker's side of the engine messages: runs each operation it is sent, passes its status lines on, and asks
 // the window for the commands the operation needs.
 import type { InvokeArgs } from '../ipc';
-import type { ArgsOfOp, EngineHandlers, FromWorker, Op, ResultOfOp, RunRequest, ToWorker, WorkerCommand } from './messages';
+import type {
+  ArgsOfOp,
+  EngineHandlers,
+  FromWorker,
+  Op,
+  ResultOfOp,
+  RunRequest,
+  ToWorker,
+  WorkerCommand,
+} from './messages';
 import { buffersIn, fromWire, toWire } from './messages';
 
 /** The worker's own end of its channel to the window. */
@@ -13,7 +22,12 @@ export interface WindowPort {
 /** Has the window call a command and resolves with its answer, or rejects as the command did. */
 export type AskWindow = <T = unknown>(command: WorkerCommand, args: InvokeArgs) => Promise<T>;
 
-function dispatch<K extends Op>(handlers: EngineHandlers, op: K, args: ArgsOfOp<K>, status: (text: string) => void): Promise<ResultOfOp<K>> {
+function dispatch<K extends Op>(
+  handlers: EngineHandlers,
+  op: K,
+  args: ArgsOfOp<K>,
+  status: (text: string) => void,
+): Promise<ResultOfOp<K>> {
   return handlers[op](args, status);
 }
 

@@ -29,12 +29,17 @@ export function enginesOver(client: Pick<EngineClient, 'run'>): Engines {
     listFormFields: (bytes) => client.run('listFormFields', [bytes]),
     applyFieldEdits: async (bytes, edits) => {
       const { data, unencodable, refused } = await client.run('applyFieldEdits', [bytes, edits]);
-      return Object.assign(data, unencodable === undefined ? {} : { unencodable }, refused === undefined ? {} : { refused });
+      return Object.assign(
+        data,
+        unencodable === undefined ? {} : { unencodable },
+        refused === undefined ? {} : { refused },
+      );
     },
     makeFillable: (bytes, fields, values) => client.run('makeFillable', [bytes, fields, values]),
     imageToPdf: (bytes, type) => client.run('imageToPdf', [bytes, type]),
     makeDemoFlatPdf: () => client.run('makeDemoFlatPdf', []),
-    detectFieldsByOcr: async (bytes, status, language) => (await ocrEngine()).detectFieldsByOcr(bytes, status, language),
+    detectFieldsByOcr: async (bytes, status, language) =>
+      (await ocrEngine()).detectFieldsByOcr(bytes, status, language),
     fillOfficeForm: (bytes, kind, values) => client.run('fillOfficeForm', [bytes, kind, values]),
     officeToPdf: (bytes, kind) => client.run('officeToPdf', [bytes, kind]),
     translateText: (text, from, to, status) => client.run('translateText', [text, from, to], status),
