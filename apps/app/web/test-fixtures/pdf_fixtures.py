@@ -392,6 +392,45 @@ def needs_appearances(path):
             writer.write(out)
 
 
+def printed_boxes(path):
+    """Check boxes as many printed forms make them: each frame is part of the page, and a box's own look is only
+    its tick, for the on state (off, it draws nothing, and names no colours a reader could draw a frame with).
+    A name to fill, one box ticked and two left empty."""
+    from pypdf import PdfReader, PdfWriter
+
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.pdf")
+        c = canvas.Canvas(plain, pagesize=letter)
+        f = c.acroForm
+        c.setFont("Helvetica", 11)
+        c.drawString(50, 725, "Full name")
+        f.textfield(name="full_name", x=180, y=720, width=250, height=20, borderWidth=0)
+        c.setLineWidth(0.5)
+        for i, (name, label, ticked) in enumerate([("single", "Single", False), ("married", "Married", False),
+                                                    ("student", "Student", True)]):
+            x = 180 + 80 * i
+            c.drawString(x + 26, 685, label)
+            c.rect(x - 2, 678, 24, 24)  # the frame around the box, a little outside it
+            f.checkbox(name=name, x=x, y=680, size=20, checked=ticked, borderWidth=0, fillColor=white,
+                       buttonStyle="check")
+        c.showPage()
+        c.save()
+        writer = PdfWriter()
+        writer.clone_reader_document_root(PdfReader(plain))
+        for annot in writer.pages[0]["/Annots"]:
+            widget = annot.get_object()
+            for looks in widget.get("/AP", {}).values():
+                looks = looks.get_object()
+                if "/Off" in looks:
+                    del looks["/Off"]
+            # nothing for a reader to draw a frame from either
+            for key in ("/BC", "/BG"):
+                if key in widget.get("/MK", {}):
+                    del widget["/MK"][key]
+        with open(path, "wb") as out:
+            writer.write(out)
+
+
 def hidden_field(path):
     """Two filled text boxes, the second hidden from view (as forms hide office-use boxes)."""
     c = canvas.Canvas(path, pagesize=letter)
@@ -648,6 +687,7 @@ WRITERS = {
     "protected-password": protected("aes256", user_password="user-secret"),
     "truncated": truncated,
     "needs-appearances": needs_appearances,
+    "printed-boxes": printed_boxes,
     "hidden-field": hidden_field,
     "libreoffice": libreoffice,
     "w9": w9,

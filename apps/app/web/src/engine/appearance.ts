@@ -1,7 +1,8 @@
 // Redraws the fields the engine has written, so every viewer shows the values: Helvetica where it can,
 // a script font where the value needs one, smaller (and wrapped in a box of several lines) where the value is
-// wider than its box; a value that cannot be drawn whole is emptied and reported.
-import { PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField, StandardFonts } from 'pdf-lib';
+// wider than its box; a value that cannot be drawn whole is emptied and reported. Check boxes and radio buttons
+// are drawn when the form is finished, which knows the state each had when the form was opened.
+import { PDFDropdown, PDFOptionList, PDFTextField, StandardFonts } from 'pdf-lib';
 import type { PDFDocument, PDFField, PDFFont } from 'pdf-lib';
 
 import type { FontSupport } from './font-support';
@@ -84,8 +85,6 @@ export function appearanceWriter(doc: PDFDocument, fonts?: FontSupport): Appeara
             field.updateAppearances(font);
           } else if (field instanceof PDFOptionList) {
             field.defaultUpdateAppearances(helvetica);
-          } else if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) {
-            field.defaultUpdateAppearances();
           }
         } catch {
           failures.push({ field: field.getName(), value });

@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { dataUrl, fixture, magick, pdftoppm, pdftotext, qpdfCheck, tempPdf } from '../testing/fixtures';
+import { dataUrl, differingPixels, fixture, magick, pdftoppm, pdftotext, pypdfBoxes, qpdfCheck, tempPdf } from '../testing/fixtures';
 import type { Pixels } from '../testing/fixtures';
 import { pdfjsWidgetDrawing } from '../testing/pdfjs-drawing';
 import { execFileSync } from 'node:child_process';
@@ -66,5 +66,34 @@ describe('a form that left drawing to the reader, once filled', () => {
     expect(inside(pdftoppm(out), 180, 540, 20)).toBe(0);
     const ticked = await applyFieldEdits(out, { agree: 'Yes' });
     expect(inside(pdftoppm(ticked), 180, 540, 20)).toBeGreaterThan(10);
+  });
+});
+
+describe('a form whose boxes have a look of their own, only a tick and no off look, their frames printed on the page', () => {
+  const DPI = 144;
+  // single, married, student: the fixture's boxes, in page order
+  const cases: Array<[string, Record<string, string>]> = [
+    ['married ticked', { full_name: 'Ada Lovelace', married: 'Yes' }],
+    ['married ticked, the others sent as they were', { married: 'Yes', single: 'Off', student: 'Yes' }],
+  ];
+  test.each(cases)('%s: the boxes left as they were look exactly as before, the ticked one shows a tick', async (_, edits) => {
+    const form = fixture('printed-boxes');
+    const out = await applyFieldEdits(form, edits);
+    qpdfCheck(out);
+    const [single, , student] = pypdfBoxes(form);
+    const before = pdftoppm(form, 1, DPI);
+    const after = pdftoppm(out, 1, DPI);
+    expect(differingPixels(before, after, single!.box, DPI)).toBe(0);
+    expect(differingPixels(before, after, student!.box, DPI)).toBe(0);
+    expect(inside(pdftoppm(out), 260, 680, 20)).toBeGreaterThan(10);
+    expect(pypdfBoxes(out).map((b) => b.state)).toEqual(['/Off', '/Yes', '/Yes']);
+  });
+
+  test('a box the fill unticks, which has no off look of its own, is drawn empty', async () => {
+    const form = fixture('printed-boxes');
+    const out = await applyFieldEdits(form, { student: 'Off' });
+    expect(inside(pdftoppm(form), 340, 680, 20)).toBeGreaterThan(10);
+    expect(inside(pdftoppm(out), 340, 680, 20)).toBe(0);
+    expect(pypdfBoxes(out).map((b) => b.state)).toEqual(['/Off', '/Off', '/Off']);
   });
 });

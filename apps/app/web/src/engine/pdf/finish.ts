@@ -1,7 +1,8 @@
 // The last step before a filled form is saved, so that every reader shows it alike: a field that still has no
 // look of its own, or only the stale one of a form that left drawing to the reader, is drawn; each check box
-// and radio button shows the state its value names; and readers are no longer asked to redraw the fields
-// themselves (each does that its own way, and some draw ticks and pictures as empty).
+// and radio button shows the state its value names, in the form's own look unless its state changed or the
+// form has none for it; and readers are no longer asked to redraw the fields themselves (each does that its
+// own way, and some draw ticks and pictures as empty).
 import {
   PDFBool,
   PDFCheckBox,
@@ -35,6 +36,22 @@ function lacksOnState(field: PDFCheckBox | PDFRadioGroup): boolean {
   return field.acroField.getWidgets().some((w) => w.getOnValue() === undefined);
 }
 
+// Many forms print a box's frame on the page and give the box only a tick for its on state: off, it draws
+// nothing by design.
+function hasOwnLook(field: PDFCheckBox | PDFRadioGroup): boolean {
+  return field.acroField.getWidgets().every((w) => {
+    const normal = w.getAppearances()?.normal;
+    const state = w.getAppearanceState();
+    return normal instanceof PDFDict && (state === undefined || state === OFF || normal.has(state));
+  });
+}
+
+// A box's state as its value names it; no value is off.
+function boxState(field: PDFCheckBox | PDFRadioGroup): string {
+  const value = field.acroField.V();
+  return value instanceof PDFName ? value.asString() : OFF.asString();
+}
+
 function normalLook(widget: { dict: PDFDict }): PDFObject | undefined {
   const ap = widget.dict.lookup(AP);
   return ap instanceof PDFDict ? ap.get(N) : undefined;
@@ -55,8 +72,10 @@ export function appearanceFinisher(doc: PDFDocument, everyField = false): () => 
   const readerDrew = acroForm?.dict.lookup(NEED_APPEARANCES) === PDFBool.True;
   // pdf-lib makes new field objects on every reading: a field is known by its dictionary.
   const looks = new Map<PDFDict, Array<PDFObject | undefined>>();
-  if (readerDrew) {
-    for (const field of doc.getForm().getFields()) looks.set(field.acroField.dict, field.acroField.getWidgets().map(normalLook));
+  const boxStates = new Map<PDFDict, string>();
+  for (const field of acroForm === undefined ? [] : doc.getForm().getFields()) {
+    if (readerDrew) looks.set(field.acroField.dict, field.acroField.getWidgets().map(normalLook));
+    if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) boxStates.set(field.acroField.dict, boxState(field));
   }
   // Drawn since the load: some widget's look is another than the one it had.
   const redrawn = (field: PDFField) => {
@@ -72,9 +91,14 @@ export function appearanceFinisher(doc: PDFDocument, everyField = false): () => 
     for (const field of form.getFields()) {
       try {
         if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) {
-          // Boxes are few, and one without a look shows in some readers and not in others.
-          if (field.needsAppearancesUpdate() || lacksOnState(field)) field.defaultUpdateAppearances();
           showValue(field);
+          const changed = boxStates.get(field.acroField.dict) !== boxState(field);
+          // A box the fill left as it was keeps the form's design (redrawn, a frame printed on the page would be
+          // drawn twice), unless it has no look for its state. A form that left drawing to the reader has no
+          // design of its own to keep: boxes are few, and one without a look shows in some readers and not in
+          // others.
+          const kept = !changed && !readerDrew && hasOwnLook(field);
+          if (changed || (!kept && (field.needsAppearancesUpdate() || lacksOnState(field)))) field.defaultUpdateAppearances();
         } else if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) {
           const valued = hasValue(field);
           // A value the reader was left to draw has only a placeholder look.

@@ -3,7 +3,7 @@
 import { describe, expect, test, vi } from 'vitest';
 
 import { realworldForm, realworldProfile } from '../testing/corpus';
-import { pypdfFields } from '../testing/fixtures';
+import { differingPixels, pdftoppm, pypdfBoxes, pypdfFields } from '../testing/fixtures';
 import { fillPdfForm } from './fill';
 
 vi.setConfig({ testTimeout: 120_000 });
@@ -66,4 +66,29 @@ describe('real forms', () => {
     expect(changed.map((name) => `${name} = ${after[name]}`)).toEqual([]);
     for (const [name, value] of Object.entries(own)) expect(after[name], name).toBe(value);
   });
+});
+
+describe('real forms whose boxes draw only a tick, their frames printed on the page', () => {
+  test.each(['f1040_2010_prefilled.pdf', 'fr_cerfa_assurance_maladie.pdf'])(
+    '%s: every box the fill left as it was looks exactly as before',
+    async (file) => {
+      const bytes = realworldForm(file);
+      const out = (await fillPdfForm(bytes, profile)).data;
+      const before = pypdfBoxes(bytes);
+      const after = pypdfBoxes(out);
+      expect(after.length).toBe(before.length);
+      const left = before.filter((box, i) => box.state === after[i]?.state);
+      expect(left.length).toBeGreaterThan(0);
+      const changed: string[] = [];
+      for (const page of new Set(left.map((b) => b.page))) {
+        const drawn = pdftoppm(bytes, page, 144);
+        const filled = pdftoppm(out, page, 144);
+        for (const { box } of left.filter((b) => b.page === page)) {
+          const n = differingPixels(drawn, filled, box, 144);
+          if (n > 0) changed.push(`page ${page} at ${box.join(',')}: ${n} pixels`);
+        }
+      }
+      expect(changed).toEqual([]);
+    },
+  );
 });

@@ -39,6 +39,7 @@ export type FixtureName =
   | 'protected-password'
   | 'truncated'
   | 'needs-appearances'
+  | 'printed-boxes'
   | 'hidden-field'
   | 'libreoffice'
   | 'w9'
@@ -147,6 +148,45 @@ for ref in (annots.get_object() if annots else []):
 print(json.dumps(out))
 `;
 
+export interface BoxReading {
+  /** 1-based. */
+  page: number;
+  /** [left, top, width, height] in PDF units from the crop box's upper left corner (of an unturned page). */
+  box: [number, number, number, number];
+  /** The state the widget shows ("/Off", "/Yes" style names; "" when it names none). */
+  state: string;
+}
+
+/** Every check box and radio button widget as pypdf reads it, page by page in page order. */
+export function pypdfBoxes(bytes: Uint8Array): BoxReading[] {
+  const file = tempPdf(bytes);
+  const out = execFileSync(PYTHON, ['-c', PYPDF_BOXES, file], { encoding: 'utf8' });
+  return JSON.parse(out) as BoxReading[];
+}
+
+const PYPDF_BOXES = `
+import json, sys
+from pypdf import PdfReader
+out = []
+for n, page in enumerate(PdfReader(sys.argv[1]).pages, 1):
+    crop = page.cropbox
+    annots = page.get('/Annots')
+    for ref in (annots.get_object() if annots else []):
+        a = ref.get_object()
+        if a.get('/Subtype') != '/Widget':
+            continue
+        kind, f = a.get('/FT'), a
+        while kind is None and '/Parent' in f:
+            f = f['/Parent'].get_object()
+            kind = f.get('/FT')
+        if kind != '/Btn' or int(f.get('/Ff', 0)) & 65536:
+            continue
+        x0, y0, x1, y1 = [float(v) for v in a['/Rect']]
+        out.append({'page': n, 'box': [min(x0, x1) - float(crop.left), float(crop.top) - max(y0, y1), abs(x1 - x0),
+                                       abs(y1 - y0)], 'state': str(a.get('/AS', ''))})
+print(json.dumps(out))
+`;
+
 /** The text a viewer shows, as poppler's pdftotext extracts it (form appearances included). */
 export function pdftotext(bytes: Uint8Array, extra: string[] = []): string {
   const file = tempPdf(bytes);
@@ -185,6 +225,22 @@ export function pdftoppm(bytes: Uint8Array, page = 1, dpi = 72): Pixels {
       return [ppm[i] ?? 0, ppm[i + 1] ?? 0, ppm[i + 2] ?? 0];
     },
   };
+}
+
+/**
+ * How many pixels differ between two drawings of one page inside `box` ([left, top, width, height] in PDF
+ * units from the upper left corner, widened by `margin` on every side), drawn at `dpi`.
+ */
+export function differingPixels(a: Pixels, b: Pixels, box: readonly number[], dpi = 72, margin = 2): number {
+  const scale = dpi / 72;
+  const [left = 0, top = 0, width = 0, height = 0] = box;
+  const x0 = Math.max(0, Math.floor((left - margin) * scale));
+  const y0 = Math.max(0, Math.floor((top - margin) * scale));
+  const x1 = Math.min(a.width, Math.ceil((left + width + margin) * scale));
+  const y1 = Math.min(a.height, Math.ceil((top + height + margin) * scale));
+  let n = 0;
+  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) if (a.at(x, y).some((c, i) => c !== b.at(x, y)[i])) n++;
+  return n;
 }
 
 /** A page as poppler draws it, as RGBA bytes (the layout a canvas gives). */
