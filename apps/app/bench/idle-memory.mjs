@@ -3,7 +3,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 
-import { sleep } from '../../../libs/frame/tests/e2e/harness.mjs';
+import { firstOf, sleep } from '../../../libs/frame/tests/e2e/harness.mjs';
 
 export const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -69,7 +69,7 @@ export async function idlePss(command, args, env, afterMs) {
     return treePss(child.pid);
   } finally {
     child.kill('SIGTERM');
-    await Promise.race([exited, sleep(5000)]);
+    await firstOf(() => exited, (signal) => sleep(5000, { signal }));
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
   }
 }

@@ -68,7 +68,9 @@ export const desktopFiles = (home) => {
   return fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];
 };
 
-export const waitForFile = (file, what = file, ms = 20000) => eventually(() => fs.existsSync(file) && fs.statSync(file).size > 0, what, ms);
+// options.signal calls the wait off.
+export const waitForFile = (file, what = file, ms = 20000, options = {}) =>
+  eventually(() => fs.existsSync(file) && fs.statSync(file).size > 0, what, ms, options);
 
 // Unlocked, one profile "Ada" with the given data points, on the forms tab. options go to world.start
 // (another binary, more environment).

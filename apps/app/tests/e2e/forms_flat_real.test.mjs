@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { bring, makeFormsWorld, openFormsTab, readWidgets, waitForFile } from './forms.mjs';
 import { shot, waitForText } from './ui.mjs';
+import { firstOf } from './veltrane.mjs';
 
 // The shared corpus lies beside the repository (or beside the folder of its work trees).
 function findCorpus() {
@@ -77,11 +78,15 @@ describe('real flat forms', { skip: CORPUS === undefined && 'the shared corpus i
         assert.equal(fs.existsSync(saved), false);
         return;
       }
-      const found = await Promise.race([
+      // Whichever comes first ends both waits.
+      const found = await firstOf(
         // Recognising a picture takes much longer on a loaded machine; the same budget as the refusal line.
-        waitForFile(saved, saved, 180000).then(() => true),
-        waitForText(app, '#forms-status', 'No fields could be detected automatically on this form.', 180000).then(() => false),
-      ]);
+        (signal) => waitForFile(saved, saved, 180000, { signal }).then(() => true),
+        (signal) =>
+          waitForText(app, '#forms-status', 'No fields could be detected automatically on this form.', 180000, { signal }).then(
+            () => false,
+          ),
+      );
       console.log(`${file}: ${((Date.now() - started) / 1000).toFixed(1)} s`);
       if (!found) {
         assert.equal(everyOne, false, `${file}: no field found`);

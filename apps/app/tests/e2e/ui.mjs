@@ -20,14 +20,16 @@ export const erase = (app, selector) => app.type(selector, '\uE009a\uE000\uE003'
 export const exists = (app, selector) => app.execute((s) => document.querySelector(s) !== null, selector);
 
 // Waits until the element's visible text contains (or equals, for a RegExp: matches) the expected text.
-export async function waitForText(app, selector, expected, timeoutMs = 10000) {
+// options.signal calls the wait off.
+export async function waitForText(app, selector, expected, timeoutMs = 10000, options = {}) {
   let last = '';
   try {
     return await eventually(async () => {
       last = await textOf(app, selector);
       return (expected instanceof RegExp ? expected.test(last) : last.includes(expected)) ? last : null;
-    }, `${selector} to read ${expected}`, timeoutMs);
+    }, `${selector} to read ${expected}`, timeoutMs, options);
   } catch (error) {
+    if (options.signal?.aborted) throw error;
     throw new Error(`${error.message}; it reads ${JSON.stringify(last)}`);
   }
 }

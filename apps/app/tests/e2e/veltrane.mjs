@@ -7,7 +7,7 @@ import path from 'node:path';
 
 import { makeSandbox, startApp, startDisplay } from '../../../../libs/frame/tests/e2e/harness.mjs';
 
-export { eventually, sleep } from '../../../../libs/frame/tests/e2e/harness.mjs';
+export { eventually, firstOf, sleep } from '../../../../libs/frame/tests/e2e/harness.mjs';
 
 export const binary = process.env.APP_BINARY;
 

@@ -13,19 +13,33 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// An aborted `signal` ends the sleep early, rejecting with the signal's reason.
+export const sleep = (ms, { signal } = {}) => delay(ms, undefined, { signal });
 
-// Polls `check` until it gives something truthy.
-export async function eventually(check, what, timeoutMs = 10000) {
+// Polls `check` until it gives something truthy. An aborted `signal` ends the wait at once (with the signal's
+// reason), so a wait that lost a race to another neither polls on nor keeps the test's process alive.
+export async function eventually(check, what, timeoutMs = 10000, { signal } = {}) {
   const until = Date.now() + timeoutMs;
   for (;;) {
+    signal?.throwIfAborted();
     const value = await check();
     if (value) return value;
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
+  }
+}
+
+// The first of several waits to end; the others are then called off. Each `start` is given an AbortSignal.
+export async function firstOf(...starts) {
+  const calledOff = new AbortController();
+  try {
+    return await Promise.race(starts.map((start) => start(calledOff.signal)));
+  } finally {
+    calledOff.abort(new Error('another wait ended first'));
   }
 }
 
