@@ -42,11 +42,8 @@ void Frame::Impl::build_window() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // The page is a form tool drawn on 2D canvases: composited in software, its web process never loads the GL
   // stack (on machines without a GPU driver, a whole compiler for the software one), which at rest was about half
-  // of that process. Under automation the default stays: WebKit 2.50's automation screenshots of some pages never
-  // complete without it.
-  if (!config.automation) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  // of that process. Under automation too, so that journeys drive the window the way people meet it.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, config.console_to_stdout ? TRUE : FALSE);
   downloads->set_view(view);

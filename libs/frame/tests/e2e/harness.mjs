@@ -215,6 +215,25 @@ const [name, body, options, done] = arguments;
 })().then(done, (e) => done({ ok: false, thrown: String(e) }));
 `;
 
+// A transparent pixel in the page's corner that changes colour on every animation frame, and its removal.
+const NUDGE_PAINTS = `
+const dot = document.createElement('div');
+dot.id = 'vtn-harness-paint';
+dot.setAttribute('aria-hidden', 'true');
+Object.assign(dot.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', pointerEvents: 'none',
+                           background: 'rgba(0, 0, 0, 0)' });
+document.documentElement.appendChild(dot);
+let odd = false;
+const next = () => {
+  if (!dot.isConnected) return;
+  odd = !odd;
+  dot.style.background = odd ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';
+  requestAnimationFrame(next);
+};
+requestAnimationFrame(next);
+`;
+const STOP_NUDGING = `document.getElementById('vtn-harness-paint')?.remove();`;
+
 // Starts WebKitWebDriver and, through it, the program with --automation. The program inherits env.
 // With `target` ("127.0.0.1:<port>") the driver attaches to a program already running with --automation and
 // WEBKIT_INSPECTOR_SERVER set to that address instead (binary, args and env then only reach the driver):
@@ -339,9 +358,17 @@ export async function startApp({ binary, args = [], env = {}, driver = 'WebKitWe
     },
     // The visible page as a PNG file.
     screenshot: async (file) => {
-      const png = Buffer.from(await wd('GET', '/screenshot'), 'base64');
-      if (file) fs.writeFileSync(file, png);
-      return png;
+      // The window is composited in software, as the program runs it; WebKit then takes the shot at the page's
+      // next paint, which a page at rest never makes. A pixel that changes from one transparent colour to another
+      // on every frame while the shot is taken gives it that paint and changes nothing drawn.
+      await app.execute(NUDGE_PAINTS);
+      try {
+        const png = Buffer.from(await wd('GET', '/screenshot'), 'base64');
+        if (file) fs.writeFileSync(file, png);
+        return png;
+      } finally {
+        await app.execute(STOP_NUDGING).catch(() => {});
+      }
     },
     // Returns once the program and every process it started have ended, so nothing still writes into
     // its HOME when the test removes it, and nothing outlives the test to load the machine.
