@@ -53,6 +53,9 @@ describe('the form review', () => {
     assert.deepEqual(rows.map((r) => r.label), ['नाम', 'तिथि की जन्म', 'शहर']);
     assert.equal(rows[1].value, null, 'the date was not sent');
     assert.notEqual(rows[2].value, null, 'the city was');
+    // The translation ran in the engine worker, as the fill did.
+    const use = await app.evaluate(async () => (await window.veltraneScreens()).engineUse());
+    assert.ok(use.worker >= 2 && use.window === 0, `operations in the worker and on the window: ${JSON.stringify(use)}`);
     await shot(app, 'forms-review-translated');
 
     await app.click('#review-original');

@@ -12,7 +12,7 @@ import type {
   ToWorker,
   WorkerCommand,
 } from './messages';
-import { buffersIn, fromWire, isWorkerCommand, toWire } from './messages';
+import { buffersIn, dispatch, fromWire, isWorkerCommand, toWire } from './messages';
 
 /** What the client needs of a worker; `Worker` itself, or a stand-in in the tests. */
 export interface EngineWorker {
@@ -85,8 +85,7 @@ export class EngineClient {
 
   private runHere<K extends Op>(op: K, args: ArgsOfOp<K>, status: (text: string) => void): Promise<ResultOfOp<K>> {
     this.use.window++;
-    const handler: (args: ArgsOfOp<K>, status: (text: string) => void) => Promise<ResultOfOp<K>> = this.here[op];
-    return handler(args, status);
+    return dispatch(this.here, op, args, status);
   }
 
   /** Starts the worker on first need; false when it cannot start. */

@@ -56,6 +56,16 @@ export type EngineHandlers = {
   [K in Op]: (args: ArgsOfOp<K>, status: (text: string) => void) => Promise<ResultOfOp<K>>;
 };
 
+/** Runs one operation of `handlers`. */
+export function dispatch<K extends Op>(
+  handlers: EngineHandlers,
+  op: K,
+  args: ArgsOfOp<K>,
+  status: (text: string) => void,
+): Promise<ResultOfOp<K>> {
+  return handlers[op](args, status);
+}
+
 /** The commands the worker may have the window call: the script fonts and the lock of protected PDFs. */
 export const WORKER_COMMANDS = ['script_font', 'unlock_pdf', 'relock_pdf'] as const satisfies readonly CommandName[];
 export type WorkerCommand = (typeof WORKER_COMMANDS)[number];

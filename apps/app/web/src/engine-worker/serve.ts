@@ -1,17 +1,8 @@
 // The worker's side of the engine messages: runs each operation it is sent, passes its status lines on, and asks
 // the window for the commands the operation needs.
 import type { InvokeArgs } from '../ipc';
-import type {
-  ArgsOfOp,
-  EngineHandlers,
-  FromWorker,
-  Op,
-  ResultOfOp,
-  RunRequest,
-  ToWorker,
-  WorkerCommand,
-} from './messages';
-import { buffersIn, fromWire, toWire } from './messages';
+import type { EngineHandlers, FromWorker, RunRequest, ToWorker, WorkerCommand } from './messages';
+import { buffersIn, dispatch, fromWire, toWire } from './messages';
 
 /** The worker's own end of its channel to the window. */
 export interface WindowPort {
@@ -21,15 +12,6 @@ export interface WindowPort {
 
 /** Has the window call a command and resolves with its answer, or rejects as the command did. */
 export type AskWindow = <T = unknown>(command: WorkerCommand, args: InvokeArgs) => Promise<T>;
-
-function dispatch<K extends Op>(
-  handlers: EngineHandlers,
-  op: K,
-  args: ArgsOfOp<K>,
-  status: (text: string) => void,
-): Promise<ResultOfOp<K>> {
-  return handlers[op](args, status);
-}
 
 /** Serves the operations on `port`; `makeHandlers` gets the way to the window's commands. */
 export function serveEngine(port: WindowPort, makeHandlers: (ask: AskWindow) => EngineHandlers): void {

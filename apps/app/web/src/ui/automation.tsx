@@ -5,7 +5,8 @@ import type { Root } from 'react-dom/client';
 
 import type { EngineUse } from '../engine-worker/client';
 import { FormCanvas } from './form-canvas/FormCanvas';
-import { engineClient } from './forms/engines';
+import { engineClient, engines, windowThreadEngines } from './forms/engines';
+import type { Engines } from './forms/flows';
 import { SignPad } from './sign-pad/SignPad';
 import type { Stamp } from './sign-pad/SignPad';
 
@@ -15,6 +16,9 @@ export { pdfLock } from './pdf-lock';
 
 /** How many of the forms screen's engine operations ran in the engine worker and how many on the window's thread. */
 export const engineUse = (): EngineUse => ({ ...engineClient.use });
+
+/** The forms screen's engine as it runs, or the same operations kept on the window's thread. */
+export const enginesOn = (where: 'worker' | 'window'): Engines => (where === 'worker' ? engines : windowThreadEngines);
 
 let root: Root | null = null;
 let host: HTMLElement | null = null;

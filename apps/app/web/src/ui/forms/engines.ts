@@ -3,6 +3,7 @@
 // loaded on first need, so the window opens without them.
 import { EngineClient, type EngineWorker } from '../../engine-worker/client';
 import { engineHandlers } from '../../engine-worker/handlers';
+import { dispatch } from '../../engine-worker/messages';
 import { pageFontSupport } from '../../font-wiring';
 import { invoke } from '../../ipc';
 import { ocrEngine, officeEngine, pdfEngine } from '../lazy-engine';
@@ -47,6 +48,11 @@ export function enginesOver(client: Pick<EngineClient, 'run'>): Engines {
 }
 
 export const engines: Engines = enginesOver(engineClient);
+
+/** The same operations, always on the window's thread: what the screen did before the worker, for comparison. */
+export const windowThreadEngines: Engines = enginesOver({
+  run: (op, args, status = () => {}) => dispatch(onWindowThread, op, args, status),
+});
 
 export const drawPreview = async (bytes: Uint8Array, canvas: HTMLCanvasElement) =>
   (await pdfEngine()).renderPreview(bytes, canvas);
