@@ -17,12 +17,13 @@ import {
   descendants,
   element,
   ownText,
-  checkedText,
+  checkedPart,
   parseChecked,
   parsePart,
   tagOf,
   textIn,
   textNode,
+  type CheckedPart,
   type XmlNode,
 } from './xml';
 import type { ZipArchive } from './zip';
@@ -80,7 +81,7 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
 export const workbookTarget = (target: string): string => 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, '');
 
 /** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
-function openSheet(archive: ZipArchive, part: string | null, checked?: string): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
+function openSheet(archive: ZipArchive, part: string | null, checked?: CheckedPart): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
   if (part === null || !archive.has(part)) return null;
   const tree = checked === undefined ? parsePart(archive.read(part), part) : parseChecked(checked, part);
   const root = tree.find((node) => tagOf(node) === 'worksheet');
@@ -264,10 +265,10 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
   const labelIndexes = labelStrings(shared, judge);
   workbook.sheets.forEach(({ part, hidden }, position) => {
     if (hidden || part === null || !archive.has(part)) return;
-    // A sheet holding nothing that could be a label is only checked, not parsed.
-    const text = checkedText(archive.read(part), part);
-    if (!mayHoldLabels(text, labelIndexes, judge)) return;
-    const opened = openSheet(archive, part, text);
+    // A sheet holding nothing that could be a label is only checked, not walked.
+    const checked = checkedPart(archive.read(part), part, (text) => mayHoldLabels(text, labelIndexes, judge));
+    if (!checked) return;
+    const opened = openSheet(archive, part, checked);
     if (!opened || part === null) return;
     const layout = readSheetLayout(opened.root, areas.get(position) ?? null);
     const grid = sheetGrid(opened.data, shared);

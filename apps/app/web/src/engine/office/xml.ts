@@ -31,11 +31,23 @@ const PREFIX = XML_OPTIONS.attributeNamePrefix;
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 const encoder = new TextEncoder();
 
-/** The part's text; a part that is not UTF-8, declares a DOCTYPE or is not well-formed throws naming the part. */
-export function checkedText(bytes: Uint8Array, part: string): string {
+/** A part checked to be well-formed: its text, and its tree when the quick reader read it. */
+export interface CheckedPart {
+  text: string;
+  tree: XmlNode[] | null;
+}
+
+/**
+ * The part checked, and read when `wanted` says its text is worth walking (null when not); a part that is not
+ * UTF-8, declares a DOCTYPE or is not well-formed throws naming the part.
+ */
+export function checkedPart(bytes: Uint8Array, part: string, wanted: (text: string) => boolean): CheckedPart | null {
   const text = decodedText(bytes, part);
-  if (scanXml(text, false) === null) validate(text, part);
-  return text;
+  // Reading the tree costs little more than checking, and saves a second pass over a part that is walked.
+  const read = wanted(text);
+  const tree = scanXml(text, read);
+  if (tree === null) validate(text, part);
+  return read ? { text, tree } : null;
 }
 
 /** Decodes, checks and parses one part; a part that is not well-formed UTF-8 XML throws naming the part. */
@@ -47,9 +59,9 @@ export function parsePart(bytes: Uint8Array, part: string): XmlNode[] {
   return fullParse(text, part);
 }
 
-/** Parses the text checkedText gave for the part. */
-export function parseChecked(text: string, part: string): XmlNode[] {
-  return scanXml(text, true) ?? fullParse(text, part);
+/** The tree of a part checkedPart gave. */
+export function parseChecked(checked: CheckedPart, part: string): XmlNode[] {
+  return checked.tree ?? fullParse(checked.text, part);
 }
 
 function decodedText(bytes: Uint8Array, part: string): string {
