@@ -33,7 +33,11 @@ export function textOnlyCopy(bytes: Uint8Array, doc: PDFDocument, pages?: Readon
   const prev = lastXrefOffset(bytes);
   const { Root, Info, ID } = doc.context.trailerInfo;
   if (prev === undefined || Root === undefined) return bytes;
-  const trailer = [`/Root ${Root.toString()}`, Info === undefined ? '' : `/Info ${Info.toString()}`, ID === undefined ? '' : `/ID ${ID.toString()}`];
+  const trailer = [
+    `/Root ${Root.toString()}`,
+    Info === undefined ? '' : `/Info ${Info.toString()}`,
+    ID === undefined ? '' : `/ID ${ID.toString()}`,
+  ];
   const all = doc.getPages();
   const read = all.filter((_, i) => pages === undefined || pages.has(i));
   const refsOf = new Map(all.map((page) => [page, contentStreams(doc, page)] as const));
@@ -51,7 +55,11 @@ export function textOnlyCopy(bytes: Uint8Array, doc: PDFDocument, pages?: Readon
   }
   if (replaced.length === 0) return bytes;
   trailer.push(`/Size ${doc.context.largestObjectNumber + 1}`, `/Prev ${prev}`);
-  return appendUpdate(bytes, trailer.filter((t) => t !== ''), replaced);
+  return appendUpdate(
+    bytes,
+    trailer.filter((t) => t !== ''),
+    replaced,
+  );
 }
 
 /** The offset of the file's last cross-reference section, as its last `startxref` says. */
@@ -124,13 +132,19 @@ function appendUpdate(bytes: Uint8Array, trailer: readonly string[], replaced: r
   let offset = bytes.length + 1;
   const entries: string[] = [];
   for (const { ref, content } of replaced) {
-    const head = encoder.encode(`${ref.objectNumber} ${ref.generationNumber} obj\n<< /Length ${content.length} >>\nstream\n`);
+    const head = encoder.encode(
+      `${ref.objectNumber} ${ref.generationNumber} obj\n<< /Length ${content.length} >>\nstream\n`,
+    );
     const tail = encoder.encode('\nendstream\nendobj\n');
-    entries.push(`${ref.objectNumber} 1\n${String(offset).padStart(10, '0')} ${String(ref.generationNumber).padStart(5, '0')} n \n`);
+    entries.push(
+      `${ref.objectNumber} 1\n${String(offset).padStart(10, '0')} ${String(ref.generationNumber).padStart(5, '0')} n \n`,
+    );
     parts.push(head, content, tail);
     offset += head.length + content.length + tail.length;
   }
-  parts.push(encoder.encode(`xref\n${entries.join('')}trailer\n<< ${trailer.join(' ')} >>\nstartxref\n${offset}\n%%EOF\n`));
+  parts.push(
+    encoder.encode(`xref\n${entries.join('')}trailer\n<< ${trailer.join(' ')} >>\nstartxref\n${offset}\n%%EOF\n`),
+  );
   const out = new Uint8Array(parts.reduce((sum, p) => sum + p.length, bytes.length));
   out.set(bytes, 0);
   let at = bytes.length;

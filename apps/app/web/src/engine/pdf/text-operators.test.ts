@@ -55,7 +55,9 @@ describe('textOperatorsOnly', () => {
 
   test('graphics state parameters that set a font keep their saved state; others go with it', () => {
     const content = bytes('q /GS0 gs 0 0 m f Q q /GS1 gs 1 1 m f Q BT (a) Tj ET');
-    expect(text(textOperatorsOnly(content, (name) => name === 'GS1'))).toBe(lines('q', '/GS1 gs', 'Q', 'BT', '(a) Tj', 'ET'));
+    expect(text(textOperatorsOnly(content, (name) => name === 'GS1'))).toBe(
+      lines('q', '/GS1 gs', 'Q', 'BT', '(a) Tj', 'ET'),
+    );
   });
 
   test.each([

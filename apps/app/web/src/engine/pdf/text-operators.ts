@@ -171,7 +171,8 @@ const NULL = encoder.encode('null');
 const isBoolean = (src: Uint8Array, start: number, end: number) =>
   matches(src, start, end, TRUE) || matches(src, start, end, FALSE);
 // Inside arrays and dictionaries null is an element like any other; as an operand the reader drops it.
-const isKeyword = (src: Uint8Array, start: number, end: number) => isBoolean(src, start, end) || matches(src, start, end, NULL);
+const isKeyword = (src: Uint8Array, start: number, end: number) =>
+  isBoolean(src, start, end) || matches(src, start, end, NULL);
 
 /** Past white space and comments. */
 function skipWhite(src: Uint8Array, from: number): number {
