@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+#include "core-crypto/base64.h"
+
 namespace vtn {
 
 namespace {
@@ -65,6 +67,11 @@ std::expected<std::uint8_t, std::string> take_byte_element(const json& element, 
 }
 
 std::expected<Bytes, std::string> take_bytes(const json& value) {
+  if (value.is_string()) {
+    if (auto bytes = base64_decode(value.get_ref<const std::string&>())) return std::move(*bytes);
+    return std::unexpected(std::string("expected an array of integers from 0 to 255 or their base64 text, found a string "
+                                       "that is not base64 text"));
+  }
   if (!value.is_array()) {
     return std::unexpected(std::string("expected an array of integers from 0 to 255, found ").append(kind_of(value)));
   }

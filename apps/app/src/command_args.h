@@ -20,7 +20,8 @@ enum class ArgKind : std::uint8_t { Text, Integer, ByteArray };
 std::expected<std::string, std::string> take_text(const nlohmann::json& value);
 // A JSON integer in the signed 64-bit range (no fractions, no strings of digits).
 std::expected<std::int64_t, std::string> take_integer(const nlohmann::json& value);
-// A JSON array whose every element is an integer from 0 to 255.
+// A JSON array whose every element is an integer from 0 to 255, or the bytes' standard base64 text (a large
+// document travels as text a third longer than itself, where an array of numbers is about four times longer).
 std::expected<Bytes, std::string> take_bytes(const nlohmann::json& value);
 // Element `index` of such an array (an array or object element may be given as an empty one).
 std::expected<std::uint8_t, std::string> take_byte_element(const nlohmann::json& element, std::size_t index);

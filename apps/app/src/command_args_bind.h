@@ -4,7 +4,7 @@
 //   AppHandle&          the application handle (not from the JSON)
 //   std::string         text
 //   std::int64_t        integer in the signed 64-bit range
-//   Bytes               array of integers 0..255
+//   Bytes               array of integers 0..255, or their base64 text
 // and the row's keys name the text/integer/bytes parameters in order.
 #pragma once
 

@@ -110,7 +110,10 @@ TEST_F(DispatcherTest, TakesArgumentsOfEachKind) {
       {"echo_bytes", "b", json::array({"1"}), ""},
       {"echo_bytes", "b", json::array({json::array({1})}), ""},
       {"echo_bytes", "b", json::array({nullptr}), ""},
-      {"echo_bytes", "b", "AAEC", ""},
+      // bytes may come as their base64 text, and only as its canonical form
+      {"echo_bytes", "b", "AAEC", "[0,1,2]"},
+      {"echo_bytes", "b", "AAE", ""},
+      {"echo_bytes", "b", "AA EC", ""},
       {"echo_bytes", "b", json::object({{"0", 1}}), ""},
   };
   for (const auto& c : cases) {

@@ -48,7 +48,16 @@ TEST(PickArgs, TakesOnlyTheTopLevelKeysAskedFor) {
       // The last of a repeated key counts.
       {R"({"name":"a","name":"b","pdf":[1,2],"pdf":[3]})", {"text:b", "missing", "bytes:3"}},
       {R"({"pdf":[1,2],"pdf":"no"})",
-       {"missing", "missing", "refused:expected an array of integers from 0 to 255, found a string"}},
+       {"missing", "missing",
+        "refused:expected an array of integers from 0 to 255 or their base64 text, found a string that is not base64 "
+        "text"}},
+      // Bytes may come as their base64 text; only its canonical form is taken.
+      {R"({"pdf":"JVAA/w==","name":"Ada"})", {"text:Ada", "missing", "bytes:37,80,0,255"}},
+      {R"({"pdf":""})", {"missing", "missing", "bytes:"}},
+      {R"({"pdf":"JVAA/w"})",
+       {"missing", "missing",
+        "refused:expected an array of integers from 0 to 255 or their base64 text, found a string that is not base64 "
+        "text"}},
       // Not an object: nothing is found.
       {R"([{"name":"a"}])", {"missing", "missing", "missing"}},
       {R"("name")", {"missing", "missing", "missing"}},

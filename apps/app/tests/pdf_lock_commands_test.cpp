@@ -12,6 +12,7 @@
 
 #include "app_test_env.h"
 #include "command.h"
+#include "core-crypto/base64.h"
 
 namespace vtn {
 namespace {
@@ -78,6 +79,7 @@ class PdfLock : public ::testing::Test {
 
 testing::TempDir* PdfLock::dir_ = nullptr;
 
+// The interface sends the documents as their base64 text; other tests send byte arrays.
 TEST_F(PdfLock, TheFilledCopyGetsTheOriginalsEncryptionBack) {
   for (const std::string name :
        {"protected-aes256", "protected-aes128", "protected-rc4", "protected-rc4-40", "protected-no-fill"}) {
@@ -85,14 +87,15 @@ TEST_F(PdfLock, TheFilledCopyGetsTheOriginalsEncryptionBack) {
     const Bytes original = fixture(name);
     const fs::path original_file = written(original, name + "-original");
 
-    const CommandReply unlocked = call("unlock_pdf", {{"pdf", original}});
+    const CommandReply unlocked = call("unlock_pdf", {{"pdf", base64_encode(original)}});
     ASSERT_EQ(unlocked.kind, CommandReply::Kind::Raw) << unlocked.text;
     const fs::path plain = written(unlocked.raw, name + "-plain");
     EXPECT_EQ(encryption(plain), "File is not encrypted\n");
     EXPECT_EQ(shell("qpdf --check " + quoted(plain)).status, 0);
     EXPECT_NE(shell("pdftotext " + quoted(plain) + " -").out.find("Full name"), std::string::npos);
 
-    const CommandReply relocked = call("relock_pdf", {{"pdf", unlocked.raw}, {"original", original}});
+    const CommandReply relocked =
+        call("relock_pdf", {{"pdf", base64_encode(unlocked.raw)}, {"original", base64_encode(original)}});
     ASSERT_EQ(relocked.kind, CommandReply::Kind::Raw) << relocked.text;
     const fs::path sealed = written(relocked.raw, name + "-sealed");
     EXPECT_EQ(encryption(sealed), encryption(original_file));

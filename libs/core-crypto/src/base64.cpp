@@ -1,8 +1,8 @@
-#include "base64.h"
+#include "core-crypto/base64.h"
 
 #include <array>
 
-namespace vtn::updater::detail {
+namespace vtn {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -64,4 +64,4 @@ std::string base64_encode(ByteView bytes) {
   return out;
 }
 
-}  // namespace vtn::updater::detail
+}  // namespace vtn

@@ -1,11 +1,11 @@
-#include "base64.h"
+#include "core-crypto/base64.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string_view>
 
-namespace vtn::updater::detail {
+namespace vtn {
 namespace {
 
 TEST(Base64, RoundTripsEveryTailLength) {
@@ -37,4 +37,4 @@ TEST(Base64, RefusesAnythingButTheCanonicalText) {
 }
 
 }  // namespace
-}  // namespace vtn::updater::detail
+}  // namespace vtn

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "base64.h"
+#include "core-crypto/base64.h"
 
 namespace vtn::updater {
 namespace {
@@ -55,7 +55,7 @@ std::optional<MinisignPublicKey> key_from_bytes(ByteView b) {
 }
 
 std::expected<MinisignPublicKey, UpdateError> key_from_line(std::string_view line) {
-  const auto bytes = detail::base64_decode(trim(line));
+  const auto bytes = base64_decode(trim(line));
   if (!bytes) return std::unexpected(bad_key("the key line is not base64 text"));
   if (bytes->size() != kPublicKeyBytes) {
     return std::unexpected(bad_key("the key is " + std::to_string(bytes->size()) + " bytes, not 42"));
@@ -113,7 +113,7 @@ std::expected<MinisignPublicKey, UpdateError> parse_public_key(std::string_view 
   text = trim(text);
   if (text.empty()) return std::unexpected(bad_key("it is empty"));
   if (text.starts_with(kUntrustedPrefix)) return key_from_file_text(text);
-  const auto bytes = detail::base64_decode(text);
+  const auto bytes = base64_decode(text);
   if (!bytes) return std::unexpected(bad_key("it is not base64 text"));
   if (auto key = key_from_bytes(*bytes)) return *key;  // the key line itself
   const std::string decoded = to_string(*bytes);
@@ -133,7 +133,7 @@ std::expected<MinisignSignature, UpdateError> parse_signature_file(std::string_v
     return std::unexpected(bad_signature("the third line is not a trusted comment"));
   }
 
-  const auto sig = detail::base64_decode(lines[1]);
+  const auto sig = base64_decode(lines[1]);
   if (!sig) return std::unexpected(bad_signature("the signature line is not base64 text"));
   if (sig->size() != kSignatureBytes) {
     return std::unexpected(bad_signature("the signature is " + std::to_string(sig->size()) + " bytes, not 74"));
@@ -150,7 +150,7 @@ std::expected<MinisignSignature, UpdateError> parse_signature_file(std::string_v
   std::copy_n(sig->begin() + 10, 64, out.signature.begin());
   out.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
 
-  const auto global = detail::base64_decode(lines[3]);
+  const auto global = base64_decode(lines[3]);
   if (!global) return std::unexpected(bad_signature("the global signature is not base64 text"));
   if (global->size() != 64) {
     return std::unexpected(bad_signature("the global signature is " + std::to_string(global->size()) +
@@ -161,7 +161,7 @@ std::expected<MinisignSignature, UpdateError> parse_signature_file(std::string_v
 }
 
 std::expected<MinisignSignature, UpdateError> parse_manifest_signature(std::string_view base64_text) {
-  const auto text = detail::base64_decode(trim(base64_text));
+  const auto text = base64_decode(trim(base64_text));
   if (!text) return std::unexpected(bad_signature("it is not base64 text"));
   return parse_signature_file(to_string(*text));
 }

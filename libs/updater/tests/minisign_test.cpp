@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
+#include "core-crypto/base64.h"
 #include "core-result/pass_on.h"
 #include "error_printer.h"
 #include "signer_fixture.h"
@@ -41,11 +41,11 @@ std::string join(const std::vector<std::string>& lines) {
 // Applies `change` to the decoded bytes of one base64 line of a .minisig text.
 std::string edit_line_bytes(const std::string& minisig, std::size_t line, const std::function<void(Bytes&)>& change) {
   auto lines = lines_of(minisig);
-  auto bytes = detail::base64_decode(lines.at(line));
+  auto bytes = base64_decode(lines.at(line));
   EXPECT_TRUE(bytes);
   if (!bytes) return minisig;
   change(*bytes);
-  lines[line] = detail::base64_encode(*bytes);
+  lines[line] = base64_encode(*bytes);
   return join(lines);
 }
 
@@ -190,7 +190,7 @@ TEST_F(Minisign, TheManifestFieldIsBase64OfTheSignatureFile) {
 
 TEST_F(Minisign, MalformedPublicKeysAreRefused) {
   const std::string line = publisher().public_key_line();
-  const auto key_bytes = *detail::base64_decode(line);
+  const auto key_bytes = *base64_decode(line);
   Bytes short_key(key_bytes.begin(), key_bytes.end() - 1);
   Bytes wrong_algorithm = key_bytes;
   wrong_algorithm[1] = 'D';
@@ -203,11 +203,11 @@ TEST_F(Minisign, MalformedPublicKeysAreRefused) {
       {"", "it is empty"},
       {"not base64!", "it is not base64 text"},
       {line.substr(0, 52), "it is neither a key line (42 bytes) nor a public-key file"},
-      {detail::base64_encode(short_key), "it is neither a key line (42 bytes) nor a public-key file"},
-      {detail::base64_encode(wrong_algorithm), "not an Ed25519 minisign key"},
+      {base64_encode(short_key), "it is neither a key line (42 bytes) nor a public-key file"},
+      {base64_encode(wrong_algorithm), "not an Ed25519 minisign key"},
       {"untrusted comment: x\n" + line.substr(0, 55) + "!\n", "the key line is not base64 text"},
-      {"untrusted comment: x\n" + detail::base64_encode(short_key) + "\n", "the key is 41 bytes, not 42"},
-      {detail::base64_encode(as_bytes(file + "RWQ=\n")), "text after the key line"},
+      {"untrusted comment: x\n" + base64_encode(short_key) + "\n", "the key is 41 bytes, not 42"},
+      {base64_encode(as_bytes(file + "RWQ=\n")), "text after the key line"},
   }};
   for (const auto& c : cases) {
     const auto key = parse_public_key(c.text);

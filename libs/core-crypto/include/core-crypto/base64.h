@@ -8,9 +8,9 @@
 
 #include "core-crypto/bytes.h"
 
-namespace vtn::updater::detail {
+namespace vtn {
 
 std::optional<Bytes> base64_decode(std::string_view text);
 std::string base64_encode(ByteView bytes);
 
-}  // namespace vtn::updater::detail
+}  // namespace vtn

@@ -1,6 +1,6 @@
 #include "minisign_tool.h"
 
-#include "base64.h"
+#include "core-crypto/base64.h"
 #include "run_tool.h"
 
 namespace vtn::updater::testing {
@@ -20,7 +20,7 @@ std::optional<MinisignKeyPair> MinisignKeyPair::generate(const std::filesystem::
   return pair;
 }
 
-std::string MinisignKeyPair::public_key_setting() const { return detail::base64_encode(as_bytes(public_file_)); }
+std::string MinisignKeyPair::public_key_setting() const { return base64_encode(as_bytes(public_file_)); }
 
 std::string MinisignKeyPair::public_key_line() const {
   const auto start = public_file_.find('\n') + 1;
@@ -40,7 +40,7 @@ std::optional<std::string> MinisignKeyPair::sign(const std::string& content, con
 }
 
 std::string manifest_signature(const std::string& minisig_text) {
-  return detail::base64_encode(as_bytes(minisig_text));
+  return base64_encode(as_bytes(minisig_text));
 }
 
 }  // namespace vtn::updater::testing
