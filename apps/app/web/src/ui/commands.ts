@@ -36,8 +36,10 @@ export interface UpdateOffer {
   pub_date: string | null;
 }
 
-/** Bytes travel to the backend as a JSON array of numbers. */
+/** Bytes travel to the backend as a JSON array of numbers, */
 export type ByteArray = number[];
+/** or as their standard base64 text: a third longer than the bytes, where the array's text is about four times longer. */
+export type Base64Text = string;
 
 type None = Record<string, never>;
 
@@ -68,8 +70,8 @@ export interface Commands {
   web_search: { args: { query: string }; result: Array<{ title: string; url: string }> };
   guide_video: { args: None; result: ArrayBuffer | ByteArray };
   script_font: { args: { name: string }; result: ArrayBuffer | ByteArray };
-  unlock_pdf: { args: { pdf: ByteArray }; result: ArrayBuffer | ByteArray };
-  relock_pdf: { args: { pdf: ByteArray; original: ByteArray }; result: ArrayBuffer | ByteArray };
+  unlock_pdf: { args: { pdf: Base64Text }; result: ArrayBuffer | ByteArray };
+  relock_pdf: { args: { pdf: Base64Text; original: Base64Text }; result: ArrayBuffer | ByteArray };
   // the frame's updater and process commands
   check: { args: None; result: UpdateOffer };
   download_and_install: { args: None; result: null };
@@ -100,3 +102,17 @@ export function byteArray(bytes: Uint8Array): ByteArray {
   return out;
 }
 
+
+// Longer runs of arguments than this overflow the stack of some engines.
+const BASE64_CHUNK = 0x8000;
+
+export function base64Text(bytes: Uint8Array): Base64Text {
+  // The engine's own encoder where it has one (one pass in native code), else the bytes as a binary string.
+  const native = (bytes as Uint8Array & { toBase64?: () => string }).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += BASE64_CHUNK) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + BASE64_CHUNK));
+  }
+  return btoa(binary);
+}
