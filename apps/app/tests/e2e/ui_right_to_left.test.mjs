@@ -1,7 +1,8 @@
 // A right-to-left interface keeps Latin data in its own order: the vault's values, the live view's and the
 // review's inputs and the English status lines are laid out by their own direction. The order is read back from
 // where the page draws each character, and the screens are kept as screenshots in Arabic, Hindi and English.
-// An error from a button at the foot of the page is shown where the person is looking.
+// An error from a button at the foot of the page is shown where the person is looking. In Arabic the screens show
+// no English interface text, and the tab bar never covers what the page scrolls to.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -31,6 +32,55 @@ const drawnOrder = (app, selector) =>
 
 const direction = (app, selector) => app.execute((s) => getComputedStyle(document.querySelector(s)).direction, selector);
 
+// The program's English lines (statuses, errors, notes from the readers) stay English by design; selects list languages.
+const ENGLISH_BY_DESIGN = [
+  '[role=status]', '[role=alert]', '#forms-status', '#past-status', '#backup-status', '#translation-status', '#learn-status',
+  '#import-note', '#submit-result', '#companion-status', '.sign-pad-status', '#guide-status', 'select',
+].join(', ');
+// The person's and the form's own words, and names every language keeps.
+const DATA_WORDS = [
+  'Ada', 'Lovelace', 'Evergreen', 'Terrace', 'Apt', 'USA', 'full_name', 'city', 'phone', 'Name', 'Date', 'of', 'birth', 'City',
+  'short', 'labels', 'pdf', 'Veltrane', 'PDF', 'OCR', 'DuckDuckGo', 'Word', 'Excel', 'Ed25519', 'chrome', 'extensions',
+  'filled', 'profile_photo', 'signature', 'abcdef', 'https', 'example', 'gov', 'forms', 'form', 'server', 'share',
+  // the letter on the text tool
+  'T',
+];
+
+// The Latin words a person reads or hears under the given elements (text, placeholders, tooltips, names), outside
+// the English lines and the data.
+const englishIn = (app, roots) =>
+  app.execute(
+    (rootSelectors, skip, allowed) => {
+      const ok = new Set(allowed);
+      const found = [];
+      const take = (text) => {
+        for (const word of text.match(/\b[A-Za-z][A-Za-z0-9_]*/g) ?? []) if (!ok.has(word)) found.push(word);
+      };
+      for (const root of rootSelectors.flatMap((s) => [...document.querySelectorAll(s)])) {
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+          if (!node.parentElement.closest(skip)) take(node.textContent);
+        }
+        for (const element of root.querySelectorAll('[placeholder], [title], [aria-label], [alt]')) {
+          if (element.closest(skip) || element.closest('.form-canvas > div:last-child')) continue;
+          for (const name of ['placeholder', 'title', 'aria-label', 'alt']) take(element.getAttribute(name) ?? '');
+        }
+      }
+      return found;
+    },
+    roots,
+    ENGLISH_BY_DESIGN,
+    DATA_WORDS,
+  );
+
+// Scrolls the element to the top of the view, as a link or a script would, and says where it and the tab bar end up.
+const scrolledToTop = (app, selector) =>
+  app.execute((s) => {
+    document.querySelector(s).scrollIntoView({ block: 'start' });
+    const bar = document.querySelector('nav[role="tablist"]').getBoundingClientRect();
+    return { top: document.querySelector(s).getBoundingClientRect().top, barBottom: bar.bottom, scrolled: window.scrollY };
+  }, selector);
+
 describe('a right-to-left interface with Latin data', () => {
   let world;
   let app;
@@ -57,8 +107,11 @@ describe('a right-to-left interface with Latin data', () => {
       assert.ok(drawn.firstLeft < drawn.lastLeft, `${key}: “${value[0]}” is drawn before “${value.at(-1)}”`);
     }
     // The program's own English lines keep their order too: the full stop at the end, not the start.
-    const line = await drawnOrder(app, '#backup p');
-    assert.match(line.text, /There is no plaintext export\.$/);
+    await app.execute(() => document.querySelector('#backup-export').scrollIntoView({ block: 'center' }));
+    await app.click('#backup-export');
+    await waitForText(app, '#backup-status', 'Choose a backup passphrase');
+    const line = await drawnOrder(app, '#backup-status');
+    assert.match(line.text, /\(8\+ characters\)\.$/);
     assert.ok(line.firstLeft < line.lastLeft, `“${line.text}” is drawn in its order`);
     await shot(app, 'rtl-ar-vault');
   });
@@ -99,7 +152,8 @@ describe('a right-to-left interface with Latin data', () => {
     await app.type('.sign-pad-text', PHONE);
     assert.equal(await direction(app, '.sign-pad-text'), 'ltr');
     await shot(app, 'rtl-ar-sign-pad-text');
-    await app.execute(() => [...document.querySelectorAll('.sign-pad button')].find((b) => b.textContent.trim() === 'Cancel').click());
+    assert.deepEqual(await englishIn(app, ['.sign-pad']), [], 'the sign pad speaks Arabic');
+    await app.click('.sign-pad [data-action="cancel"]');
   });
 
   test('an error from a button at the foot of the page shows where the person is', async () => {
@@ -115,6 +169,59 @@ describe('a right-to-left interface with Latin data', () => {
     assert.equal(await direction(app, '#error-line'), 'ltr');
     await shot(app, 'rtl-ar-error-in-view');
     await app.click('#error-line');
+  });
+
+  test('in Arabic, the screens show no English interface text, and sections are numbered within their tab', async () => {
+    // The same look in English finds the English words, so an empty answer in Arabic means something.
+    await choose(app, '#uilang', 'en');
+    await eventually(() => app.execute(() => document.documentElement.lang === 'en'), 'the page in English');
+    await app.click('#tab-setup');
+    await waitFor(app, '#backup');
+    const english = await englishIn(app, ['#vault', '#backup']);
+    assert.ok(['Vault', 'Backup', 'Edit', 'Remove'].every((word) => english.includes(word)), `in English: ${english.join(' ')}`);
+    await choose(app, '#uilang', 'ar');
+    await eventually(() => app.execute(() => document.documentElement.lang === 'ar'), 'the page in Arabic');
+    const screens = [
+      ['#tab-setup', ['#profiles', '#vault', '#backup'], ['1 · ', '2 · ', '3 · ']],
+      ['#tab-forms', ['#forms', '#companion'], ['1 · ', '2 · ']],
+      ['#tab-history', ['#past-forms'], ['1 · ']],
+      ['#tab-docs', ['#guide'], ['1 · ']],
+    ];
+    for (const [tab, sections, numbers] of screens) {
+      await app.click(tab);
+      await waitFor(app, sections[0]);
+      assert.deepEqual(await englishIn(app, ['nav[role="tablist"]', '#lock-now', ...sections]), [], `${tab} speaks Arabic`);
+      const headings = await app.execute((ss) => ss.map((s) => document.querySelector(`${s} h2`).innerText), sections);
+      headings.forEach((heading, i) => assert.ok(heading.startsWith(numbers[i]), `“${heading}” is number ${numbers[i]}in its tab`));
+    }
+    await app.click('#tab-forms');
+    await waitFor(app, '#review');
+    await app.execute(() => document.querySelector('#review details').setAttribute('open', ''));
+    assert.deepEqual(await englishIn(app, ['#review']), [], 'the review panel and its table speak Arabic');
+    await shot(app, 'rtl-ar-no-english-forms');
+  });
+
+  test('the tab bar never covers what the page scrolls to: a section’s top, or a field given the focus', async () => {
+    await app.click('#tab-setup');
+    await waitFor(app, '#backup');
+    for (const section of ['#vault', '#backup', '#vault-table']) {
+      const seen = await scrolledToTop(app, section);
+      assert.ok(seen.scrolled > 0, `${section}: the page scrolled`);
+      assert.ok(seen.top >= seen.barBottom, `${section} starts below the tab bar: ${JSON.stringify(seen)}`);
+    }
+    // From the foot of the page, the focus goes back up to the key input of the vault's add row.
+    const focused = await app.execute(() => {
+      window.scrollTo(0, document.documentElement.scrollHeight);
+      document.querySelector('#new-key').focus();
+      const bar = document.querySelector('nav[role="tablist"]').getBoundingClientRect();
+      return { top: document.querySelector('#new-key').getBoundingClientRect().top, barBottom: bar.bottom };
+    });
+    assert.ok(focused.top >= focused.barBottom, `the focused field is below the tab bar: ${JSON.stringify(focused)}`);
+    await app.click('#tab-forms');
+    await waitFor(app, '#review');
+    const review = await scrolledToTop(app, '#review');
+    assert.ok(review.top >= review.barBottom, `the review's tools start below the tab bar: ${JSON.stringify(review)}`);
+    await shot(app, 'rtl-ar-review-below-tabs');
   });
 
   test('the changed screens in Arabic, Hindi and English', async () => {

@@ -12,11 +12,12 @@ import { useForms } from './ui/forms/useForms';
 import { languageName } from './engine/languages';
 import { GuideSection } from './ui/guide/GuideSection';
 import { useGuide } from './ui/guide/useGuide';
-import { uiStringFor } from './ui/i18n';
+import { type UiStringFn, uiStringFor } from './ui/i18n';
 import { identityEngine } from './ui/lazy-engine';
 import { PastFormsSection } from './ui/past/PastFormsSection';
 import { usePastForms } from './ui/past/usePastForms';
 import { ProfilesSection } from './ui/profiles/ProfilesSection';
+import { Rich } from './ui/rich';
 import { ErrorLine, LanguageRow, SavedFileBanner, StickyTop, TabBar, TitleRow } from './ui/shell/Frame';
 import { LockScreen } from './ui/shell/LockScreen';
 import { applyLanguage, startLanguage } from './ui/shell/start';
@@ -54,14 +55,15 @@ function TabPanel({ tab, current, children }: { tab: Tab; current: Tab; children
 }
 
 // After a lock the forms tab can stay current with no profile chosen: it says what to do instead of staying blank.
-function ChooseProfileFirst({ profileTab, onOpen }: { profileTab: string; onOpen: () => void }) {
+function ChooseProfileFirst({ t, onOpen }: { t: UiStringFn; onOpen: () => void }) {
+  const tab = (
+    <button type="button" onClick={onOpen} style={{ ...linkButton }}>
+      {t('tab.profile')}
+    </button>
+  );
   return (
     <p id="forms-no-profile" style={{ marginTop: 16, fontSize: 15 }}>
-      Choose a profile first, on the{' '}
-      <button type="button" onClick={onOpen} style={{ ...linkButton }}>
-        {profileTab}
-      </button>{' '}
-      tab.
+      <Rich text={t('frame.chooseProfileFirst')} values={{ tab }} />
     </p>
   );
 }
@@ -148,9 +150,9 @@ function Screen() {
     <div style={{ ...page, maxWidth: 'min(1600px, 96vw)', margin: '0 auto', padding: '28px 20px 64px', boxSizing: 'border-box' }}>
       {textBlocks}
       {update.banner && update.offer !== null && (
-        <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
+        <UpdateBanner t={t} version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
       )}
-      <FormsSignPad forms={forms} dataPoints={state.dataPoints} />
+      <FormsSignPad t={t} forms={forms} dataPoints={state.dataPoints} />
       <TitleRow t={t} onLock={() => void shell.lockNow()} />
       <p style={{ color: colors.grey, margin: '8px 0 0', fontSize: 14, lineHeight: 1.5 }}>{t('privacy.body')}</p>
       <LanguageRow
@@ -160,9 +162,9 @@ function Screen() {
         fillLang={state.fillLang}
         onFillLang={(code) => void shell.chooseFillLanguage(code)}
       />
-      <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
+      <SavedFileBanner t={t} path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
       <StickyTop>
-        <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
+        <ErrorLine t={t} text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
         <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
       </StickyTop>
 
@@ -199,7 +201,7 @@ function Screen() {
           )}
       </TabPanel>
       <TabPanel tab="forms" current={state.tab}>
-        {state.chosen === null && <ChooseProfileFirst profileTab={t('tab.profile')} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
+        {state.chosen === null && <ChooseProfileFirst t={t} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
         {state.chosen !== null && (
         <>
           <FormsTab
@@ -223,6 +225,7 @@ function Screen() {
       <TabPanel tab="history" current={state.tab}>
         <PastFormsSection
           t={t}
+          lang={state.uiLang}
           forms={state.savedForms}
           status={state.pastStatus}
           busy={past.busy}
@@ -231,7 +234,7 @@ function Screen() {
         />
       </TabPanel>
       <TabPanel tab="docs" current={state.tab}>
-        <GuideSection videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />
+        <GuideSection t={t} videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />
       </TabPanel>
     </div>
   );

@@ -3,6 +3,9 @@ import type { CSSProperties, ReactNode } from 'react';
 import { UI_LANGUAGES } from './i18n';
 import { colors, section, sectionHeading, select } from './style';
 
+/** Sections are numbered within the tab that shows them, so the numbers count what the person sees. */
+export const SECTION_NUMBER = { profiles: 1, vault: 2, backup: 3, forms: 1, companion: 2, past: 1, guide: 1 } as const;
+
 export function Section({ heading, children, id }: { heading: ReactNode; children: ReactNode; id?: string }) {
   return (
     <section style={section} id={id}>

@@ -1,5 +1,6 @@
 import type { UiStringFn } from '../i18n';
-import { Section, whileDisabled } from '../parts';
+import { SECTION_NUMBER, Section, whileDisabled } from '../parts';
+import { Rich } from '../rich';
 import { button, input, mono, note, row, statusGreen } from '../style';
 
 export function CompanionSection(p: {
@@ -10,17 +11,15 @@ export function CompanionSection(p: {
   onRegister: () => void;
 }) {
   return (
-    <Section heading="5 · Browser companion (extension)" id="companion">
+    <Section heading={`${SECTION_NUMBER.companion} · ${p.t('companion.heading')}`} id="companion">
       <p style={{ ...note, margin: '0 0 10px' }}>
-        Let the browser extension fill web forms from <strong>this app’s</strong> vault over a local bridge — your keys
-        stay here, never in the extension. Paste the extension’s id (from <code style={{ fontFamily: mono }}>chrome://extensions</code>) and
-        register.
+        <Rich text={p.t('companion.note')} />
       </p>
       <div style={row}>
         <input
           id="extension-id"
           value={p.extensionId}
-          placeholder="extension id (e.g. abcdef…)"
+          placeholder={p.t('companion.idPlaceholder')}
           dir="ltr"
           onChange={(e) => p.onExtensionId(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 340px' }}

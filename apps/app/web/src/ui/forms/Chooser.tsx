@@ -1,22 +1,23 @@
 // Where a form comes from: this device or a share, a web address, or a web search.
+import type { UiStringFn } from '../i18n';
 import { whileDisabled } from '../parts';
+import { Rich } from '../rich';
 import { colors, input, button, primaryButton, row, note } from '../style';
 import type { FormsScreen } from './useForms';
 
 const ACCEPT = 'application/pdf,image/png,image/jpeg,.pdf,.png,.jpg,.jpeg,.doc,.docx,.xls,.xlsx';
 
-export function Chooser({ forms }: { forms: FormsScreen }) {
+export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
   const { state, set, flows } = forms;
   // One form at a time: nothing new is brought while a fill or a save runs.
   const busy = state.busy !== '';
   return (
     <div style={{ display: 'grid', gap: 12 }}>
       <p style={{ margin: 0, lineHeight: 1.5 }}>
-        From <b>your device</b>, <b>a network share</b>, <b>a web link</b>, or <b>a web search</b> — read and filled here, then sent only
-        where you choose.
+        <Rich text={t('chooser.intro')} />
       </p>
       <label style={{ display: 'grid', gap: 6 }}>
-        <span>Open a form from this device or a network location:</span>
+        <span>{t('chooser.file')}</span>
         <input
           id="forms-file"
           type="file"
@@ -31,7 +32,7 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
         />
       </label>
       <div style={{ display: 'grid', gap: 6 }}>
-        <span>…or from the web (URL):</span>
+        <span>{t('chooser.url')}</span>
         <div style={row}>
           <input
             id="forms-url"
@@ -48,17 +49,17 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
             disabled={busy}
             onClick={() => void flows.fetchAndFill()}
           >
-            Fetch & fill
+            {t('chooser.fetch')}
           </button>
         </div>
       </div>
       <div style={{ display: 'grid', gap: 6 }}>
-        <span>…or search the web:</span>
+        <span>{t('chooser.search')}</span>
         <div style={row}>
           <input
             id="forms-query"
             style={{ ...input, flex: '1 1 320px' }}
-            placeholder="e.g. India passport renewal form"
+            placeholder={t('chooser.searchPlaceholder')}
             dir="auto"
             value={state.query}
             onChange={(e) => set({ query: e.target.value })}
@@ -67,16 +68,16 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
             }}
           />
           <button id="forms-search" type="button" style={button} disabled={state.searching} onClick={() => void flows.searchForms()}>
-            {state.searching ? 'Searching…' : 'Search'}
+            {state.searching ? t('chooser.searching') : t('chooser.searchButton')}
           </button>
         </div>
         <p style={{ ...note, margin: 0, color: '#8a5a00' }}>
-          ⚠ Only your <b>search terms</b> leave the device — straight to DuckDuckGo, no tracking. Prefer? paste a URL instead.
+          <Rich text={t('chooser.searchNotice')} />
         </p>
       </div>
       {state.results.length > 0 && (
         <div id="forms-results" style={{ display: 'grid', gap: 8 }}>
-          <span>Results — “Fill this” downloads it on-device and fills it:</span>
+          <span>{t('chooser.results', { fill: t('chooser.fillThis') })}</span>
           {state.results.map((hit, i) => (
             <div key={`${i}:${hit.url}`} style={{ display: 'flex', gap: 10, alignItems: 'flex-start' }}>
               <button
@@ -86,7 +87,7 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
                 disabled={busy}
                 onClick={() => void flows.fetchAndFill(hit.url)}
               >
-                Fill this
+                {t('chooser.fillThis')}
               </button>
               <div style={{ minWidth: 0 }}>
                 <b dir="auto">{hit.title}</b>
@@ -99,8 +100,7 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
         </div>
       )}
       <p style={{ ...note, margin: 0 }}>
-        Any form works, <b>automatically</b>: existing fields fill from your vault; a flat scan gets fields by on-device OCR, then exports a
-        ready <code>filled.pdf</code>. PDFs, web links, Word and Excel.
+        <Rich text={t('chooser.anyForm')} />
       </p>
     </div>
   );

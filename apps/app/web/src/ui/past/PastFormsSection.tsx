@@ -1,11 +1,14 @@
 import type { SavedFormSummary } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { BusyLine, Section, whileDisabled } from '../parts';
+import { BusyLine, SECTION_NUMBER, Section, whileDisabled } from '../parts';
+import { Rich } from '../rich';
 import { button, colors, mono, note, row, statusGreen } from '../style';
 import { localDateTime, summaryLine } from './texts';
 
 export function PastFormsSection(p: {
   t: UiStringFn;
+  /** The interface language, for the dates. */
+  lang: string;
   forms: SavedFormSummary[];
   status: string;
   /** What runs now; the buttons wait while it does. */
@@ -14,10 +17,9 @@ export function PastFormsSection(p: {
   onSign: (form: SavedFormSummary) => void;
 }) {
   return (
-    <Section heading="6 · Past filled forms" id="past-forms">
+    <Section heading={`${SECTION_NUMBER.past} · ${p.t('past.heading')}`} id="past-forms">
       <p style={{ ...note, margin: 0 }}>
-        Every form you fill is kept here as an encrypted, versioned copy — <strong>entirely on this device</strong>.
-        Re-download or sign any of them; nothing was uploaded to save it.
+        <Rich text={p.t('past.note')} />
       </p>
       <BusyLine id="past-busy" text={p.busy} />
       {p.status !== '' && (
@@ -27,7 +29,7 @@ export function PastFormsSection(p: {
       )}
       {p.forms.length === 0 ? (
         <p style={{ opacity: 0.6, marginTop: 14 }}>
-          No saved forms yet. Fill a form in the <strong>Forms to fill</strong> tab and it appears here automatically.
+          <Rich text={p.t('past.none')} values={{ tab: p.t('tab.forms') }} />
         </p>
       ) : (
         <div style={{ display: 'grid', gap: 10, marginTop: 14 }}>
@@ -44,12 +46,12 @@ export function PastFormsSection(p: {
                 </strong>
                 {form.signed && (
                   <span className="signed-mark" style={{ color: colors.green, fontSize: 12, marginInlineStart: 8 }}>
-                    · ✓ signed
+                    {p.t('past.signed')}
                   </span>
                 )}
               </div>
               <div style={{ fontFamily: mono, fontSize: 12, color: colors.grey, margin: '4px 0 10px' }}>
-                {summaryLine(form, localDateTime)}
+                {summaryLine(p.t, form, localDateTime(p.lang))}
               </div>
               <div style={row}>
                 <button type="button" className="redownload" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onRedownload(form)}>
@@ -57,7 +59,7 @@ export function PastFormsSection(p: {
                 </button>
                 {!form.signed && (
                   <button type="button" className="sign" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onSign(form)}>
-                    Sign (device key)
+                    {p.t('past.sign')}
                   </button>
                 )}
               </div>

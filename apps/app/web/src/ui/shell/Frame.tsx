@@ -1,10 +1,11 @@
 // The main view's frame: title row, language row, error line, saved-file banner and the tab bar.
-import type { ReactNode } from 'react';
+import { type ReactNode, useLayoutEffect, useRef } from 'react';
 import { LANGUAGES } from '../../engine/languages';
 import { lastSegment } from '../files';
 import type { UiStringFn } from '../i18n';
 import { UiLanguageSelect } from '../parts';
-import { button, colors, mono, row, select } from '../style';
+import { Rich } from '../rich';
+import { button, colors, row, select } from '../style';
 import { type Tab, TABS } from './state';
 
 export function TitleRow({ t, onLock }: { t: UiStringFn; onLock: () => void }) {
@@ -55,7 +56,7 @@ export function LanguageRow(props: {
   );
 }
 
-export function ErrorLine({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+export function ErrorLine({ t, text, onDismiss }: { t: UiStringFn; text: string; onDismiss: () => void }) {
   if (text === '') return null;
   return (
     <p
@@ -75,19 +76,19 @@ export function ErrorLine({ text, onDismiss }: { text: string; onDismiss: () => 
         overflowWrap: 'anywhere',
       }}
     >
-      {text} (click to dismiss)
+      {text} <span dir="auto">{t('frame.clickToDismiss')}</span>
     </p>
   );
 }
 
 const onDesktop = (path: string): boolean => /[\\/]Desktop[\\/][^\\/]*$/.test(path);
 
-export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: () => void }) {
+export function SavedFileBanner({ t, path, onDismiss }: { t: UiStringFn; path: string; onDismiss: () => void }) {
   if (path === '') return null;
   return (
     <p
       id="saved-file"
-      title="Click to dismiss"
+      title={t('frame.dismissTip')}
       onClick={onDismiss}
       style={{
         margin: '12px 0 0',
@@ -100,13 +101,9 @@ export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: 
     >
       {/* The folder the backend wrote to: the Desktop, or the next one it tried when there is none. */}
       {onDesktop(path) ? (
-        <>
-          📄 Saved to your Desktop as <code style={{ fontFamily: mono }}>{lastSegment(path)}</code>
-        </>
+        <Rich text={t('frame.savedDesktop')} values={{ name: <bdi>{lastSegment(path)}</bdi> }} />
       ) : (
-        <>
-          📄 Saved as <code style={{ fontFamily: mono }}>{path}</code>
-        </>
+        <Rich text={t('frame.savedAt')} values={{ path: <bdi>{path}</bdi> }} />
       )}
     </p>
   );
@@ -115,10 +112,34 @@ export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: 
 const TAB_KEYS = { setup: 'tab.profile', forms: 'tab.forms', history: 'tab.past', docs: 'tab.docs' } as const;
 
 /** The error line and the tab bar stay at the top of the view while it scrolls, so an error is seen wherever
- * the button that caused it sits. */
+ * the button that caused it sits. Whatever the page scrolls to (a section's top, a focused field) stops below them,
+ * however tall an error line makes them. */
 export function StickyTop({ children }: { children: ReactNode }) {
-  return <div style={{ position: 'sticky', top: 0, zIndex: 10, background: '#fff', paddingTop: 8 }}>{children}</div>;
+  const bar = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = bar.current;
+    if (element === null) return;
+    const root = document.documentElement;
+    const keepClear = () => {
+      root.style.scrollPaddingTop = `${element.offsetHeight + KEEP_CLEAR_GAP}px`;
+    };
+    keepClear();
+    const observer = new ResizeObserver(keepClear);
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      root.style.scrollPaddingTop = '';
+    };
+  }, []);
+  return (
+    <div ref={bar} style={{ position: 'sticky', top: 0, zIndex: 10, background: '#fff', paddingTop: 8 }}>
+      {children}
+    </div>
+  );
 }
+
+// Room between the bar and what is scrolled to, so a section's heading is not flush against the bar.
+const KEEP_CLEAR_GAP = 8;
 
 export function TabBar(props: { t: UiStringFn; current: Tab; enabled: (tab: Tab) => boolean; onTab: (tab: Tab) => void }) {
   return (

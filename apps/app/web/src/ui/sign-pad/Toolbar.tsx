@@ -1,4 +1,5 @@
 // The sign pad's tools: pen, text, colour and size, the vault's stamps, undo, clearing, and finishing.
+import type { UiStringFn } from '../i18n';
 import { colors } from '../style';
 import { clampPenSize } from './sign-pad-state';
 import { styles, toolButton } from './styles';
@@ -11,6 +12,7 @@ export interface Stamp {
 }
 
 export interface ToolbarProps {
+  t: UiStringFn;
   tool: Tool;
   /** The stamp in hand, to place at the next click; null with a tool in hand. */
   pendingStamp: string | null;
@@ -31,20 +33,21 @@ export interface ToolbarProps {
 }
 
 export function Toolbar(p: ToolbarProps) {
+  const { t } = p;
   return (
     <div className="sign-pad-toolbar" style={styles.toolbar}>
-      <strong style={{ marginRight: 8 }}>Sign / annotate</strong>
+      <strong style={{ marginInlineEnd: 8 }}>{t('pad.title')}</strong>
       <button type="button" data-tool="pen" style={toolButton(p.tool === 'pen' && p.pendingStamp === null)} onClick={() => p.onTool('pen')}>
-        ✒︎ Pen
+        {t('pad.pen')}
       </button>
       <button type="button" data-tool="text" style={toolButton(p.tool === 'text' && p.pendingStamp === null)} onClick={() => p.onTool('text')}>
-        🅣 Text
+        {t('pad.text')}
       </button>
       <label style={styles.nowrap}>
-        Color <input type="color" value={p.colour} onChange={(e) => p.onColour(e.target.value)} />
+        {t('pad.colour')} <input type="color" value={p.colour} onChange={(e) => p.onColour(e.target.value)} />
       </label>
       <label style={styles.nowrap}>
-        Size{' '}
+        {t('pad.size')}{' '}
         <input
           type="range"
           style={{ width: 64 }}
@@ -57,7 +60,7 @@ export function Toolbar(p: ToolbarProps) {
       </label>
       {p.stamps.length > 0 && (
         <span style={styles.stamps}>
-          Stamp:
+          {t('pad.stamp')}
           {p.stamps.map((stamp) => (
             <button
               key={stamp.key}
@@ -74,14 +77,14 @@ export function Toolbar(p: ToolbarProps) {
       )}
       <span style={{ flex: 1 }} />
       <button type="button" style={styles.button} onClick={p.onUndo}>
-        ↶ Undo
+        {t('pad.undo')}
       </button>
       <button type="button" style={styles.button} onClick={p.onClearPage}>
-        Clear page
+        {t('pad.clearPage')}
       </button>
       {p.hasSelection && (
         <button type="button" style={styles.button} onClick={p.onDeleteSelected}>
-          🗑 Delete image
+          {t('pad.deleteImage')}
         </button>
       )}
       <button
@@ -91,10 +94,10 @@ export function Toolbar(p: ToolbarProps) {
         style={{ ...styles.button, fontWeight: 700, background: colors.accent, borderColor: colors.accent, color: '#fff', opacity: p.exporting ? 0.5 : 1 }}
         onClick={p.onDone}
       >
-        Done — flatten & save
+        {t('pad.done')}
       </button>
-      <button type="button" style={styles.button} onClick={p.onClose}>
-        Cancel
+      <button type="button" data-action="cancel" style={styles.button} onClick={p.onClose}>
+        {t('action.cancel')}
       </button>
     </div>
   );

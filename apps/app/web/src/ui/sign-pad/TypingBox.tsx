@@ -1,4 +1,5 @@
 // The box text is typed into, over the page where it will be drawn: its baseline sits at the point clicked.
+import type { UiStringFn } from '../i18n';
 import { colors } from '../style';
 import { textBoxTop, textFont, textFontPx } from './sign-pad-state';
 
@@ -9,6 +10,7 @@ export interface Typing {
 }
 
 export interface TypingBoxProps {
+  t: UiStringFn;
   typing: Typing;
   colour: string;
   size: number;
@@ -18,12 +20,12 @@ export interface TypingBoxProps {
   onCancel: () => void;
 }
 
-export function TypingBox({ typing, colour, size, onChange, onCommit, onCancel }: TypingBoxProps) {
+export function TypingBox({ t, typing, colour, size, onChange, onCommit, onCancel }: TypingBoxProps) {
   return (
     <input
       className="sign-pad-text"
-      aria-label="Text to place on the form"
-      placeholder="Type, then press Enter"
+      aria-label={t('pad.textLabel')}
+      placeholder={t('pad.textPlaceholder')}
       dir="auto"
       ref={(box) => box?.focus()}
       value={typing.text}

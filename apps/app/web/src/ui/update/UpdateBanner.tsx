@@ -1,6 +1,8 @@
+import type { UiStringFn } from '../i18n';
+import { Rich } from '../rich';
 import { button, colors, primaryButton } from '../style';
 
-export function UpdateBanner(p: { version: string; installing: boolean; onInstall: () => void; onLater: () => void }) {
+export function UpdateBanner(p: { t: UiStringFn; version: string; installing: boolean; onInstall: () => void; onLater: () => void }) {
   return (
     <div
       id="update-banner"
@@ -18,17 +20,17 @@ export function UpdateBanner(p: { version: string; installing: boolean; onInstal
       }}
     >
       <span>
-        Update available — v<strong style={{ color: colors.accentDark }}>{p.version}</strong>
+        <Rich text={p.t('update.available')} values={{ version: <span style={{ color: colors.accentDark }}>{p.version}</span> }} />
       </span>
       <span style={{ color: colors.grey, flex: '1 1 240px' }}>
-        {p.installing ? 'Downloading & installing… the app will restart.' : 'A newer version is ready. It installs in a few seconds and restarts.'}
+        {p.installing ? p.t('update.installingNote') : p.t('update.readyNote')}
       </span>
       <button id="update-now" type="button" disabled={p.installing} onClick={p.onInstall} style={{ ...primaryButton, opacity: p.installing ? 0.6 : 1 }}>
-        {p.installing ? 'Installing…' : 'Update now'}
+        {p.installing ? p.t('update.installing') : p.t('update.now')}
       </button>
       {!p.installing && (
         <button id="update-later" type="button" onClick={p.onLater} style={{ ...button, background: 'none', border: 'none', color: colors.grey }}>
-          Later
+          {p.t('update.later')}
         </button>
       )}
     </div>

@@ -2,11 +2,16 @@
 import { useEffect, useRef } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { Section } from '../parts';
+import { SECTION_NUMBER, Section } from '../parts';
+import { Rich } from '../rich';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
+import { imageLabel } from './image-labels';
 import { KNOWN_IMAGE_KEYS, KNOWN_KEYS, keySuggestions } from './known-keys';
 import type { VaultOps } from './useVault';
 import { VaultTable } from './VaultTable';
+
+/** Wide enough for the whole placeholder in the monospace face, however long its language makes it. */
+const fieldWidthFor = (placeholder: string, least: number): string => `max(${least}px, calc(${[...placeholder].length}ch + 26px))`;
 
 export function VaultSection({
   t,
@@ -21,7 +26,7 @@ export function VaultSection({
 }) {
   const imageInput = useRef<HTMLInputElement>(null);
   return (
-    <Section heading={<>2 · Vault — {profileName} (encrypted at rest)</>} id="vault">
+    <Section heading={`${SECTION_NUMBER.vault} · ${t('vault.heading', { name: profileName })}`} id="vault">
       <VaultTable
         t={t}
         dataPoints={dataPoints}
@@ -38,16 +43,16 @@ export function VaultSection({
         <input
           id="new-key"
           value={vault.newKey}
-          placeholder="key (e.g. full_name)"
+          placeholder={t('vault.keyPlaceholder')}
           list="known-keys"
           dir="ltr"
           onChange={(e) => vault.set.newKey(e.target.value)}
-          style={{ ...input, fontFamily: mono, flex: '0 1 220px' }}
+          style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.keyPlaceholder'), 220)}` }}
         />
         <input
           id="new-value"
           value={vault.newValue}
-          placeholder="value"
+          placeholder={t('vault.valuePlaceholder')}
           dir="auto"
           onChange={(e) => vault.set.newValue(e.target.value)}
           onKeyDown={(e) => {
@@ -71,15 +76,15 @@ export function VaultSection({
       </div>
 
       <div style={{ ...row, marginTop: 10, fontSize: 14 }}>
-        <span>Add image (photo / signature):</span>
+        <span>{t('vault.imageLabel')}</span>
         <input
           id="image-key"
           value={vault.imageKey}
-          placeholder="key (e.g. profile_photo, signature)"
+          placeholder={t('vault.imageKeyPlaceholder')}
           list="known-image-keys"
           dir="ltr"
           onChange={(e) => vault.set.imageKey(e.target.value)}
-          style={{ ...input, fontFamily: mono, flex: '0 1 260px' }}
+          style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.imageKeyPlaceholder'), 220)}` }}
         />
         <input
           id="image-file"
@@ -121,7 +126,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
   return (
     <div id="id-import">
       <p style={{ ...note, margin: '0 0 8px' }}>
-        Import a data source (passport, licence, business card…) — OCR runs on-device, recognised fields fill your profile
+        {t('vault.importNote')}
       </p>
       <div style={row}>
         <input
@@ -137,7 +142,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
         />
         {!vault.cameraOn && (
           <button id="camera-start" type="button" style={button} onClick={() => void vault.startCamera()}>
-            📷 Scan with camera
+            {t('vault.scanCamera')}
           </button>
         )}
       </div>
@@ -153,7 +158,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
                 if (video.current !== null) void vault.captureFrame(video.current);
               }}
             >
-              Capture &amp; read
+              {t('vault.capture')}
             </button>
             <button id="camera-stop" type="button" style={button} onClick={vault.stopCamera}>
               {t('action.cancel')}
@@ -163,7 +168,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
       )}
       {vault.progress !== null && (
         <p id="reading-progress" style={{ ...note, marginTop: 8 }}>
-          reading… {vault.progress}%
+          {t('vault.reading', { n: vault.progress })}
         </p>
       )}
       {vault.importNote !== null && (
@@ -186,15 +191,17 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
                 checked={vault.saveImage}
                 onChange={(e) => vault.set.saveImage(e.target.checked)}
               />
-              <img src={vault.importedImage.url} alt={vault.importedImage.label} style={{ height: 46, borderRadius: 4 }} />
+              <img src={vault.importedImage.url} alt={imageLabel(t, vault.importedImage.label)} style={{ height: 46, borderRadius: 4 }} />
               <span>
-                Also save the {vault.importedImage.label} image itself (
-                <code style={{ fontFamily: mono }}>{vault.importedImage.key}</code>)
+                <Rich
+                  text={t('vault.alsoSaveImage')}
+                  values={{ label: imageLabel(t, vault.importedImage.label), key: vault.importedImage.key }}
+                />
               </span>
             </label>
           )}
           <button id="save-imported" type="button" style={{ ...primaryButton, marginTop: 10 }} onClick={() => void vault.saveImportedFields()}>
-            Save {vault.importedFields.length + (imageTicked ? 1 : 0)} to vault
+            {t('vault.saveImported', { n: vault.importedFields.length + (imageTicked ? 1 : 0) })}
           </button>
         </div>
       )}
