@@ -12,7 +12,7 @@ import { useForms } from './ui/forms/useForms';
 import { languageName } from './engine/languages';
 import { GuideSection } from './ui/guide/GuideSection';
 import { useGuide } from './ui/guide/useGuide';
-import { type UiStringFn, uiStringFor } from './ui/i18n';
+import { languageNameIn, type UiStringFn, uiStringFor } from './ui/i18n';
 import { identityEngine } from './ui/lazy-engine';
 import { PastFormsSection } from './ui/past/PastFormsSection';
 import { usePastForms } from './ui/past/usePastForms';
@@ -209,7 +209,7 @@ function Screen() {
             forms={forms}
             dataPoints={state.dataPoints}
             fillLanguage={state.fillLang}
-            fillLanguageName={languageName(state.fillLang)}
+            fillLanguageName={languageNameIn(state.uiLang, state.fillLang, languageName(state.fillLang))}
             onError={shell.showError}
           />
           <CompanionSection

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  languageNameIn,
   pickUiLanguage,
   SCREEN_KEYS as SCREEN_TEXT_KEYS,
   SCREEN_STRINGS,
@@ -178,6 +179,19 @@ describe('uiString', () => {
     const t = uiStringFor('es');
     expect(t('tab.past')).toBe('Formularios anteriores');
     expect(t('profile.removeConfirm', { name: 'Ana' })).toContain('«Ana»');
+  });
+});
+
+describe('languageNameIn', () => {
+  it.each([
+    ['en', 'hi', 'Hindi', 'Hindi'],
+    ['en', 'zh', 'Chinese', 'Chinese'],
+    ['ar', 'hi', 'Hindi', 'الهندية'],
+    ['ja', 'zh', 'Chinese', '中国語'],
+    ['ru', 'de', 'German', 'немецкий'],
+    ['ar', 'qqq', 'Nowhere', 'Nowhere'],
+  ])('%s names %s (%s) %s', (ui, code, english, name) => {
+    expect(languageNameIn(ui, code, english)).toBe(name);
   });
 });
 

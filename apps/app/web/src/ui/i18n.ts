@@ -142,6 +142,24 @@ export function uiStringFor(lang: string): UiStringFn {
   return (key, values) => uiString(lang, key, values);
 }
 
+const namers = new Map<string, Intl.DisplayNames | null>();
+
+/** A language's name written in the interface language, as the platform names it; its English name for the English
+ * interface, and when the platform has no name for it. */
+export function languageNameIn(uiLang: string, code: string, englishName: string): string {
+  if (uiLang === 'en') return englishName;
+  if (!namers.has(uiLang)) {
+    let namer: Intl.DisplayNames | null = null;
+    try {
+      namer = new Intl.DisplayNames([uiLang], { type: 'language', fallback: 'none' });
+    } catch {
+      // a platform without language names keeps the English ones
+    }
+    namers.set(uiLang, namer);
+  }
+  return namers.get(uiLang)?.of(code) ?? englishName;
+}
+
 /** The first of the preferred language tags that the interface speaks, by full tag or by its first part. */
 export function pickUiLanguage(tags: ReadonlyArray<string | null | undefined> = []): string {
   for (const tag of tags) {

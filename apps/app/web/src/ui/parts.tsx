@@ -1,7 +1,7 @@
 // Small pieces every screen uses.
-import type { CSSProperties, ReactNode } from 'react';
+import type { ChangeEvent, CSSProperties, ReactNode, Ref } from 'react';
 import { UI_LANGUAGES } from './i18n';
-import { colors, section, sectionHeading, select } from './style';
+import { button, colors, section, sectionHeading, select } from './style';
 
 /** Sections are numbered within the tab that shows them, so the numbers count what the person sees. */
 export const SECTION_NUMBER = { profiles: 1, vault: 2, backup: 3, forms: 1, companion: 2, past: 1, guide: 1 } as const;
@@ -45,6 +45,33 @@ export function BusyLine({ id, text }: { id: string; text: string }) {
       <span aria-hidden="true">⏳ </span>
       {text}
     </p>
+  );
+}
+
+/** A file chooser that reads in the interface language: the page's own button, with the browser's chooser laid
+ * over it unseen, since the browser names its button in the system's language. */
+export function FileButton(p: {
+  id: string;
+  label: string;
+  accept: string;
+  disabled?: boolean;
+  inputRef?: Ref<HTMLInputElement>;
+  onChange: (event: ChangeEvent<HTMLInputElement>) => void;
+}) {
+  const disabled = p.disabled ?? false;
+  return (
+    <label style={{ ...button, position: 'relative', display: 'inline-block', fontSize: 13, ...whileDisabled(disabled) }}>
+      {p.label}
+      <input
+        id={p.id}
+        ref={p.inputRef}
+        type="file"
+        accept={p.accept}
+        disabled={disabled}
+        onChange={p.onChange}
+        style={{ position: 'absolute', inset: 0, width: '100%', height: '100%', opacity: 0, cursor: disabled ? 'default' : 'pointer' }}
+      />
+    </label>
   );
 }
 

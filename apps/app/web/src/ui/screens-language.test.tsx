@@ -18,7 +18,7 @@ import { Pager } from './page-canvas/Pager';
 import { PastFormsSection } from './past/PastFormsSection';
 import { ProfilesSection, type ProfilesProps } from './profiles/ProfilesSection';
 import { plainText } from './rich';
-import { ErrorLine, SavedFileBanner, TabBar, TitleRow } from './shell/Frame';
+import { ErrorLine, LanguageRow, SavedFileBanner, TabBar, TitleRow } from './shell/Frame';
 import { LockScreen } from './shell/LockScreen';
 import { SignPad } from './sign-pad/SignPad';
 import { Toolbar, type ToolbarProps } from './sign-pad/Toolbar';
@@ -93,9 +93,10 @@ const formsTabProps = { dataPoints: points, fillLanguage: 'hi', fillLanguageName
 // Each screen in the states that show its texts.
 const SCREENS: Array<[string, (t: UiStringFn, lang: string) => ReactElement]> = [
   ['lock screen, first start', (t) => <LockScreen t={t} uiLang="en" onUiLang={noop} hasPassphrase={false} lockInput="" onLockInput={noop} lockError="" onSubmit={noop} />],
-  ['title row, error line, saved-file banners and tabs', (t) => (
+  ['title row, languages, error line, saved-file banners and tabs', (t, lang) => (
     <>
       <TitleRow t={t} onLock={noop} />
+      <LanguageRow t={t} uiLang={lang} onUiLang={noop} fillLang="hi" onFillLang={noop} />
       <ErrorLine t={t} text="·" onDismiss={noop} />
       <SavedFileBanner t={t} path="/home/ada/Desktop/w4.pdf" onDismiss={noop} />
       <SavedFileBanner t={t} path="/tmp/w4.pdf" onDismiss={noop} />

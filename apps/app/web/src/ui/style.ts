@@ -80,5 +80,10 @@ export const rule: CSSProperties = { border: 0, borderTop: `1px solid ${colors.b
 
 // Every line of text takes its direction from its own first letters, so the program's English lines keep their
 // order (a full stop at their end) in a right-to-left window, and translated lines keep theirs.
+/** The height the sticky tab bar takes at the top of the view; the shell keeps it up to date. */
+export const KEEP_CLEAR = '--vtn-keep-clear';
+
 export const textBlocksCss =
-  '#root :is(p, li, h1, h2, h3, summary, td, th, label, button, div, span) { unicode-bidi: plaintext; }';
+  '#root :is(p, li, h1, h2, h3, summary, td, th, label, button, div, span) { unicode-bidi: plaintext; }' +
+  // a section the page scrolls to starts below the sticky tab bar
+  ` #root :is(section, #review) { scroll-margin-top: var(${KEEP_CLEAR}, 0px); }`;

@@ -1,6 +1,6 @@
 // Where a form comes from: this device or a share, a web address, or a web search.
 import type { UiStringFn } from '../i18n';
-import { whileDisabled } from '../parts';
+import { FileButton, whileDisabled } from '../parts';
 import { Rich } from '../rich';
 import { colors, input, button, primaryButton, row, note } from '../style';
 import type { FormsScreen } from './useForms';
@@ -16,11 +16,11 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
       <p style={{ margin: 0, lineHeight: 1.5 }}>
         <Rich text={t('chooser.intro')} />
       </p>
-      <label style={{ display: 'grid', gap: 6 }}>
+      <div style={{ display: 'grid', gap: 6, justifyItems: 'start' }}>
         <span>{t('chooser.file')}</span>
-        <input
+        <FileButton
           id="forms-file"
-          type="file"
+          label={t('files.choose')}
           accept={ACCEPT}
           disabled={busy}
           onChange={(e) => {
@@ -30,7 +30,7 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
             if (file !== undefined) void flows.bringFile(file);
           }}
         />
-      </label>
+      </div>
       <div style={{ display: 'grid', gap: 6 }}>
         <span>{t('chooser.url')}</span>
         <div style={row}>

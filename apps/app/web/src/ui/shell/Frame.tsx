@@ -2,10 +2,10 @@
 import { type ReactNode, useLayoutEffect, useRef } from 'react';
 import { LANGUAGES } from '../../engine/languages';
 import { lastSegment } from '../files';
-import type { UiStringFn } from '../i18n';
+import { languageNameIn, type UiStringFn } from '../i18n';
 import { UiLanguageSelect } from '../parts';
 import { Rich } from '../rich';
-import { button, colors, row, select } from '../style';
+import { button, colors, KEEP_CLEAR, row, select } from '../style';
 import { type Tab, TABS } from './state';
 
 export function TitleRow({ t, onLock }: { t: UiStringFn; onLock: () => void }) {
@@ -46,7 +46,7 @@ export function LanguageRow(props: {
         <select id="baselang" value={props.fillLang} onChange={(e) => props.onFillLang(e.target.value)} style={select}>
           {FILL_LANGUAGES.map(([code, lang]) => (
             <option key={code} value={code}>
-              {lang.name}
+              {languageNameIn(props.uiLang, code, lang.name)}
             </option>
           ))}
         </select>
@@ -112,8 +112,8 @@ export function SavedFileBanner({ t, path, onDismiss }: { t: UiStringFn; path: s
 const TAB_KEYS = { setup: 'tab.profile', forms: 'tab.forms', history: 'tab.past', docs: 'tab.docs' } as const;
 
 /** The error line and the tab bar stay at the top of the view while it scrolls, so an error is seen wherever
- * the button that caused it sits. Whatever the page scrolls to (a section's top, a focused field) stops below them,
- * however tall an error line makes them. */
+ * the button that caused it sits. A section the page scrolls to starts below them, however tall an error line makes
+ * them. */
 export function StickyTop({ children }: { children: ReactNode }) {
   const bar = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
@@ -121,14 +121,14 @@ export function StickyTop({ children }: { children: ReactNode }) {
     if (element === null) return;
     const root = document.documentElement;
     const keepClear = () => {
-      root.style.scrollPaddingTop = `${element.offsetHeight + KEEP_CLEAR_GAP}px`;
+      root.style.setProperty(KEEP_CLEAR, `${element.offsetHeight + KEEP_CLEAR_GAP}px`);
     };
     keepClear();
     const observer = new ResizeObserver(keepClear);
     observer.observe(element);
     return () => {
       observer.disconnect();
-      root.style.scrollPaddingTop = '';
+      root.style.removeProperty(KEEP_CLEAR);
     };
   }, []);
   return (

@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { SECTION_NUMBER, Section } from '../parts';
+import { FileButton, SECTION_NUMBER, Section } from '../parts';
 import { Rich } from '../rich';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
 import { imageLabel } from './image-labels';
@@ -86,10 +86,10 @@ export function VaultSection({
           onChange={(e) => vault.set.imageKey(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.imageKeyPlaceholder'), 220)}` }}
         />
-        <input
+        <FileButton
           id="image-file"
-          ref={imageInput}
-          type="file"
+          label={t('files.choose')}
+          inputRef={imageInput}
           accept="image/png,image/jpeg"
           onChange={(e) => {
             const file = e.target.files?.[0];
@@ -101,7 +101,6 @@ export function VaultSection({
               if (imageInput.current !== null) imageInput.current.value = '';
             });
           }}
-          style={{ fontSize: 13 }}
         />
       </div>
 
@@ -129,16 +128,15 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
         {t('vault.importNote')}
       </p>
       <div style={row}>
-        <input
+        <FileButton
           id="id-file"
-          type="file"
+          label={t('files.choose')}
           accept="image/*"
           onChange={(e) => {
             const file = e.target.files?.[0];
             e.target.value = '';
             if (file !== undefined) void vault.importIdImage(file);
           }}
-          style={{ fontSize: 13 }}
         />
         {!vault.cameraOn && (
           <button id="camera-start" type="button" style={button} onClick={() => void vault.startCamera()}>

@@ -137,6 +137,7 @@ export const ar: ScreenTable = {
   'update.installing': 'جارٍ التثبيت…',
   'update.now': 'حدّث الآن',
   'update.later': 'لاحقًا',
+  'files.choose': 'اختر ملفًا…',
   'image.licenceBarcode': 'رخصة القيادة — الخلف (الرمز الشريطي)',
   'image.passport': 'جواز السفر',
   'image.licenceFront': 'رخصة القيادة — الأمام',

@@ -137,6 +137,7 @@ export const bn: ScreenTable = {
   'update.installing': 'ইনস্টল হচ্ছে…',
   'update.now': 'এখনই আপডেট করুন',
   'update.later': 'পরে',
+  'files.choose': 'ফাইল বেছে নিন…',
   'image.licenceBarcode': 'ড্রাইভিং লাইসেন্স — পেছন (বারকোড)',
   'image.passport': 'পাসপোর্ট',
   'image.licenceFront': 'ড্রাইভিং লাইসেন্স — সামনে',

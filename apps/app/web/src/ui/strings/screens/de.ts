@@ -137,6 +137,7 @@ export const de: ScreenTable = {
   'update.installing': 'Wird installiert…',
   'update.now': 'Jetzt aktualisieren',
   'update.later': 'Später',
+  'files.choose': 'Datei wählen…',
   'image.licenceBarcode': 'Führerschein — Rückseite (Barcode)',
   'image.passport': 'Reisepass',
   'image.licenceFront': 'Führerschein — Vorderseite',

@@ -139,6 +139,7 @@ export const en: ScreenTable = {
   'update.installing': 'Installing…',
   'update.now': 'Update now',
   'update.later': 'Later',
+  'files.choose': 'Choose a file…',
   'image.licenceBarcode': 'Driver’s licence — back (barcode)',
   'image.passport': 'Passport',
   'image.licenceFront': 'Driver’s licence — front',

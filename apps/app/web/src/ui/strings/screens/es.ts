@@ -137,6 +137,7 @@ export const es: ScreenTable = {
   'update.installing': 'Instalando…',
   'update.now': 'Actualizar ahora',
   'update.later': 'Más tarde',
+  'files.choose': 'Elegir un archivo…',
   'image.licenceBarcode': 'Permiso de conducir — reverso (código de barras)',
   'image.passport': 'Pasaporte',
   'image.licenceFront': 'Permiso de conducir — anverso',

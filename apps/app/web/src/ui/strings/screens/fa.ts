@@ -137,6 +137,7 @@ export const fa: ScreenTable = {
   'update.installing': 'در حال نصب…',
   'update.now': 'اکنون به‌روز کن',
   'update.later': 'بعداً',
+  'files.choose': 'انتخاب فایل…',
   'image.licenceBarcode': 'گواهینامهٔ رانندگی — پشت (بارکد)',
   'image.passport': 'گذرنامه',
   'image.licenceFront': 'گواهینامهٔ رانندگی — رو',

@@ -137,6 +137,7 @@ export const fr: ScreenTable = {
   'update.installing': 'Installation…',
   'update.now': 'Mettre à jour',
   'update.later': 'Plus tard',
+  'files.choose': 'Choisir un fichier…',
   'image.licenceBarcode': 'Permis de conduire — verso (code-barres)',
   'image.passport': 'Passeport',
   'image.licenceFront': 'Permis de conduire — recto',

@@ -137,6 +137,7 @@ export const gu: ScreenTable = {
   'update.installing': 'ઇન્સ્ટૉલ થાય છે…',
   'update.now': 'હમણાં અપડેટ કરો',
   'update.later': 'પછી',
+  'files.choose': 'ફાઇલ પસંદ કરો…',
   'image.licenceBarcode': 'ડ્રાઇવિંગ લાઇસન્સ — પાછળ (બારકોડ)',
   'image.passport': 'પાસપોર્ટ',
   'image.licenceFront': 'ડ્રાઇવિંગ લાઇસન્સ — આગળ',

@@ -137,6 +137,7 @@ export const he: ScreenTable = {
   'update.installing': 'מתקין…',
   'update.now': 'עדכון עכשיו',
   'update.later': 'אחר כך',
+  'files.choose': 'בחירת קובץ…',
   'image.licenceBarcode': 'רישיון נהיגה — גב (ברקוד)',
   'image.passport': 'דרכון',
   'image.licenceFront': 'רישיון נהיגה — חזית',

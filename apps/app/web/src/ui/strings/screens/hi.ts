@@ -137,6 +137,7 @@ export const hi: ScreenTable = {
   'update.installing': 'इंस्टॉल हो रहा है…',
   'update.now': 'अभी अपडेट करें',
   'update.later': 'बाद में',
+  'files.choose': 'फ़ाइल चुनें…',
   'image.licenceBarcode': 'ड्राइविंग लाइसेंस — पीछे (बारकोड)',
   'image.passport': 'पासपोर्ट',
   'image.licenceFront': 'ड्राइविंग लाइसेंस — आगे',

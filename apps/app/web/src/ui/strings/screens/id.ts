@@ -137,6 +137,7 @@ export const id: ScreenTable = {
   'update.installing': 'Memasang…',
   'update.now': 'Perbarui sekarang',
   'update.later': 'Nanti',
+  'files.choose': 'Pilih berkas…',
   'image.licenceBarcode': 'SIM — belakang (kode batang)',
   'image.passport': 'Paspor',
   'image.licenceFront': 'SIM — depan',

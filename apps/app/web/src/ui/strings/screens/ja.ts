@@ -134,6 +134,7 @@ export const ja: ScreenTable = {
   'update.installing': 'インストール中…',
   'update.now': '今すぐ更新',
   'update.later': '後で',
+  'files.choose': 'ファイルを選ぶ…',
   'image.licenceBarcode': '運転免許証 — 裏面（バーコード）',
   'image.passport': 'パスポート',
   'image.licenceFront': '運転免許証 — 表面',

@@ -22,7 +22,7 @@ export const SCREEN_KEYS = [
   'past.summary', 'past.sign', 'companion.heading', 'companion.note', 'companion.idPlaceholder', 'guide.heading',
   'guide.intro', 'guide.cantPlay', 'guide.preparing', 'guide.load', 'guide.howHeading', 'guide.profileItem',
   'guide.formsItem', 'guide.pastItem', 'guide.privacyHeading', 'guide.privacy', 'update.available',
-  'update.installingNote', 'update.readyNote', 'update.installing', 'update.now', 'update.later',
+  'update.installingNote', 'update.readyNote', 'update.installing', 'update.now', 'update.later', 'files.choose',
   'image.licenceBarcode', 'image.passport', 'image.licenceFront', 'image.licenceBack', 'image.document',
   'failure.title', 'failure.unchanged', 'failure.retry',
 ] as const;

@@ -137,6 +137,7 @@ export const kn: ScreenTable = {
   'update.installing': 'ಸ್ಥಾಪಿಸುತ್ತಿದೆ…',
   'update.now': 'ಈಗ ಅಪ್‌ಡೇಟ್ ಮಾಡಿ',
   'update.later': 'ನಂತರ',
+  'files.choose': 'ಫೈಲ್ ಆರಿಸಿ…',
   'image.licenceBarcode': 'ಚಾಲನಾ ಪರವಾನಗಿ — ಹಿಂಭಾಗ (ಬಾರ್‌ಕೋಡ್)',
   'image.passport': 'ಪಾಸ್‌ಪೋರ್ಟ್',
   'image.licenceFront': 'ಚಾಲನಾ ಪರವಾನಗಿ — ಮುಂಭಾಗ',

@@ -134,6 +134,7 @@ export const ko: ScreenTable = {
   'update.installing': '설치하는 중…',
   'update.now': '지금 업데이트',
   'update.later': '나중에',
+  'files.choose': '파일 선택…',
   'image.licenceBarcode': '운전면허증 — 뒷면(바코드)',
   'image.passport': '여권',
   'image.licenceFront': '운전면허증 — 앞면',

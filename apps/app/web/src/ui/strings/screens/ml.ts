@@ -137,6 +137,7 @@ export const ml: ScreenTable = {
   'update.installing': 'ഇൻസ്റ്റാൾ ചെയ്യുന്നു…',
   'update.now': 'ഇപ്പോൾ അപ്‌ഡേറ്റ് ചെയ്യുക',
   'update.later': 'പിന്നീട്',
+  'files.choose': 'ഫയൽ തിരഞ്ഞെടുക്കുക…',
   'image.licenceBarcode': 'ഡ്രൈവിംഗ് ലൈസൻസ് — പിൻവശം (ബാർകോഡ്)',
   'image.passport': 'പാസ്‌പോർട്ട്',
   'image.licenceFront': 'ഡ്രൈവിംഗ് ലൈസൻസ് — മുൻവശം',

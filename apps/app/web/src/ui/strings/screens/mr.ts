@@ -137,6 +137,7 @@ export const mr: ScreenTable = {
   'update.installing': 'इन्स्टॉल होत आहे…',
   'update.now': 'आत्ता अपडेट करा',
   'update.later': 'नंतर',
+  'files.choose': 'फाइल निवडा…',
   'image.licenceBarcode': 'वाहन परवाना — मागील बाजू (बारकोड)',
   'image.passport': 'पासपोर्ट',
   'image.licenceFront': 'वाहन परवाना — पुढील बाजू',

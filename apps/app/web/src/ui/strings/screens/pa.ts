@@ -137,6 +137,7 @@ export const pa: ScreenTable = {
   'update.installing': 'ਇੰਸਟਾਲ ਹੋ ਰਿਹਾ ਹੈ…',
   'update.now': 'ਹੁਣੇ ਅੱਪਡੇਟ ਕਰੋ',
   'update.later': 'ਬਾਅਦ ਵਿੱਚ',
+  'files.choose': 'ਫ਼ਾਈਲ ਚੁਣੋ…',
   'image.licenceBarcode': 'ਡਰਾਈਵਿੰਗ ਲਾਇਸੈਂਸ — ਪਿੱਛਾ (ਬਾਰਕੋਡ)',
   'image.passport': 'ਪਾਸਪੋਰਟ',
   'image.licenceFront': 'ਡਰਾਈਵਿੰਗ ਲਾਇਸੈਂਸ — ਅਗਲਾ ਪਾਸਾ',

@@ -137,6 +137,7 @@ export const pt: ScreenTable = {
   'update.installing': 'A instalar…',
   'update.now': 'Atualizar agora',
   'update.later': 'Mais tarde',
+  'files.choose': 'Escolher ficheiro…',
   'image.licenceBarcode': 'Carta de condução — verso (código de barras)',
   'image.passport': 'Passaporte',
   'image.licenceFront': 'Carta de condução — frente',

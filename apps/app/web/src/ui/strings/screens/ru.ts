@@ -137,6 +137,7 @@ export const ru: ScreenTable = {
   'update.installing': 'Установка…',
   'update.now': 'Обновить сейчас',
   'update.later': 'Позже',
+  'files.choose': 'Выбрать файл…',
   'image.licenceBarcode': 'Водительские права — оборот (штрихкод)',
   'image.passport': 'Паспорт',
   'image.licenceFront': 'Водительские права — лицевая сторона',

@@ -137,6 +137,7 @@ export const ta: ScreenTable = {
   'update.installing': 'நிறுவுகிறது…',
   'update.now': 'இப்போது புதுப்பி',
   'update.later': 'பிறகு',
+  'files.choose': 'கோப்பைத் தேர்ந்தெடு…',
   'image.licenceBarcode': 'ஓட்டுநர் உரிமம் — பின்பக்கம் (பார்கோடு)',
   'image.passport': 'கடவுச்சீட்டு',
   'image.licenceFront': 'ஓட்டுநர் உரிமம் — முன்பக்கம்',

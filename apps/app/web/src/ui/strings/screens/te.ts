@@ -137,6 +137,7 @@ export const te: ScreenTable = {
   'update.installing': 'ఇన్‌స్టాల్ చేస్తోంది…',
   'update.now': 'ఇప్పుడే అప్‌డేట్ చేయండి',
   'update.later': 'తర్వాత',
+  'files.choose': 'ఫైల్‌ను ఎంచుకోండి…',
   'image.licenceBarcode': 'డ్రైవింగ్ లైసెన్స్ — వెనుక (బార్‌కోడ్)',
   'image.passport': 'పాస్‌పోర్ట్',
   'image.licenceFront': 'డ్రైవింగ్ లైసెన్స్ — ముందు',

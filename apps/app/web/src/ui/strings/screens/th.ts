@@ -134,6 +134,7 @@ export const th: ScreenTable = {
   'update.installing': 'กำลังติดตั้ง…',
   'update.now': 'อัปเดตเลย',
   'update.later': 'ภายหลัง',
+  'files.choose': 'เลือกไฟล์…',
   'image.licenceBarcode': 'ใบขับขี่ — ด้านหลัง (บาร์โค้ด)',
   'image.passport': 'หนังสือเดินทาง',
   'image.licenceFront': 'ใบขับขี่ — ด้านหน้า',

@@ -137,6 +137,7 @@ export const tr: ScreenTable = {
   'update.installing': 'Kuruluyor…',
   'update.now': 'Şimdi güncelle',
   'update.later': 'Sonra',
+  'files.choose': 'Dosya seç…',
   'image.licenceBarcode': 'Sürücü belgesi — arka yüz (barkod)',
   'image.passport': 'Pasaport',
   'image.licenceFront': 'Sürücü belgesi — ön yüz',

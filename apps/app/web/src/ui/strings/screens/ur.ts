@@ -137,6 +137,7 @@ export const ur: ScreenTable = {
   'update.installing': 'انسٹال ہو رہا ہے…',
   'update.now': 'ابھی اپ ڈیٹ کریں',
   'update.later': 'بعد میں',
+  'files.choose': 'فائل منتخب کریں…',
   'image.licenceBarcode': 'ڈرائیونگ لائسنس — پچھلا رخ (بارکوڈ)',
   'image.passport': 'پاسپورٹ',
   'image.licenceFront': 'ڈرائیونگ لائسنس — سامنے کا رخ',

@@ -137,6 +137,7 @@ export const vi: ScreenTable = {
   'update.installing': 'Đang cài đặt…',
   'update.now': 'Cập nhật ngay',
   'update.later': 'Để sau',
+  'files.choose': 'Chọn tệp…',
   'image.licenceBarcode': 'Bằng lái xe — mặt sau (mã vạch)',
   'image.passport': 'Hộ chiếu',
   'image.licenceFront': 'Bằng lái xe — mặt trước',

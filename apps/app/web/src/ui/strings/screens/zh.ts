@@ -133,6 +133,7 @@ export const zh: ScreenTable = {
   'update.installing': '正在安装…',
   'update.now': '立即更新',
   'update.later': '稍后',
+  'files.choose': '选择文件…',
   'image.licenceBarcode': '驾照 — 背面（条形码）',
   'image.passport': '护照',
   'image.licenceFront': '驾照 — 正面',
