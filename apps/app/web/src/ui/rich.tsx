@@ -47,7 +47,12 @@ export function Rich({ text, values = {} }: { text: string; values?: Readonly<Re
         const inner = withValues(part.text, values);
         if (part.mark === 'b') return <strong key={i}>{inner}</strong>;
         if (part.mark === 'i') return <em key={i}>{inner}</em>;
-        if (part.mark === 'code') return <code key={i} style={{ fontFamily: mono }}>{inner}</code>;
+        if (part.mark === 'code')
+          return (
+            <code key={i} style={{ fontFamily: mono }}>
+              {inner}
+            </code>
+          );
         return <Fragment key={i}>{inner}</Fragment>;
       })}
     </>

@@ -18,7 +18,8 @@ export const ar: ScreenTable = {
   'vault.valuePlaceholder': 'القيمة',
   'vault.imageLabel': 'أضف صورة (صورة شخصية / توقيع):',
   'vault.imageKeyPlaceholder': 'المفتاح (مثل profile_photo أو signature)',
-  'vault.importNote': 'استورد من مستند (جواز سفر، رخصة، بطاقة عمل…) — تُقرأ النصوص على الجهاز، وتملأ الحقول المعروفة ملفك الشخصي',
+  'vault.importNote':
+    'استورد من مستند (جواز سفر، رخصة، بطاقة عمل…) — تُقرأ النصوص على الجهاز، وتملأ الحقول المعروفة ملفك الشخصي',
   'vault.scanCamera': '📷 امسح بالكاميرا',
   'vault.capture': 'التقط واقرأ',
   'vault.reading': 'جارٍ القراءة… {n}%',

@@ -13,12 +13,14 @@ export const de: ScreenTable = {
   'profiles.none': 'Noch keine Profile.',
   'profiles.newPlaceholder': 'Name des neuen Profils (z. B. Lena)',
   'vault.heading': 'Tresor — {name} (auf dem Gerät verschlüsselt)',
-  'vault.none': 'Noch keine Angaben. Fügen Sie eine hinzu (der Schlüssel ist ein kurzer Name für die Angabe, z. B. full_name).',
+  'vault.none':
+    'Noch keine Angaben. Fügen Sie eine hinzu (der Schlüssel ist ein kurzer Name für die Angabe, z. B. full_name).',
   'vault.keyPlaceholder': 'Schlüssel (z. B. full_name)',
   'vault.valuePlaceholder': 'Wert',
   'vault.imageLabel': 'Bild hinzufügen (Foto / Unterschrift):',
   'vault.imageKeyPlaceholder': 'Schlüssel (z. B. profile_photo, signature)',
-  'vault.importNote': 'Aus einem Dokument importieren (Reisepass, Führerschein, Visitenkarte…) — der Text wird auf dem Gerät gelesen, erkannte Felder füllen Ihr Profil',
+  'vault.importNote':
+    'Aus einem Dokument importieren (Reisepass, Führerschein, Visitenkarte…) — der Text wird auf dem Gerät gelesen, erkannte Felder füllen Ihr Profil',
   'vault.scanCamera': '📷 Mit der Kamera scannen',
   'vault.capture': 'Aufnehmen und lesen',
   'vault.reading': 'wird gelesen… {n} %',
@@ -36,13 +38,15 @@ export const de: ScreenTable = {
   'forms.signOpen': 'Unterschreiben / beschriften ✍︎ — zeichnen, tippen oder Unterschrift und Foto platzieren',
   'forms.signHint': 'Stiftfarbe und -stärke · rückgängig · platzierte Bilder verschieben/skalieren',
   'forms.exportPdf': 'Als PDF exportieren (auf dem Gerät)',
-  'forms.exportNote': 'Inhaltsexport — lesbar und unterschreibbar. Ein originalgetreues Layout ist eine künftige Option.',
+  'forms.exportNote':
+    'Inhaltsexport — lesbar und unterschreibbar. Ein originalgetreues Layout ist eine künftige Option.',
   'forms.toolsShow': '▸ Manuelle und Demo-Werkzeuge',
   'forms.toolsHide': '▾ Manuelle und Demo-Werkzeuge ausblenden',
   'forms.demo': 'Flaches Beispiel-PDF erzeugen (Demo)',
   'forms.detect': 'Felder erkennen (OCR)',
   'forms.signTool': 'Unterschreiben / beschriften ✍︎',
-  'forms.submitNote': 'Online einreichen — öffnet die Seite der Stelle; Sie reichen dort selbst ein (vom Gerät direkt zur Stelle, ohne Umweg über uns)',
+  'forms.submitNote':
+    'Online einreichen — öffnet die Seite der Stelle; Sie reichen dort selbst ein (vom Gerät direkt zur Stelle, ohne Umweg über uns)',
   'forms.submitPlaceholder': 'Einreichungsadresse (Stelle / Behördenseite)',
   'forms.submit': 'Online einreichen',
   'chooser.intro':
@@ -60,7 +64,8 @@ export const de: ScreenTable = {
   'chooser.fillThis': 'Dieses ausfüllen',
   'chooser.anyForm':
     'Jedes Formular geht, <b>automatisch</b>: vorhandene Felder werden aus Ihrem Tresor gefüllt; ein flacher Scan erhält Felder durch Texterkennung auf dem Gerät, dann wird ein fertiges <code>filled.pdf</code> exportiert. PDFs, Weblinks, Word und Excel.',
-  'review.title': '<b>Ausgefülltes Formular prüfen und bearbeiten</b> — jeden Wert prüfen, dann <b>Änderungen übernehmen</b>, um neu zu exportieren.',
+  'review.title':
+    '<b>Ausgefülltes Formular prüfen und bearbeiten</b> — jeden Wert prüfen, dann <b>Änderungen übernehmen</b>, um neu zu exportieren.',
   'review.pen': '✎ Stift',
   'review.penTip': 'Mit dem Stift zeichnen — Farbe und Stärke, rückgängig',
   'review.textTip': 'Text an beliebiger Stelle ins Formular tippen',
@@ -72,7 +77,8 @@ export const de: ScreenTable = {
   'review.showIn': 'Ganzes Formular auf {language} zeigen',
   'review.original': '↩ Zurück zum Original',
   'review.learnTitle': '💡 Neue Angaben in diesem Formular gefunden — im Tresor speichern?',
-  'review.learnNote': 'Genau das haben wir gefunden. Nichts wird ohne Ihre Zustimmung gespeichert, und nur im lokalen Tresor auf diesem Gerät.',
+  'review.learnNote':
+    'Genau das haben wir gefunden. Nichts wird ohne Ihre Zustimmung gespeichert, und nur im lokalen Tresor auf diesem Gerät.',
   'review.replaces': 'ersetzt „{value}“',
   'review.learnSave': 'Angehakte im Tresor speichern',
   'review.notNow': 'Nicht jetzt',
@@ -100,14 +106,17 @@ export const de: ScreenTable = {
   'pad.clearPage': 'Seite leeren',
   'pad.deleteImage': '🗑 Bild löschen',
   'pad.done': 'Fertig — einbetten und speichern',
-  'pad.placeHint': 'Klicken Sie ins Formular, um das Bild zu platzieren — danach können Sie es ziehen und an der Ecke skalieren.',
-  'pad.noImage': 'Ihr Tresor enthält noch kein Bild zum Platzieren. Fügen Sie eines auf dem Tab {tab} hinzu („Bild hinzufügen“) oder zeichnen Sie hier mit dem Stift.',
+  'pad.placeHint':
+    'Klicken Sie ins Formular, um das Bild zu platzieren — danach können Sie es ziehen und an der Ecke skalieren.',
+  'pad.noImage':
+    'Ihr Tresor enthält noch kein Bild zum Platzieren. Fügen Sie eines auf dem Tab {tab} hinzu („Bild hinzufügen“) oder zeichnen Sie hier mit dem Stift.',
   'pad.textLabel': 'Text für das Formular',
   'pad.textPlaceholder': 'Tippen, dann die Eingabetaste drücken',
   'past.heading': 'Früher ausgefüllte Formulare',
   'past.note':
     'Jedes ausgefüllte Formular wird hier als verschlüsselte Kopie mit Versionen aufbewahrt — <b>vollständig auf diesem Gerät</b>. Laden Sie jedes erneut herunter oder unterschreiben Sie es; zum Speichern wurde nichts hochgeladen.',
-  'past.none': 'Noch keine gespeicherten Formulare. Füllen Sie eines auf dem Tab <b>{tab}</b> aus, dann erscheint es hier automatisch.',
+  'past.none':
+    'Noch keine gespeicherten Formulare. Füllen Sie eines auf dem Tab <b>{tab}</b> aus, dann erscheint es hier automatisch.',
   'past.signed': '· ✓ unterschrieben',
   'past.summary': 'Version {version} · {saves}× gespeichert · {filled}/{total} Felder ausgefüllt · {when}',
   'past.sign': 'Unterschreiben (Geräteschlüssel)',

@@ -103,7 +103,8 @@ export const en: ScreenTable = {
   'pad.deleteImage': '🗑 Delete image',
   'pad.done': 'Done — flatten & save',
   'pad.placeHint': 'Click on the form to place the image — you can then drag it and resize it from the corner.',
-  'pad.noImage': 'Your vault has no image to place yet. Add one on the {tab} tab (“Add image”), or draw here with the pen.',
+  'pad.noImage':
+    'Your vault has no image to place yet. Add one on the {tab} tab (“Add image”), or draw here with the pen.',
   'pad.textLabel': 'Text to place on the form',
   'pad.textPlaceholder': 'Type, then press Enter',
   'past.heading': 'Past filled forms',

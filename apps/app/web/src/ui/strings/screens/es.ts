@@ -18,7 +18,8 @@ export const es: ScreenTable = {
   'vault.valuePlaceholder': 'valor',
   'vault.imageLabel': 'Añadir imagen (foto / firma):',
   'vault.imageKeyPlaceholder': 'clave (p. ej., profile_photo, signature)',
-  'vault.importNote': 'Importa desde un documento (pasaporte, permiso, tarjeta de visita…) — el texto se lee en el dispositivo y los campos reconocidos completan tu perfil',
+  'vault.importNote':
+    'Importa desde un documento (pasaporte, permiso, tarjeta de visita…) — el texto se lee en el dispositivo y los campos reconocidos completan tu perfil',
   'vault.scanCamera': '📷 Escanear con la cámara',
   'vault.capture': 'Capturar y leer',
   'vault.reading': 'leyendo… {n}%',
@@ -36,13 +37,15 @@ export const es: ScreenTable = {
   'forms.signOpen': 'Firmar / anotar ✍︎ — dibuja, escribe o coloca tu firma y tu foto',
   'forms.signHint': 'color y grosor del lápiz · deshacer · mover/redimensionar imágenes',
   'forms.exportPdf': 'Exportar como PDF (en el dispositivo)',
-  'forms.exportNote': 'Exportación del contenido — legible y firmable. Un diseño idéntico al original es una opción futura.',
+  'forms.exportNote':
+    'Exportación del contenido — legible y firmable. Un diseño idéntico al original es una opción futura.',
   'forms.toolsShow': '▸ Herramientas manuales y de demostración',
   'forms.toolsHide': '▾ Ocultar herramientas manuales y de demostración',
   'forms.demo': 'Generar un PDF plano de muestra (demo)',
   'forms.detect': 'Detectar campos (OCR)',
   'forms.signTool': 'Firmar / anotar ✍︎',
-  'forms.submitNote': 'Enviar en línea — abre la página del organismo; el envío lo haces tú allí (del dispositivo al organismo, sin intermediarios)',
+  'forms.submitNote':
+    'Enviar en línea — abre la página del organismo; el envío lo haces tú allí (del dispositivo al organismo, sin intermediarios)',
   'forms.submitPlaceholder': 'Dirección de envío (organismo / sitio oficial)',
   'forms.submit': 'Enviar en línea',
   'chooser.intro':
@@ -60,7 +63,8 @@ export const es: ScreenTable = {
   'chooser.fillThis': 'Rellenar este',
   'chooser.anyForm':
     'Sirve cualquier formulario, <b>automáticamente</b>: los campos existentes se rellenan desde tu bóveda; un escaneo plano obtiene campos con el reconocimiento de texto del dispositivo y luego exporta un <code>filled.pdf</code> listo. PDF, enlaces web, Word y Excel.',
-  'review.title': '<b>Revisa y corrige el formulario rellenado</b> — comprueba cada valor y luego <b>aplica los cambios</b> para volver a exportarlo.',
+  'review.title':
+    '<b>Revisa y corrige el formulario rellenado</b> — comprueba cada valor y luego <b>aplica los cambios</b> para volver a exportarlo.',
   'review.pen': '✎ Lápiz',
   'review.penTip': 'Dibujar con el lápiz — color y grosor, deshacer',
   'review.textTip': 'Escribir texto en cualquier parte del formulario',
@@ -72,7 +76,8 @@ export const es: ScreenTable = {
   'review.showIn': 'Mostrar todo el formulario en {language}',
   'review.original': '↩ Volver al original',
   'review.learnTitle': '💡 Hay información nueva en este formulario — ¿guardarla en tu bóveda?',
-  'review.learnNote': 'Esto es exactamente lo que encontramos. No se guarda nada sin que lo digas, y solo en tu bóveda local de este dispositivo.',
+  'review.learnNote':
+    'Esto es exactamente lo que encontramos. No se guarda nada sin que lo digas, y solo en tu bóveda local de este dispositivo.',
   'review.replaces': 'sustituye a «{value}»',
   'review.learnSave': 'Guardar lo marcado en mi bóveda',
   'review.notNow': 'Ahora no',
@@ -100,14 +105,17 @@ export const es: ScreenTable = {
   'pad.clearPage': 'Borrar la página',
   'pad.deleteImage': '🗑 Eliminar imagen',
   'pad.done': 'Listo — incrustar y guardar',
-  'pad.placeHint': 'Haz clic en el formulario para colocar la imagen — después puedes arrastrarla y cambiar su tamaño desde la esquina.',
-  'pad.noImage': 'Tu bóveda aún no tiene ninguna imagen que colocar. Añade una en la pestaña {tab} («Añadir imagen») o dibuja aquí con el lápiz.',
+  'pad.placeHint':
+    'Haz clic en el formulario para colocar la imagen — después puedes arrastrarla y cambiar su tamaño desde la esquina.',
+  'pad.noImage':
+    'Tu bóveda aún no tiene ninguna imagen que colocar. Añade una en la pestaña {tab} («Añadir imagen») o dibuja aquí con el lápiz.',
   'pad.textLabel': 'Texto que colocar en el formulario',
   'pad.textPlaceholder': 'Escribe y pulsa Intro',
   'past.heading': 'Formularios rellenados',
   'past.note':
     'Cada formulario que rellenas se guarda aquí como copia cifrada con versiones — <b>por completo en este dispositivo</b>. Vuelve a descargar o firma cualquiera; no se subió nada para guardarlo.',
-  'past.none': 'Todavía no hay formularios guardados. Rellena uno en la pestaña <b>{tab}</b> y aparecerá aquí automáticamente.',
+  'past.none':
+    'Todavía no hay formularios guardados. Rellena uno en la pestaña <b>{tab}</b> y aparecerá aquí automáticamente.',
   'past.signed': '· ✓ firmado',
   'past.summary': 'versión {version} · guardado {saves} vez/veces · rellenados {filled}/{total} campos · {when}',
   'past.sign': 'Firmar (clave del dispositivo)',

@@ -13,12 +13,14 @@ export const fr: ScreenTable = {
   'profiles.none': 'Aucun profil pour l’instant.',
   'profiles.newPlaceholder': 'Nom du nouveau profil (p. ex. Camille)',
   'vault.heading': 'Coffre — {name} (chiffré sur l’appareil)',
-  'vault.none': 'Aucune donnée pour l’instant. Ajoutez-en une (la clé est un nom court pour la donnée, p. ex. full_name).',
+  'vault.none':
+    'Aucune donnée pour l’instant. Ajoutez-en une (la clé est un nom court pour la donnée, p. ex. full_name).',
   'vault.keyPlaceholder': 'clé (p. ex. full_name)',
   'vault.valuePlaceholder': 'valeur',
   'vault.imageLabel': 'Ajouter une image (photo / signature) :',
   'vault.imageKeyPlaceholder': 'clé (p. ex. profile_photo, signature)',
-  'vault.importNote': 'Importer depuis un document (passeport, permis, carte de visite…) — le texte est lu sur l’appareil, les champs reconnus remplissent votre profil',
+  'vault.importNote':
+    'Importer depuis un document (passeport, permis, carte de visite…) — le texte est lu sur l’appareil, les champs reconnus remplissent votre profil',
   'vault.scanCamera': '📷 Scanner avec la caméra',
   'vault.capture': 'Prendre et lire',
   'vault.reading': 'lecture… {n} %',
@@ -36,13 +38,15 @@ export const fr: ScreenTable = {
   'forms.signOpen': 'Signer / annoter ✍︎ — dessinez, tapez ou placez votre signature et votre photo',
   'forms.signHint': 'couleur et épaisseur du stylo · annuler · déplacer/redimensionner les images',
   'forms.exportPdf': 'Exporter en PDF (sur l’appareil)',
-  'forms.exportNote': 'Exportation du contenu — lisible et signable. Une mise en page identique à l’original est une option future.',
+  'forms.exportNote':
+    'Exportation du contenu — lisible et signable. Une mise en page identique à l’original est une option future.',
   'forms.toolsShow': '▸ Outils manuels et de démonstration',
   'forms.toolsHide': '▾ Masquer les outils manuels et de démonstration',
   'forms.demo': 'Générer un PDF plat d’exemple (démo)',
   'forms.detect': 'Détecter les champs (OCR)',
   'forms.signTool': 'Signer / annoter ✍︎',
-  'forms.submitNote': 'Envoyer en ligne — ouvre la page de l’organisme ; vous envoyez vous-même là-bas (de l’appareil à l’organisme, sans intermédiaire)',
+  'forms.submitNote':
+    'Envoyer en ligne — ouvre la page de l’organisme ; vous envoyez vous-même là-bas (de l’appareil à l’organisme, sans intermédiaire)',
   'forms.submitPlaceholder': 'Adresse d’envoi (organisme / site officiel)',
   'forms.submit': 'Envoyer en ligne',
   'chooser.intro':
@@ -60,7 +64,8 @@ export const fr: ScreenTable = {
   'chooser.fillThis': 'Remplir celui-ci',
   'chooser.anyForm':
     'Tout formulaire convient, <b>automatiquement</b> : les champs existants sont remplis depuis votre coffre ; un scan plat obtient ses champs par la lecture du texte sur l’appareil, puis un <code>filled.pdf</code> prêt est exporté. PDF, liens web, Word et Excel.',
-  'review.title': '<b>Vérifiez et corrigez le formulaire rempli</b> — contrôlez chaque valeur, puis <b>appliquez les modifications</b> pour l’exporter à nouveau.',
+  'review.title':
+    '<b>Vérifiez et corrigez le formulaire rempli</b> — contrôlez chaque valeur, puis <b>appliquez les modifications</b> pour l’exporter à nouveau.',
   'review.pen': '✎ Stylo',
   'review.penTip': 'Dessiner au stylo — couleur et épaisseur, annuler',
   'review.textTip': 'Taper du texte n’importe où sur le formulaire',
@@ -72,7 +77,8 @@ export const fr: ScreenTable = {
   'review.showIn': 'Afficher tout le formulaire en {language}',
   'review.original': '↩ Revenir à l’original',
   'review.learnTitle': '💡 Nouvelles informations dans ce formulaire — les enregistrer dans votre coffre ?',
-  'review.learnNote': 'Voici exactement ce que nous avons trouvé. Rien n’est enregistré sans votre accord, et seulement dans le coffre local de cet appareil.',
+  'review.learnNote':
+    'Voici exactement ce que nous avons trouvé. Rien n’est enregistré sans votre accord, et seulement dans le coffre local de cet appareil.',
   'review.replaces': 'remplace « {value} »',
   'review.learnSave': 'Enregistrer la sélection dans mon coffre',
   'review.notNow': 'Pas maintenant',
@@ -100,14 +106,17 @@ export const fr: ScreenTable = {
   'pad.clearPage': 'Effacer la page',
   'pad.deleteImage': '🗑 Supprimer l’image',
   'pad.done': 'Terminé — aplatir et enregistrer',
-  'pad.placeHint': 'Cliquez sur le formulaire pour placer l’image — vous pourrez ensuite la déplacer et la redimensionner par le coin.',
-  'pad.noImage': 'Votre coffre ne contient pas encore d’image à placer. Ajoutez-en une dans l’onglet {tab} (« Ajouter une image »), ou dessinez ici au stylo.',
+  'pad.placeHint':
+    'Cliquez sur le formulaire pour placer l’image — vous pourrez ensuite la déplacer et la redimensionner par le coin.',
+  'pad.noImage':
+    'Votre coffre ne contient pas encore d’image à placer. Ajoutez-en une dans l’onglet {tab} (« Ajouter une image »), ou dessinez ici au stylo.',
   'pad.textLabel': 'Texte à placer sur le formulaire',
   'pad.textPlaceholder': 'Tapez, puis appuyez sur Entrée',
   'past.heading': 'Formulaires déjà remplis',
   'past.note':
     'Chaque formulaire rempli est conservé ici en copie chiffrée et versionnée — <b>entièrement sur cet appareil</b>. Téléchargez à nouveau ou signez n’importe lequel ; rien n’a été envoyé pour l’enregistrer.',
-  'past.none': 'Aucun formulaire enregistré pour l’instant. Remplissez-en un dans l’onglet <b>{tab}</b> et il apparaîtra ici automatiquement.',
+  'past.none':
+    'Aucun formulaire enregistré pour l’instant. Remplissez-en un dans l’onglet <b>{tab}</b> et il apparaîtra ici automatiquement.',
   'past.signed': '· ✓ signé',
   'past.summary': 'version {version} · enregistrements : {saves} · remplis {filled}/{total} champs · {when}',
   'past.sign': 'Signer (clé de l’appareil)',

@@ -18,7 +18,8 @@ export const gu: ScreenTable = {
   'vault.valuePlaceholder': 'મૂલ્ય',
   'vault.imageLabel': 'છબી ઉમેરો (ફોટો / સહી):',
   'vault.imageKeyPlaceholder': 'કી (દા.ત. profile_photo, signature)',
-  'vault.importNote': 'કોઈ દસ્તાવેજમાંથી આયાત કરો (પાસપોર્ટ, લાઇસન્સ, વિઝિટિંગ કાર્ડ…) — લખાણ ઉપકરણ પર જ વંચાય છે, ઓળખાયેલાં ખાનાં તમારી પ્રોફાઇલ ભરે છે',
+  'vault.importNote':
+    'કોઈ દસ્તાવેજમાંથી આયાત કરો (પાસપોર્ટ, લાઇસન્સ, વિઝિટિંગ કાર્ડ…) — લખાણ ઉપકરણ પર જ વંચાય છે, ઓળખાયેલાં ખાનાં તમારી પ્રોફાઇલ ભરે છે',
   'vault.scanCamera': '📷 કૅમેરાથી સ્કૅન કરો',
   'vault.capture': 'ફોટો લો અને વાંચો',
   'vault.reading': 'વાંચી રહ્યું છે… {n}%',

@@ -18,7 +18,8 @@ export const he: ScreenTable = {
   'vault.valuePlaceholder': 'ערך',
   'vault.imageLabel': 'הוספת תמונה (תמונה / חתימה):',
   'vault.imageKeyPlaceholder': 'מפתח (למשל profile_photo, signature)',
-  'vault.importNote': 'ייבוא ממסמך (דרכון, רישיון, כרטיס ביקור…) — זיהוי הטקסט רץ במכשיר, והשדות שזוהו ממלאים את הפרופיל',
+  'vault.importNote':
+    'ייבוא ממסמך (דרכון, רישיון, כרטיס ביקור…) — זיהוי הטקסט רץ במכשיר, והשדות שזוהו ממלאים את הפרופיל',
   'vault.scanCamera': '📷 סריקה במצלמה',
   'vault.capture': 'צילום וקריאה',
   'vault.reading': 'קורא… {n}%',

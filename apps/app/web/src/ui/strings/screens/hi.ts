@@ -18,7 +18,8 @@ export const hi: ScreenTable = {
   'vault.valuePlaceholder': 'मान',
   'vault.imageLabel': 'चित्र जोड़ें (फ़ोटो / हस्ताक्षर):',
   'vault.imageKeyPlaceholder': 'कुंजी (जैसे profile_photo, signature)',
-  'vault.importNote': 'किसी दस्तावेज़ से आयात करें (पासपोर्ट, लाइसेंस, विज़िटिंग कार्ड…) — पाठ डिवाइस पर ही पढ़ा जाता है, पहचाने गए फ़ील्ड आपकी प्रोफ़ाइल भरते हैं',
+  'vault.importNote':
+    'किसी दस्तावेज़ से आयात करें (पासपोर्ट, लाइसेंस, विज़िटिंग कार्ड…) — पाठ डिवाइस पर ही पढ़ा जाता है, पहचाने गए फ़ील्ड आपकी प्रोफ़ाइल भरते हैं',
   'vault.scanCamera': '📷 कैमरे से स्कैन करें',
   'vault.capture': 'फ़ोटो लें और पढ़ें',
   'vault.reading': 'पढ़ा जा रहा है… {n}%',

@@ -18,7 +18,8 @@ export const id: ScreenTable = {
   'vault.valuePlaceholder': 'nilai',
   'vault.imageLabel': 'Tambah gambar (foto / tanda tangan):',
   'vault.imageKeyPlaceholder': 'kunci (mis. profile_photo, signature)',
-  'vault.importNote': 'Impor dari dokumen (paspor, SIM, kartu nama…) — teks dibaca di perangkat, kolom yang dikenali mengisi profil Anda',
+  'vault.importNote':
+    'Impor dari dokumen (paspor, SIM, kartu nama…) — teks dibaca di perangkat, kolom yang dikenali mengisi profil Anda',
   'vault.scanCamera': '📷 Pindai dengan kamera',
   'vault.capture': 'Ambil & baca',
   'vault.reading': 'membaca… {n}%',
@@ -42,7 +43,8 @@ export const id: ScreenTable = {
   'forms.demo': 'Buat contoh PDF datar (demo)',
   'forms.detect': 'Deteksi kolom (OCR)',
   'forms.signTool': 'Tanda tangani / anotasi ✍︎',
-  'forms.submitNote': 'Kirim daring — membuka halaman instansi; Anda sendiri yang mengirim di sana (dari perangkat langsung ke instansi, tanpa perantara)',
+  'forms.submitNote':
+    'Kirim daring — membuka halaman instansi; Anda sendiri yang mengirim di sana (dari perangkat langsung ke instansi, tanpa perantara)',
   'forms.submitPlaceholder': 'Alamat pengiriman (situs instansi / pemerintah)',
   'forms.submit': 'Kirim daring',
   'chooser.intro':
@@ -60,7 +62,8 @@ export const id: ScreenTable = {
   'chooser.fillThis': 'Isi yang ini',
   'chooser.anyForm':
     'Formulir apa pun bisa, <b>otomatis</b>: kolom yang ada diisi dari brankas Anda; pindaian datar mendapat kolom lewat pengenalan teks di perangkat, lalu diekspor menjadi <code>filled.pdf</code> siap pakai. PDF, tautan web, Word, dan Excel.',
-  'review.title': '<b>Tinjau & ubah formulir yang terisi</b> — periksa setiap nilai, lalu <b>terapkan perubahan</b> untuk mengekspor ulang.',
+  'review.title':
+    '<b>Tinjau & ubah formulir yang terisi</b> — periksa setiap nilai, lalu <b>terapkan perubahan</b> untuk mengekspor ulang.',
   'review.pen': '✎ Pena',
   'review.penTip': 'Gambar dengan pena — warna & ukuran, urungkan',
   'review.textTip': 'Ketik teks di mana saja pada formulir',
@@ -72,7 +75,8 @@ export const id: ScreenTable = {
   'review.showIn': 'Tampilkan seluruh formulir dalam {language}',
   'review.original': '↩ Kembali ke aslinya',
   'review.learnTitle': '💡 Ada informasi baru di formulir ini — simpan ke brankas Anda?',
-  'review.learnNote': 'Inilah persis yang kami temukan. Tidak ada yang disimpan tanpa persetujuan Anda, dan hanya di brankas lokal perangkat ini.',
+  'review.learnNote':
+    'Inilah persis yang kami temukan. Tidak ada yang disimpan tanpa persetujuan Anda, dan hanya di brankas lokal perangkat ini.',
   'review.replaces': 'menggantikan “{value}”',
   'review.learnSave': 'Simpan yang dicentang ke brankas saya',
   'review.notNow': 'Nanti saja',
@@ -100,14 +104,17 @@ export const id: ScreenTable = {
   'pad.clearPage': 'Kosongkan halaman',
   'pad.deleteImage': '🗑 Hapus gambar',
   'pad.done': 'Selesai — gabungkan & simpan',
-  'pad.placeHint': 'Klik pada formulir untuk menempatkan gambar — setelah itu Anda bisa menyeretnya dan mengubah ukurannya dari sudut.',
-  'pad.noImage': 'Brankas Anda belum punya gambar untuk ditempatkan. Tambahkan di tab {tab} (“Tambah gambar”), atau gambar di sini dengan pena.',
+  'pad.placeHint':
+    'Klik pada formulir untuk menempatkan gambar — setelah itu Anda bisa menyeretnya dan mengubah ukurannya dari sudut.',
+  'pad.noImage':
+    'Brankas Anda belum punya gambar untuk ditempatkan. Tambahkan di tab {tab} (“Tambah gambar”), atau gambar di sini dengan pena.',
   'pad.textLabel': 'Teks untuk ditempatkan di formulir',
   'pad.textPlaceholder': 'Ketik, lalu tekan tombol masuk',
   'past.heading': 'Formulir yang pernah diisi',
   'past.note':
     'Setiap formulir yang Anda isi disimpan di sini sebagai salinan terenkripsi berversi — <b>sepenuhnya di perangkat ini</b>. Unduh ulang atau tanda tangani yang mana saja; tidak ada yang diunggah untuk menyimpannya.',
-  'past.none': 'Belum ada formulir tersimpan. Isi formulir di tab <b>{tab}</b> dan formulir itu otomatis muncul di sini.',
+  'past.none':
+    'Belum ada formulir tersimpan. Isi formulir di tab <b>{tab}</b> dan formulir itu otomatis muncul di sini.',
   'past.signed': '· ✓ ditandatangani',
   'past.summary': 'versi {version} · disimpan {saves} kali · terisi {filled}/{total} kolom · {when}',
   'past.sign': 'Tanda tangani (kunci perangkat)',

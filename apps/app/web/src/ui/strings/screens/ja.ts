@@ -18,7 +18,8 @@ export const ja: ScreenTable = {
   'vault.valuePlaceholder': '値',
   'vault.imageLabel': '画像を追加（写真 / 署名）:',
   'vault.imageKeyPlaceholder': 'キー（例: profile_photo, signature）',
-  'vault.importNote': '書類から取り込む（パスポート、免許証、名刺…）— 文字はこの端末で読み取られ、認識した項目がプロフィールに入ります',
+  'vault.importNote':
+    '書類から取り込む（パスポート、免許証、名刺…）— 文字はこの端末で読み取られ、認識した項目がプロフィールに入ります',
   'vault.scanCamera': '📷 カメラでスキャン',
   'vault.capture': '撮影して読み取る',
   'vault.reading': '読み取り中… {n}%',
@@ -42,10 +43,12 @@ export const ja: ScreenTable = {
   'forms.demo': 'フラットなサンプル PDF を作成（デモ）',
   'forms.detect': '項目を検出（OCR）',
   'forms.signTool': '署名 / 書き込み ✍︎',
-  'forms.submitNote': 'オンラインで提出 — 提出先のページを開きます。提出はそこでご自身で行います（端末から提出先へ直接、私たちは中継しません）',
+  'forms.submitNote':
+    'オンラインで提出 — 提出先のページを開きます。提出はそこでご自身で行います（端末から提出先へ直接、私たちは中継しません）',
   'forms.submitPlaceholder': '提出先の URL（提出先 / 行政サイト）',
   'forms.submit': 'オンラインで提出',
-  'chooser.intro': '<b>この端末</b>、<b>ネットワーク共有</b>、<b>Web リンク</b>、<b>Web 検索</b>から — ここで読み取って記入し、あなたが選んだ先にだけ送ります。',
+  'chooser.intro':
+    '<b>この端末</b>、<b>ネットワーク共有</b>、<b>Web リンク</b>、<b>Web 検索</b>から — ここで読み取って記入し、あなたが選んだ先にだけ送ります。',
   'chooser.file': 'この端末またはネットワーク上の場所からフォームを開く:',
   'chooser.url': '…または Web から（URL）:',
   'chooser.fetch': '取得して記入',
@@ -53,7 +56,8 @@ export const ja: ScreenTable = {
   'chooser.searchPlaceholder': '例: パスポート更新 申請書',
   'chooser.searchButton': '検索',
   'chooser.searching': '検索中…',
-  'chooser.searchNotice': '⚠ 端末の外に出るのは<b>検索語</b>だけです — DuckDuckGo へ直接、追跡なし。避けたい場合は、代わりに URL を貼り付けてください。',
+  'chooser.searchNotice':
+    '⚠ 端末の外に出るのは<b>検索語</b>だけです — DuckDuckGo へ直接、追跡なし。避けたい場合は、代わりに URL を貼り付けてください。',
   'chooser.results': '結果 — 「{fill}」でこの端末にダウンロードして記入します:',
   'chooser.fillThis': 'これに記入',
   'chooser.anyForm':
@@ -70,7 +74,8 @@ export const ja: ScreenTable = {
   'review.showIn': 'フォーム全体を{language}で表示',
   'review.original': '↩ 原文に戻す',
   'review.learnTitle': '💡 このフォームで新しい情報が見つかりました — 保管庫に保存しますか？',
-  'review.learnNote': '見つかったのはまさに以下の内容です。あなたが選ばない限り何も保存されず、保存先はこの端末の保管庫だけです。',
+  'review.learnNote':
+    '見つかったのはまさに以下の内容です。あなたが選ばない限り何も保存されず、保存先はこの端末の保管庫だけです。',
   'review.replaces': '「{value}」を置き換え',
   'review.learnSave': 'チェックした項目を保管庫に保存',
   'review.notNow': '今はしない',
@@ -99,11 +104,13 @@ export const ja: ScreenTable = {
   'pad.deleteImage': '🗑 画像を削除',
   'pad.done': '完了 — 統合して保存',
   'pad.placeHint': 'フォームをクリックして画像を配置します — その後ドラッグで移動し、角でサイズを変えられます。',
-  'pad.noImage': '保管庫に配置できる画像がまだありません。「{tab}」タブで追加するか（「画像を追加」）、ここでペンで描いてください。',
+  'pad.noImage':
+    '保管庫に配置できる画像がまだありません。「{tab}」タブで追加するか（「画像を追加」）、ここでペンで描いてください。',
   'pad.textLabel': 'フォームに置く文字',
   'pad.textPlaceholder': '入力してからエンターキーを押す',
   'past.heading': '過去に記入したフォーム',
-  'past.note': '記入したフォームはすべて、暗号化されたバージョン付きのコピーとしてここに保管されます — <b>すべてこの端末の中</b>。どれでも再ダウンロードや署名ができます。保存のために何もアップロードしていません。',
+  'past.note':
+    '記入したフォームはすべて、暗号化されたバージョン付きのコピーとしてここに保管されます — <b>すべてこの端末の中</b>。どれでも再ダウンロードや署名ができます。保存のために何もアップロードしていません。',
   'past.none': '保存したフォームはまだありません。<b>{tab}</b>タブでフォームに記入すると、自動的にここに表示されます。',
   'past.signed': '· ✓ 署名済み',
   'past.summary': '第 {version} 版 · 保存 {saves} 回 · 記入 {filled}/{total} 項目 · {when}',

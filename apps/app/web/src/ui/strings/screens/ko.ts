@@ -18,7 +18,8 @@ export const ko: ScreenTable = {
   'vault.valuePlaceholder': '값',
   'vault.imageLabel': '이미지 추가(사진 / 서명):',
   'vault.imageKeyPlaceholder': '키(예: profile_photo, signature)',
-  'vault.importNote': '문서에서 가져오기(여권, 면허증, 명함…) — 글자는 기기에서 읽으며, 인식된 항목이 프로필을 채웁니다',
+  'vault.importNote':
+    '문서에서 가져오기(여권, 면허증, 명함…) — 글자는 기기에서 읽으며, 인식된 항목이 프로필을 채웁니다',
   'vault.scanCamera': '📷 카메라로 스캔',
   'vault.capture': '촬영하고 읽기',
   'vault.reading': '읽는 중… {n}%',
@@ -42,10 +43,12 @@ export const ko: ScreenTable = {
   'forms.demo': '평면 샘플 PDF 만들기(데모)',
   'forms.detect': '항목 감지(OCR)',
   'forms.signTool': '서명 / 주석 ✍︎',
-  'forms.submitNote': '온라인 제출 — 기관 페이지를 엽니다. 제출은 그곳에서 직접 합니다(기기에서 기관으로 바로, 저희는 중계하지 않음)',
+  'forms.submitNote':
+    '온라인 제출 — 기관 페이지를 엽니다. 제출은 그곳에서 직접 합니다(기기에서 기관으로 바로, 저희는 중계하지 않음)',
   'forms.submitPlaceholder': '제출 주소(기관 / 정부 사이트)',
   'forms.submit': '온라인 제출',
-  'chooser.intro': '<b>내 기기</b>, <b>네트워크 공유</b>, <b>웹 링크</b> 또는 <b>웹 검색</b>에서 — 여기서 읽고 작성한 뒤, 내가 선택한 곳으로만 보냅니다.',
+  'chooser.intro':
+    '<b>내 기기</b>, <b>네트워크 공유</b>, <b>웹 링크</b> 또는 <b>웹 검색</b>에서 — 여기서 읽고 작성한 뒤, 내가 선택한 곳으로만 보냅니다.',
   'chooser.file': '이 기기 또는 네트워크 위치에서 양식 열기:',
   'chooser.url': '…또는 웹에서(주소):',
   'chooser.fetch': '가져와서 작성',
@@ -53,7 +56,8 @@ export const ko: ScreenTable = {
   'chooser.searchPlaceholder': '예: 여권 재발급 신청서',
   'chooser.searchButton': '검색',
   'chooser.searching': '검색 중…',
-  'chooser.searchNotice': '⚠ 기기 밖으로 나가는 것은 <b>검색어</b>뿐입니다 — DuckDuckGo로 바로, 추적 없이. 원하지 않으면 대신 주소를 붙여 넣으세요.',
+  'chooser.searchNotice':
+    '⚠ 기기 밖으로 나가는 것은 <b>검색어</b>뿐입니다 — DuckDuckGo로 바로, 추적 없이. 원하지 않으면 대신 주소를 붙여 넣으세요.',
   'chooser.results': '결과 — “{fill}”을 누르면 기기에서 내려받아 작성합니다:',
   'chooser.fillThis': '이 양식 작성',
   'chooser.anyForm':
@@ -70,7 +74,8 @@ export const ko: ScreenTable = {
   'review.showIn': '양식 전체를 {language}(으)로 보기',
   'review.original': '↩ 원문으로',
   'review.learnTitle': '💡 이 양식에서 새 정보를 찾았습니다 — 보관함에 저장할까요?',
-  'review.learnNote': '찾은 내용은 정확히 아래와 같습니다. 원하지 않으면 아무것도 저장되지 않으며, 이 기기의 로컬 보관함에만 저장됩니다.',
+  'review.learnNote':
+    '찾은 내용은 정확히 아래와 같습니다. 원하지 않으면 아무것도 저장되지 않으며, 이 기기의 로컬 보관함에만 저장됩니다.',
   'review.replaces': '“{value}” 대체',
   'review.learnSave': '선택한 항목을 보관함에 저장',
   'review.notNow': '나중에',
@@ -99,11 +104,13 @@ export const ko: ScreenTable = {
   'pad.deleteImage': '🗑 이미지 삭제',
   'pad.done': '완료 — 합쳐서 저장',
   'pad.placeHint': '양식을 클릭해 이미지를 배치하세요 — 이후 끌어서 옮기고 모서리로 크기를 바꿀 수 있습니다.',
-  'pad.noImage': '보관함에 배치할 이미지가 아직 없습니다. {tab} 탭에서 하나 추가하거나(“이미지 추가”) 여기서 펜으로 그리세요.',
+  'pad.noImage':
+    '보관함에 배치할 이미지가 아직 없습니다. {tab} 탭에서 하나 추가하거나(“이미지 추가”) 여기서 펜으로 그리세요.',
   'pad.textLabel': '양식에 넣을 글자',
   'pad.textPlaceholder': '입력한 뒤 엔터 키를 누르세요',
   'past.heading': '이전에 작성한 양식',
-  'past.note': '작성한 모든 양식은 암호화되고 버전이 관리되는 사본으로 이곳에 보관됩니다 — <b>전부 이 기기에</b>. 무엇이든 다시 내려받거나 서명할 수 있으며, 저장을 위해 업로드한 것은 없습니다.',
+  'past.note':
+    '작성한 모든 양식은 암호화되고 버전이 관리되는 사본으로 이곳에 보관됩니다 — <b>전부 이 기기에</b>. 무엇이든 다시 내려받거나 서명할 수 있으며, 저장을 위해 업로드한 것은 없습니다.',
   'past.none': '저장된 양식이 아직 없습니다. <b>{tab}</b> 탭에서 양식을 작성하면 자동으로 여기에 나타납니다.',
   'past.signed': '· ✓ 서명됨',
   'past.summary': '버전 {version} · 저장 {saves}회 · 작성 {filled}/{total}개 항목 · {when}',

@@ -18,7 +18,8 @@ export const pt: ScreenTable = {
   'vault.valuePlaceholder': 'valor',
   'vault.imageLabel': 'Adicionar imagem (foto / assinatura):',
   'vault.imageKeyPlaceholder': 'chave (p. ex. profile_photo, signature)',
-  'vault.importNote': 'Importar de um documento (passaporte, carta de condução, cartão de visita…) — o texto é lido no dispositivo e os campos reconhecidos preenchem o seu perfil',
+  'vault.importNote':
+    'Importar de um documento (passaporte, carta de condução, cartão de visita…) — o texto é lido no dispositivo e os campos reconhecidos preenchem o seu perfil',
   'vault.scanCamera': '📷 Digitalizar com a câmara',
   'vault.capture': 'Capturar e ler',
   'vault.reading': 'a ler… {n}%',
@@ -36,13 +37,15 @@ export const pt: ScreenTable = {
   'forms.signOpen': 'Assinar / anotar ✍︎ — desenhe, escreva ou coloque a sua assinatura e foto',
   'forms.signHint': 'cor e espessura da caneta · anular · mover/redimensionar imagens',
   'forms.exportPdf': 'Exportar como PDF (no dispositivo)',
-  'forms.exportNote': 'Exportação do conteúdo — legível e assinável. Um esquema idêntico ao original é uma opção futura.',
+  'forms.exportNote':
+    'Exportação do conteúdo — legível e assinável. Um esquema idêntico ao original é uma opção futura.',
   'forms.toolsShow': '▸ Ferramentas manuais e de demonstração',
   'forms.toolsHide': '▾ Ocultar ferramentas manuais e de demonstração',
   'forms.demo': 'Gerar um PDF plano de exemplo (demo)',
   'forms.detect': 'Detetar campos (OCR)',
   'forms.signTool': 'Assinar / anotar ✍︎',
-  'forms.submitNote': 'Enviar online — abre a página da entidade; o envio é feito por si lá (do dispositivo para a entidade, sem intermediários)',
+  'forms.submitNote':
+    'Enviar online — abre a página da entidade; o envio é feito por si lá (do dispositivo para a entidade, sem intermediários)',
   'forms.submitPlaceholder': 'Endereço de envio (entidade / site oficial)',
   'forms.submit': 'Enviar online',
   'chooser.intro':
@@ -60,7 +63,8 @@ export const pt: ScreenTable = {
   'chooser.fillThis': 'Preencher este',
   'chooser.anyForm':
     'Qualquer formulário serve, <b>automaticamente</b>: os campos existentes são preenchidos a partir do cofre; uma digitalização plana obtém campos pela leitura de texto no dispositivo e depois exporta um <code>filled.pdf</code> pronto. PDF, ligações web, Word e Excel.',
-  'review.title': '<b>Reveja e corrija o formulário preenchido</b> — confirme cada valor e depois <b>aplique as alterações</b> para voltar a exportar.',
+  'review.title':
+    '<b>Reveja e corrija o formulário preenchido</b> — confirme cada valor e depois <b>aplique as alterações</b> para voltar a exportar.',
   'review.pen': '✎ Caneta',
   'review.penTip': 'Desenhar com a caneta — cor e espessura, anular',
   'review.textTip': 'Escrever texto em qualquer ponto do formulário',
@@ -72,7 +76,8 @@ export const pt: ScreenTable = {
   'review.showIn': 'Mostrar o formulário inteiro em {language}',
   'review.original': '↩ Voltar ao original',
   'review.learnTitle': '💡 Há informação nova neste formulário — guardá-la no seu cofre?',
-  'review.learnNote': 'Isto é exatamente o que encontrámos. Nada é guardado sem a sua ordem, e apenas no cofre local deste dispositivo.',
+  'review.learnNote':
+    'Isto é exatamente o que encontrámos. Nada é guardado sem a sua ordem, e apenas no cofre local deste dispositivo.',
   'review.replaces': 'substitui «{value}»',
   'review.learnSave': 'Guardar os assinalados no meu cofre',
   'review.notNow': 'Agora não',
@@ -101,13 +106,15 @@ export const pt: ScreenTable = {
   'pad.deleteImage': '🗑 Eliminar imagem',
   'pad.done': 'Concluído — incorporar e guardar',
   'pad.placeHint': 'Clique no formulário para colocar a imagem — depois pode arrastá-la e redimensioná-la pelo canto.',
-  'pad.noImage': 'O seu cofre ainda não tem nenhuma imagem para colocar. Adicione uma no separador {tab} («Adicionar imagem») ou desenhe aqui com a caneta.',
+  'pad.noImage':
+    'O seu cofre ainda não tem nenhuma imagem para colocar. Adicione uma no separador {tab} («Adicionar imagem») ou desenhe aqui com a caneta.',
   'pad.textLabel': 'Texto a colocar no formulário',
   'pad.textPlaceholder': 'Escreva e prima Enter',
   'past.heading': 'Formulários já preenchidos',
   'past.note':
     'Cada formulário que preenche fica aqui como cópia cifrada com versões — <b>inteiramente neste dispositivo</b>. Volte a transferir ou assine qualquer um; nada foi carregado para o guardar.',
-  'past.none': 'Ainda não há formulários guardados. Preencha um no separador <b>{tab}</b> e aparecerá aqui automaticamente.',
+  'past.none':
+    'Ainda não há formulários guardados. Preencha um no separador <b>{tab}</b> e aparecerá aqui automaticamente.',
   'past.signed': '· ✓ assinado',
   'past.summary': 'versão {version} · guardado {saves} vez(es) · preenchidos {filled}/{total} campos · {when}',
   'past.sign': 'Assinar (chave do dispositivo)',

@@ -18,7 +18,8 @@ export const tr: ScreenTable = {
   'vault.valuePlaceholder': 'değer',
   'vault.imageLabel': 'Görsel ekle (fotoğraf / imza):',
   'vault.imageKeyPlaceholder': 'anahtar (ör. profile_photo, signature)',
-  'vault.importNote': 'Bir belgeden içe aktarın (pasaport, ehliyet, kartvizit…) — metin cihazda okunur, tanınan alanlar profilinizi doldurur',
+  'vault.importNote':
+    'Bir belgeden içe aktarın (pasaport, ehliyet, kartvizit…) — metin cihazda okunur, tanınan alanlar profilinizi doldurur',
   'vault.scanCamera': '📷 Kamerayla tara',
   'vault.capture': 'Çek ve oku',
   'vault.reading': 'okunuyor… %{n}',
@@ -36,13 +37,15 @@ export const tr: ScreenTable = {
   'forms.signOpen': 'İmzala / not ekle ✍︎ — çizin, yazın ya da imzanızı ve fotoğrafınızı yerleştirin',
   'forms.signHint': 'kalem rengi ve kalınlığı · geri al · yerleştirilen görselleri taşı/boyutlandır',
   'forms.exportPdf': 'PDF olarak dışa aktar (cihazda)',
-  'forms.exportNote': 'İçerik aktarımı — okunabilir ve imzalanabilir. Aslına birebir yerleşim ileride gelecek bir seçenek.',
+  'forms.exportNote':
+    'İçerik aktarımı — okunabilir ve imzalanabilir. Aslına birebir yerleşim ileride gelecek bir seçenek.',
   'forms.toolsShow': '▸ El ile ve tanıtım araçları',
   'forms.toolsHide': '▾ El ile ve tanıtım araçlarını gizle',
   'forms.demo': 'Düz örnek PDF oluştur (tanıtım)',
   'forms.detect': 'Alanları bul (OCR)',
   'forms.signTool': 'İmzala / not ekle ✍︎',
-  'forms.submitNote': 'Çevrimiçi gönder — kurumun sayfasını açar; gönderimi orada siz yaparsınız (cihazdan doğrudan kuruma, aracısız)',
+  'forms.submitNote':
+    'Çevrimiçi gönder — kurumun sayfasını açar; gönderimi orada siz yaparsınız (cihazdan doğrudan kuruma, aracısız)',
   'forms.submitPlaceholder': 'Gönderim adresi (kurum / resmî site)',
   'forms.submit': 'Çevrimiçi gönder',
   'chooser.intro':
@@ -60,7 +63,8 @@ export const tr: ScreenTable = {
   'chooser.fillThis': 'Bunu doldur',
   'chooser.anyForm':
     'Her form olur, <b>kendiliğinden</b>: mevcut alanlar kasanızdan doldurulur; düz bir taramanın alanları cihazdaki metin tanımayla oluşturulur, ardından hazır bir <code>filled.pdf</code> dışa aktarılır. PDF, web bağlantıları, Word ve Excel.',
-  'review.title': '<b>Doldurulan formu gözden geçirin ve düzeltin</b> — her değeri kontrol edin, ardından yeniden dışa aktarmak için <b>değişiklikleri uygulayın</b>.',
+  'review.title':
+    '<b>Doldurulan formu gözden geçirin ve düzeltin</b> — her değeri kontrol edin, ardından yeniden dışa aktarmak için <b>değişiklikleri uygulayın</b>.',
   'review.pen': '✎ Kalem',
   'review.penTip': 'Kalemle çiz — renk ve kalınlık, geri al',
   'review.textTip': 'Formun herhangi bir yerine metin yaz',
@@ -72,7 +76,8 @@ export const tr: ScreenTable = {
   'review.showIn': 'Formun tamamını göster: {language}',
   'review.original': '↩ Asla dön',
   'review.learnTitle': '💡 Bu formda yeni bilgiler bulundu — kasanıza kaydedilsin mi?',
-  'review.learnNote': 'Bulduğumuz tam olarak bu. Siz istemedikçe hiçbir şey kaydedilmez; kaydedilen de yalnızca bu cihazdaki yerel kasada durur.',
+  'review.learnNote':
+    'Bulduğumuz tam olarak bu. Siz istemedikçe hiçbir şey kaydedilmez; kaydedilen de yalnızca bu cihazdaki yerel kasada durur.',
   'review.replaces': '“{value}” yerine',
   'review.learnSave': 'İşaretlileri kasama kaydet',
   'review.notNow': 'Şimdi değil',
@@ -100,8 +105,10 @@ export const tr: ScreenTable = {
   'pad.clearPage': 'Sayfayı temizle',
   'pad.deleteImage': '🗑 Görseli sil',
   'pad.done': 'Bitti — birleştir ve kaydet',
-  'pad.placeHint': 'Görseli yerleştirmek için forma tıklayın — sonra sürükleyebilir ve köşesinden boyutlandırabilirsiniz.',
-  'pad.noImage': 'Kasanızda yerleştirilecek bir görsel henüz yok. {tab} sekmesinde bir tane ekleyin (“Görsel ekle”) ya da burada kalemle çizin.',
+  'pad.placeHint':
+    'Görseli yerleştirmek için forma tıklayın — sonra sürükleyebilir ve köşesinden boyutlandırabilirsiniz.',
+  'pad.noImage':
+    'Kasanızda yerleştirilecek bir görsel henüz yok. {tab} sekmesinde bir tane ekleyin (“Görsel ekle”) ya da burada kalemle çizin.',
   'pad.textLabel': 'Forma yerleştirilecek metin',
   'pad.textPlaceholder': 'Yazın, sonra Enter’a basın',
   'past.heading': 'Daha önce doldurulan formlar',

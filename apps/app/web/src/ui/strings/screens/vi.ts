@@ -18,7 +18,8 @@ export const vi: ScreenTable = {
   'vault.valuePlaceholder': 'giá trị',
   'vault.imageLabel': 'Thêm ảnh (ảnh chân dung / chữ ký):',
   'vault.imageKeyPlaceholder': 'khóa (vd. profile_photo, signature)',
-  'vault.importNote': 'Nhập từ giấy tờ (hộ chiếu, bằng lái, danh thiếp…) — chữ được đọc ngay trên thiết bị, các trường nhận ra sẽ điền vào hồ sơ',
+  'vault.importNote':
+    'Nhập từ giấy tờ (hộ chiếu, bằng lái, danh thiếp…) — chữ được đọc ngay trên thiết bị, các trường nhận ra sẽ điền vào hồ sơ',
   'vault.scanCamera': '📷 Quét bằng máy ảnh',
   'vault.capture': 'Chụp và đọc',
   'vault.reading': 'đang đọc… {n}%',
@@ -42,7 +43,8 @@ export const vi: ScreenTable = {
   'forms.demo': 'Tạo PDF mẫu dạng phẳng (minh họa)',
   'forms.detect': 'Tìm các trường (OCR)',
   'forms.signTool': 'Ký / ghi chú ✍︎',
-  'forms.submitNote': 'Nộp trực tuyến — mở trang của cơ quan; bạn tự nộp ở đó (từ thiết bị thẳng đến cơ quan, không qua trung gian)',
+  'forms.submitNote':
+    'Nộp trực tuyến — mở trang của cơ quan; bạn tự nộp ở đó (từ thiết bị thẳng đến cơ quan, không qua trung gian)',
   'forms.submitPlaceholder': 'Địa chỉ nộp (trang cơ quan / trang nhà nước)',
   'forms.submit': 'Nộp trực tuyến',
   'chooser.intro':
@@ -60,7 +62,8 @@ export const vi: ScreenTable = {
   'chooser.fillThis': 'Điền mẫu này',
   'chooser.anyForm':
     'Mọi biểu mẫu đều được, <b>tự động</b>: các trường có sẵn điền từ kho của bạn; bản quét phẳng có trường nhờ nhận dạng chữ trên thiết bị, rồi xuất ra <code>filled.pdf</code> sẵn dùng. PDF, liên kết web, Word và Excel.',
-  'review.title': '<b>Xem lại và sửa biểu mẫu đã điền</b> — kiểm tra từng giá trị, rồi <b>áp dụng thay đổi</b> để xuất lại.',
+  'review.title':
+    '<b>Xem lại và sửa biểu mẫu đã điền</b> — kiểm tra từng giá trị, rồi <b>áp dụng thay đổi</b> để xuất lại.',
   'review.pen': '✎ Bút',
   'review.penTip': 'Vẽ bằng bút — màu và cỡ, hoàn tác',
   'review.textTip': 'Gõ chữ ở bất kỳ chỗ nào trên biểu mẫu',
@@ -72,7 +75,8 @@ export const vi: ScreenTable = {
   'review.showIn': 'Hiện toàn bộ biểu mẫu bằng {language}',
   'review.original': '↩ Về bản gốc',
   'review.learnTitle': '💡 Có thông tin mới trong biểu mẫu này — lưu vào kho của bạn?',
-  'review.learnNote': 'Đây đúng là những gì chúng tôi tìm thấy. Không có gì được lưu nếu bạn không đồng ý, và chỉ lưu trong kho trên thiết bị này.',
+  'review.learnNote':
+    'Đây đúng là những gì chúng tôi tìm thấy. Không có gì được lưu nếu bạn không đồng ý, và chỉ lưu trong kho trên thiết bị này.',
   'review.replaces': 'thay cho “{value}”',
   'review.learnSave': 'Lưu các mục đã chọn vào kho',
   'review.notNow': 'Để sau',

@@ -25,7 +25,8 @@ export const zh: ScreenTable = {
   'vault.alsoSaveImage': '同时保存{label}图片本身（<code>{key}</code>）',
   'vault.saveImported': '将 {n} 项保存到保险库',
   'backup.heading': '备份与迁移（已加密）',
-  'backup.note': '将此个人资料的保险库导出为用密码短语加密的文件，并在另一台设备上导入 — 或导入浏览器扩展（格式相同）。不提供未加密导出。',
+  'backup.note':
+    '将此个人资料的保险库导出为用密码短语加密的文件，并在另一台设备上导入 — 或导入浏览器扩展（格式相同）。不提供未加密导出。',
   'backup.passphrasePlaceholder': '备份密码短语（请牢记！）',
   'backup.importFile': '导入文件…',
   'forms.yourForm': '您的表格',
@@ -44,7 +45,8 @@ export const zh: ScreenTable = {
   'forms.submitNote': '在线提交 — 打开办理机构的网页；由您在那里提交（从设备直达机构，我们从不转发）',
   'forms.submitPlaceholder': '提交网址（机构 / 政府网站）',
   'forms.submit': '在线提交',
-  'chooser.intro': '来自<b>您的设备</b>、<b>网络共享</b>、<b>网页链接</b>或<b>网页搜索</b> — 在这里读取和填写，然后只发送到您选择的地方。',
+  'chooser.intro':
+    '来自<b>您的设备</b>、<b>网络共享</b>、<b>网页链接</b>或<b>网页搜索</b> — 在这里读取和填写，然后只发送到您选择的地方。',
   'chooser.file': '从本设备或网络位置打开表格：',
   'chooser.url': '…或从网上获取（网址）：',
   'chooser.fetch': '下载并填写',
@@ -52,7 +54,8 @@ export const zh: ScreenTable = {
   'chooser.searchPlaceholder': '如 护照续签申请表',
   'chooser.searchButton': '搜索',
   'chooser.searching': '正在搜索…',
-  'chooser.searchNotice': '⚠ 只有您的<b>搜索词</b>会离开本设备 — 直接发往 DuckDuckGo，不做跟踪。不想这样？改为粘贴网址。',
+  'chooser.searchNotice':
+    '⚠ 只有您的<b>搜索词</b>会离开本设备 — 直接发往 DuckDuckGo，不做跟踪。不想这样？改为粘贴网址。',
   'chooser.results': '结果 — “{fill}”会在本设备上下载并填写：',
   'chooser.fillThis': '填写此表',
   'chooser.anyForm':
@@ -102,7 +105,8 @@ export const zh: ScreenTable = {
   'pad.textLabel': '要放到表格上的文字',
   'pad.textPlaceholder': '输入后按回车键',
   'past.heading': '以往填写的表格',
-  'past.note': '您填写的每份表格都作为加密的、带版本的副本保存在这里 — <b>完全在本设备上</b>。可重新下载或签名任何一份；保存时没有上传任何内容。',
+  'past.note':
+    '您填写的每份表格都作为加密的、带版本的副本保存在这里 — <b>完全在本设备上</b>。可重新下载或签名任何一份；保存时没有上传任何内容。',
   'past.none': '还没有已保存的表格。在<b>{tab}</b>标签页中填写一份表格，它会自动出现在这里。',
   'past.signed': '· ✓ 已签名',
   'past.summary': '第 {version} 版 · 保存 {saves} 次 · 已填 {filled}/{total} 个字段 · {when}',
