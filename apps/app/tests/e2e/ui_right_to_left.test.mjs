@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { bring, makeFormsWorld, openFormsTab, pdfFixtures } from './forms.mjs';
-import { choose, shot, textOf, waitFor, waitForText } from './ui.mjs';
+import { choose, erase, shot, textOf, waitFor, waitForText } from './ui.mjs';
 import { eventually } from './veltrane.mjs';
 
 const STREET = '742 Evergreen Terrace, Apt 5B, USA';
@@ -113,6 +113,12 @@ describe('a right-to-left interface with Latin data', () => {
     const line = await drawnOrder(app, '#backup-status');
     assert.match(line.text, /\(8\+ characters\)\.$/);
     assert.ok(line.firstLeft < line.lastLeft, `“${line.text}” is drawn in its order`);
+    // An empty key field follows the page, so its Arabic placeholder reads in order; a key typed in it is Latin.
+    assert.equal(await direction(app, '#new-key'), 'rtl');
+    await app.type('#new-key', 'email');
+    assert.equal(await direction(app, '#new-key'), 'ltr');
+    await erase(app, '#new-key');
+    await eventually(() => app.execute(() => document.querySelector('#new-key').value === ''), 'the key field emptied');
     await shot(app, 'rtl-ar-vault');
   });
 

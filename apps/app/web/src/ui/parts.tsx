@@ -75,6 +75,10 @@ export function FileButton(p: {
   );
 }
 
+/** A field for a key or an id, written left to right; while empty it follows the page, so that a placeholder in a
+ * right-to-left language reads in its own order. */
+export const latinFieldDir = (value: string): 'ltr' | undefined => (value === '' ? undefined : 'ltr');
+
 /** A button's look while it cannot be pressed, so it never looks pressable while its operation runs. */
 export const whileDisabled = (disabled: boolean): CSSProperties =>
   disabled ? { opacity: 0.5, cursor: 'default' } : {};

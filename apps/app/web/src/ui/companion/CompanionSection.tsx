@@ -1,5 +1,5 @@
 import type { UiStringFn } from '../i18n';
-import { SECTION_NUMBER, Section, whileDisabled } from '../parts';
+import { latinFieldDir, SECTION_NUMBER, Section, whileDisabled } from '../parts';
 import { Rich } from '../rich';
 import { button, input, mono, note, row, statusGreen } from '../style';
 
@@ -20,7 +20,7 @@ export function CompanionSection(p: {
           id="extension-id"
           value={p.extensionId}
           placeholder={p.t('companion.idPlaceholder')}
-          dir="ltr"
+          dir={latinFieldDir(p.extensionId)}
           onChange={(e) => p.onExtensionId(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 340px' }}
         />

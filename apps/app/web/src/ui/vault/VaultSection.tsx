@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { FileButton, SECTION_NUMBER, Section } from '../parts';
+import { FileButton, latinFieldDir, SECTION_NUMBER, Section } from '../parts';
 import { Rich } from '../rich';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
 import { imageLabel } from './image-labels';
@@ -45,7 +45,7 @@ export function VaultSection({
           value={vault.newKey}
           placeholder={t('vault.keyPlaceholder')}
           list="known-keys"
-          dir="ltr"
+          dir={latinFieldDir(vault.newKey)}
           onChange={(e) => vault.set.newKey(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.keyPlaceholder'), 220)}` }}
         />
@@ -82,7 +82,7 @@ export function VaultSection({
           value={vault.imageKey}
           placeholder={t('vault.imageKeyPlaceholder')}
           list="known-image-keys"
-          dir="ltr"
+          dir={latinFieldDir(vault.imageKey)}
           onChange={(e) => vault.set.imageKey(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.imageKeyPlaceholder'), 220)}` }}
         />
