@@ -89,12 +89,27 @@ export interface FieldDecision {
 /** The form in which labels, names, keys and synonyms are compared: split camelCase and letter-digit, ASCII words. */
 export function phraseForm(text: string | null | undefined): string {
   if (typeof text !== 'string') return '';
-  return text
-    .replace(/([a-z0-9])(?=[A-Z])/g, '$1 ')
-    .replace(/([A-Za-z])(?=[0-9])/g, '$1 ')
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, ' ')
-    .trim();
+  let phrase = phrases.get(text);
+  if (phrase === undefined) {
+    phrase = text
+      .replace(/([a-z0-9])(?=[A-Z])/g, '$1 ')
+      .replace(/([A-Za-z])(?=[0-9])/g, '$1 ')
+      .toLowerCase()
+      .replace(/[^a-z0-9]+/g, ' ')
+      .trim();
+    remember(phrases, text, phrase);
+  }
+  return phrase;
+}
+
+// Forms repeat their labels and every label is read several times, so pure results are kept per text; the
+// stores are emptied when full, so that a long session holds no more than a few thousand of them.
+const MEMO_LIMIT = 4096;
+const phrases = new Map<string, string>();
+
+function remember<V>(store: Map<string, V>, key: string, value: V): void {
+  if (store.size >= MEMO_LIMIT) store.clear();
+  store.set(key, value);
 }
 
 function tokensOf(phrase: string): string[] {
@@ -651,16 +666,27 @@ function text(v: unknown): string {
   return '';
 }
 
+// The best concept of each set of tokens (joined by spaces, which no token holds), from no start.
+const bestConcepts = new Map<string, readonly [ConceptKey | undefined, number]>();
+
 function bestConcept(tokens: ReadonlySet<string>, start: [ConceptKey | undefined, number]): [ConceptKey | undefined, number] {
-  let [best, bestScore] = start;
-  for (const [key, synonyms] of CANDIDATES) {
-    const s = scorePrepared(tokens, synonyms);
-    if (s > bestScore) {
-      best = key;
-      bestScore = s;
+  const key = [...tokens].join(' ');
+  let known = bestConcepts.get(key);
+  if (known === undefined) {
+    let best: ConceptKey | undefined;
+    let bestScore = 0;
+    for (const [concept, synonyms] of CANDIDATES) {
+      const s = scorePrepared(tokens, synonyms);
+      if (s > bestScore) {
+        best = concept;
+        bestScore = s;
+      }
     }
+    known = [best, bestScore];
+    remember(bestConcepts, key, known);
   }
-  return [best, bestScore];
+  // The first concept of the highest score replaces the start only when it scores above it.
+  return known[1] > start[1] ? [known[0], known[1]] : [start[0], start[1]];
 }
 
 function firstIn(tokens: readonly string[], words: ReadonlySet<string>): string | undefined {
