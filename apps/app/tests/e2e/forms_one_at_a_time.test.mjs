@@ -169,7 +169,7 @@ describe('one form and one profile at a time', () => {
     assert.equal(await exists(app, '.edit-value'), false, 'the open edit went with Ada');
     assert.equal(await app.execute(() => document.querySelector('#new-key').value), '');
     await app.click('#tab-forms');
-    await waitForText(app, '#forms h2', '1 · CHOOSE A FORM TO FILL');
+    await waitForText(app, '#forms h2', '3 · CHOOSE A FORM TO FILL');
     assert.equal(await exists(app, '#review'), false);
     assert.equal(await exists(app, '#forms-status'), false);
     await shot(app, 'one-at-a-time-other-profile');
@@ -183,7 +183,7 @@ describe('one form and one profile at a time', () => {
     await app.click('#tab-setup');
     await chooseProfile(app, 'Ada');
     await app.click('#tab-forms');
-    await waitForText(app, '#forms h2', '1 · CHOOSE A FORM TO FILL');
+    await waitForText(app, '#forms h2', '3 · CHOOSE A FORM TO FILL');
     assert.equal(await textOf(app, '#error-line'), '');
   });
 });

@@ -31,7 +31,7 @@ describe('bringing a fillable PDF', () => {
   });
 
   test('the form is filled, saved to the Desktop and stored as version 1; again, version 2 of the same form', async () => {
-    assert.equal(await textOf(app, '#forms h2'), '1 · CHOOSE A FORM TO FILL');
+    assert.equal(await textOf(app, '#forms h2'), '3 · CHOOSE A FORM TO FILL');
     await shot(app, 'forms-chooser');
     await bring(app, forms.acroform);
     const status = await waitForText(app, '#forms-status', 'This form already had', 30000);

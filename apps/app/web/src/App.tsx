@@ -12,12 +12,11 @@ import { useForms } from './ui/forms/useForms';
 import { languageName } from './engine/languages';
 import { GuideSection } from './ui/guide/GuideSection';
 import { useGuide } from './ui/guide/useGuide';
-import { languageNameIn, type UiStringFn, uiStringFor } from './ui/i18n';
+import { uiStringFor } from './ui/i18n';
 import { identityEngine } from './ui/lazy-engine';
 import { PastFormsSection } from './ui/past/PastFormsSection';
 import { usePastForms } from './ui/past/usePastForms';
 import { ProfilesSection } from './ui/profiles/ProfilesSection';
-import { Rich } from './ui/rich';
 import { ErrorLine, LanguageRow, SavedFileBanner, StickyTop, TabBar, TitleRow } from './ui/shell/Frame';
 import { LockScreen } from './ui/shell/LockScreen';
 import { applyLanguage, startLanguage } from './ui/shell/start';
@@ -55,15 +54,14 @@ function TabPanel({ tab, current, children }: { tab: Tab; current: Tab; children
 }
 
 // After a lock the forms tab can stay current with no profile chosen: it says what to do instead of staying blank.
-function ChooseProfileFirst({ t, onOpen }: { t: UiStringFn; onOpen: () => void }) {
-  const tab = (
-    <button type="button" onClick={onOpen} style={{ ...linkButton }}>
-      {t('tab.profile')}
-    </button>
-  );
+function ChooseProfileFirst({ profileTab, onOpen }: { profileTab: string; onOpen: () => void }) {
   return (
     <p id="forms-no-profile" style={{ marginTop: 16, fontSize: 15 }}>
-      <Rich text={t('frame.chooseProfileFirst')} values={{ tab }} />
+      Choose a profile first, on the{' '}
+      <button type="button" onClick={onOpen} style={{ ...linkButton }}>
+        {profileTab}
+      </button>{' '}
+      tab.
     </p>
   );
 }
@@ -150,9 +148,9 @@ function Screen() {
     <div style={{ ...page, maxWidth: 'min(1600px, 96vw)', margin: '0 auto', padding: '28px 20px 64px', boxSizing: 'border-box' }}>
       {textBlocks}
       {update.banner && update.offer !== null && (
-        <UpdateBanner t={t} version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
+        <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
       )}
-      <FormsSignPad t={t} forms={forms} dataPoints={state.dataPoints} />
+      <FormsSignPad forms={forms} dataPoints={state.dataPoints} />
       <TitleRow t={t} onLock={() => void shell.lockNow()} />
       <p style={{ color: colors.grey, margin: '8px 0 0', fontSize: 14, lineHeight: 1.5 }}>{t('privacy.body')}</p>
       <LanguageRow
@@ -162,9 +160,9 @@ function Screen() {
         fillLang={state.fillLang}
         onFillLang={(code) => void shell.chooseFillLanguage(code)}
       />
-      <SavedFileBanner t={t} path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
+      <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
       <StickyTop>
-        <ErrorLine t={t} text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
+        <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
         <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
       </StickyTop>
 
@@ -201,7 +199,7 @@ function Screen() {
           )}
       </TabPanel>
       <TabPanel tab="forms" current={state.tab}>
-        {state.chosen === null && <ChooseProfileFirst t={t} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
+        {state.chosen === null && <ChooseProfileFirst profileTab={t('tab.profile')} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
         {state.chosen !== null && (
         <>
           <FormsTab
@@ -209,7 +207,7 @@ function Screen() {
             forms={forms}
             dataPoints={state.dataPoints}
             fillLanguage={state.fillLang}
-            fillLanguageName={languageNameIn(state.uiLang, state.fillLang, languageName(state.fillLang))}
+            fillLanguageName={languageName(state.fillLang)}
             onError={shell.showError}
           />
           <CompanionSection
@@ -225,7 +223,6 @@ function Screen() {
       <TabPanel tab="history" current={state.tab}>
         <PastFormsSection
           t={t}
-          lang={state.uiLang}
           forms={state.savedForms}
           status={state.pastStatus}
           busy={past.busy}
@@ -234,7 +231,7 @@ function Screen() {
         />
       </TabPanel>
       <TabPanel tab="docs" current={state.tab}>
-        <GuideSection t={t} videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />
+        <GuideSection videoUrl={guide.videoUrl} status={guide.status} onLoad={() => void guide.loadGuideVideo()} />
       </TabPanel>
     </div>
   );

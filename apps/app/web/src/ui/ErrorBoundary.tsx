@@ -1,6 +1,5 @@
 // A drawing failure shows its text instead of a blank page; "Try again" draws the screen anew.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { uiString } from './i18n';
 import { plainError } from './plain-error';
 import { colors, primaryButton, sans } from './style';
 
@@ -21,15 +20,13 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
 
   override render(): ReactNode {
     if (this.state.failure === null) return this.props.children;
-    // above the screen that holds the language; the page carries it
-    const lang = document.documentElement.lang;
     return (
       <div role="alert" id="screen-failure" style={{ fontFamily: sans, maxWidth: 520, margin: '80px auto', padding: '0 24px', color: colors.text }}>
-        <h1 style={{ fontSize: 20 }}>{uiString(lang, 'failure.title')}</h1>
+        <h1 style={{ fontSize: 20 }}>Something went wrong on this screen.</h1>
         <p style={{ color: colors.red, overflowWrap: 'anywhere' }}>{this.state.failure}</p>
-        <p style={{ color: colors.grey, fontSize: 14 }}>{uiString(lang, 'failure.unchanged')}</p>
+        <p style={{ color: colors.grey, fontSize: 14 }}>Your vault is unchanged.</p>
         <button type="button" style={primaryButton} onClick={() => this.setState({ failure: null })}>
-          {uiString(lang, 'failure.retry')}
+          Try again
         </button>
       </div>
     );

@@ -7,7 +7,6 @@ import type { EngineUse } from '../engine-worker/client';
 import { FormCanvas } from './form-canvas/FormCanvas';
 import { engineClient, engines, windowThreadEngines } from './forms/engines';
 import type { Engines } from './forms/flows';
-import { type UiStringFn, uiStringFor } from './i18n';
 import { SignPad } from './sign-pad/SignPad';
 import type { Stamp } from './sign-pad/SignPad';
 
@@ -23,9 +22,6 @@ export const enginesOn = (where: 'worker' | 'window'): Engines => (where === 'wo
 
 let root: Root | null = null;
 let host: HTMLElement | null = null;
-
-// The page's own language, as the screens would show it.
-const pageLanguage = (): UiStringFn => uiStringFor(document.documentElement.lang);
 
 function freshRoot(): Root {
   root?.unmount();
@@ -58,7 +54,7 @@ export function mountSignPad(
       onEachExport?.(bytes);
       resolve(bytes);
     };
-    freshRoot().render(<SignPad t={pageLanguage()} pdfBytes={pdfBytes} stamps={stamps} onExport={onExport} onClose={() => resolve(null)} />);
+    freshRoot().render(<SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={onExport} onClose={() => resolve(null)} />);
   });
 }
 
@@ -73,7 +69,6 @@ export function mountFormCanvas(
   const render = () =>
     r.render(
       <FormCanvas
-        t={pageLanguage()}
         bytes={bytes}
         edits={{ ...edits }}
         onEdit={(name, value) => {

@@ -1,17 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  languageNameIn,
-  pickUiLanguage,
-  SCREEN_KEYS as SCREEN_TEXT_KEYS,
-  SCREEN_STRINGS,
-  textDirection,
-  UI_KEYS,
-  UI_LANGUAGES,
-  UI_STRINGS,
-  uiString,
-  uiStringFor,
-} from './i18n';
-import { plainText, richParts } from './rich';
+import { pickUiLanguage, textDirection, UI_KEYS, UI_LANGUAGES, UI_STRINGS, uiString, uiStringFor } from './i18n';
 
 // The keys the screens of this program show; the others belong to the companion and the download page.
 const SCREEN_KEYS = [
@@ -60,83 +48,6 @@ describe('the catalogue', () => {
   });
 });
 
-const marksOf = (text: string) =>
-  richParts(text)
-    .map((part) => part.mark ?? '')
-    .filter((mark) => mark !== '')
-    .join(' ');
-
-describe("the screens' own texts", () => {
-  const en = SCREEN_STRINGS.get('en')!;
-
-  it('have a table for each interface language, in the same order', () => {
-    expect([...SCREEN_STRINGS.keys()]).toEqual(UI_LANGUAGES.map(([code]) => code));
-  });
-
-  it('use keys of their own, none the shared catalogue has', () => {
-    const shared = new Set<string>(UI_KEYS);
-    expect(SCREEN_TEXT_KEYS.filter((key) => shared.has(key))).toEqual([]);
-    expect(new Set(SCREEN_TEXT_KEYS).size).toBe(SCREEN_TEXT_KEYS.length);
-  });
-
-  it.each([...SCREEN_STRINGS.entries()])('%s: every key in order, each a non-empty text', (_code, table) => {
-    expect(Object.keys(table)).toEqual([...SCREEN_TEXT_KEYS]);
-    for (const key of SCREEN_TEXT_KEYS) expect(plainText(table[key]).trim(), key).not.toBe('');
-  });
-
-  it.each([...SCREEN_STRINGS.entries()])('%s: the same placeholders and marked words as English, every mark closed', (_code, table) => {
-    for (const key of SCREEN_TEXT_KEYS) {
-      expect(placeholdersOf(table[key]), key).toEqual(placeholdersOf(en[key]));
-      expect(marksOf(table[key]), key).toBe(marksOf(en[key]));
-      expect(plainText(table[key]), key).not.toMatch(/<\/?(b|i|code)>/);
-    }
-  });
-
-  it.each([...SCREEN_STRINGS.entries()].filter(([code]) => code !== 'en'))(
-    '%s: a translation, not English',
-    (_code, table) => {
-      const same = SCREEN_TEXT_KEYS.filter((key) => table[key] === en[key]);
-      // a word may be the same ("Color" in Spanish, "Text" in German, "Signature", "Image" and "Page" in French)
-      expect(same.length, `copied from English: ${same.join(', ')}`).toBeLessThanOrEqual(3);
-    },
-  );
-
-  // The texts the screens are specified to show in English, word for word.
-  it.each([
-    ['vault.none', 'No data points. Add one (key = ontology key, e.g. full_name).'],
-    ['vault.keyPlaceholder', 'key (e.g. full_name)'],
-    ['vault.imageKeyPlaceholder', 'key (e.g. profile_photo, signature)'],
-    ['vault.imageLabel', 'Add image (photo / signature):'],
-    ['lock.setButton', 'Set passphrase & continue'],
-    ['past.none', 'No saved forms yet. Fill a form in the Forms to fill tab and it appears here automatically.'],
-    ['past.summary', 'v3 · 4 save(s) · filled 7/9 field(s) · today'],
-    ['review.pending', '2 change(s) pending · 5 field(s)'],
-    ['pager.page', 'Page 2 / 3'],
-    [
-      'companion.note',
-      'Let the browser extension fill web forms from this app’s vault over a local bridge — your keys stay here, never in the extension. Paste the extension’s id (from chrome://extensions) and register.',
-    ],
-    [
-      'guide.intro',
-      'A narrated walkthrough of every feature, plus written documentation. The video isn’t packaged in the app — it’s fetched once from our asset host, integrity-checked, and cached on your device so it then plays offline. Only genuine app builds can fetch it, and no identifier about you is ever sent.',
-    ],
-    ['update.available', 'Update available — v2.4.0'],
-  ])('English %s reads as the screens show it', (key, text) => {
-    const values = { tab: 'Forms to fill', version: 3, saves: 4, filled: 7, total: 9, when: 'today', n: 2, m: 5, count: 3 };
-    const shown = uiString('en', key, key === 'update.available' ? { version: '2.4.0' } : key === 'pager.page' ? { n: 2, count: 3 } : values);
-    expect(plainText(shown)).toBe(text);
-  });
-
-  it.each([
-    ['ar', 'pad.undo', '↶ تراجع'],
-    ['xx', 'pad.undo', '↶ Undo'],
-    ['constructor', 'past.sign', 'Sign (device key)'],
-    ['de', 'review.pending', 'Offene Änderungen: {n} · Felder: {m}'],
-  ])('%s / %s → %s', (lang, key, text) => {
-    expect(uiString(lang, key)).toBe(text);
-  });
-});
-
 describe('uiString', () => {
   it.each([
     ['fr', 'tab.docs', 'Guide'],
@@ -179,19 +90,6 @@ describe('uiString', () => {
     const t = uiStringFor('es');
     expect(t('tab.past')).toBe('Formularios anteriores');
     expect(t('profile.removeConfirm', { name: 'Ana' })).toContain('«Ana»');
-  });
-});
-
-describe('languageNameIn', () => {
-  it.each([
-    ['en', 'hi', 'Hindi', 'Hindi'],
-    ['en', 'zh', 'Chinese', 'Chinese'],
-    ['ar', 'hi', 'Hindi', 'الهندية'],
-    ['ja', 'zh', 'Chinese', '中国語'],
-    ['ru', 'de', 'German', 'немецкий'],
-    ['ar', 'qqq', 'Nowhere', 'Nowhere'],
-  ])('%s names %s (%s) %s', (ui, code, english, name) => {
-    expect(languageNameIn(ui, code, english)).toBe(name);
   });
 });
 

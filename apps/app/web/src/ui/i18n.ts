@@ -1,4 +1,4 @@
-// The interface's 26 languages, their texts and the lookups over them: the shared catalogue and the screens' own texts.
+// The interface's 26 languages, their texts and the lookups over them.
 import { ar } from './strings/ar';
 import { bn } from './strings/bn';
 import { de } from './strings/de';
@@ -14,7 +14,6 @@ import { ja } from './strings/ja';
 import { kn } from './strings/kn';
 import { ko } from './strings/ko';
 import type { UiKey, UiTable } from './strings/keys';
-import type { ScreenKey, ScreenTable } from './strings/screens/keys';
 import { ml } from './strings/ml';
 import { mr } from './strings/mr';
 import { pa } from './strings/pa';
@@ -27,37 +26,9 @@ import { tr } from './strings/tr';
 import { ur } from './strings/ur';
 import { vi } from './strings/vi';
 import { zh } from './strings/zh';
-import { ar as arScreens } from './strings/screens/ar';
-import { bn as bnScreens } from './strings/screens/bn';
-import { de as deScreens } from './strings/screens/de';
-import { en as enScreens } from './strings/screens/en';
-import { es as esScreens } from './strings/screens/es';
-import { fa as faScreens } from './strings/screens/fa';
-import { fr as frScreens } from './strings/screens/fr';
-import { gu as guScreens } from './strings/screens/gu';
-import { he as heScreens } from './strings/screens/he';
-import { hi as hiScreens } from './strings/screens/hi';
-import { id as idScreens } from './strings/screens/id';
-import { ja as jaScreens } from './strings/screens/ja';
-import { kn as knScreens } from './strings/screens/kn';
-import { ko as koScreens } from './strings/screens/ko';
-import { ml as mlScreens } from './strings/screens/ml';
-import { mr as mrScreens } from './strings/screens/mr';
-import { pa as paScreens } from './strings/screens/pa';
-import { pt as ptScreens } from './strings/screens/pt';
-import { ru as ruScreens } from './strings/screens/ru';
-import { ta as taScreens } from './strings/screens/ta';
-import { te as teScreens } from './strings/screens/te';
-import { th as thScreens } from './strings/screens/th';
-import { tr as trScreens } from './strings/screens/tr';
-import { ur as urScreens } from './strings/screens/ur';
-import { vi as viScreens } from './strings/screens/vi';
-import { zh as zhScreens } from './strings/screens/zh';
 
 export { UI_KEYS } from './strings/keys';
 export type { UiKey, UiTable } from './strings/keys';
-export { SCREEN_KEYS } from './strings/screens/keys';
-export type { ScreenKey, ScreenTable } from './strings/screens/keys';
 
 /** Interface languages in the order of the language selects, each with its own name. */
 export const UI_LANGUAGES: ReadonlyArray<readonly [code: string, name: string]> = [
@@ -102,62 +73,34 @@ export const UI_STRINGS: ReadonlyMap<string, UiTable> = new Map<string, UiTable>
   ['vi', vi], ['id', id], ['ru', ru], ['es', es], ['fr', fr], ['de', de], ['pt', pt], ['tr', tr],
 ]);
 
-/** Every other text the screens show, for the same languages in the same order. */
-export const SCREEN_STRINGS: ReadonlyMap<string, ScreenTable> = new Map<string, ScreenTable>([
-  ['en', enScreens], ['hi', hiScreens], ['bn', bnScreens], ['ta', taScreens], ['te', teScreens], ['kn', knScreens],
-  ['ml', mlScreens], ['gu', guScreens], ['pa', paScreens], ['mr', mrScreens], ['ur', urScreens], ['ar', arScreens],
-  ['he', heScreens], ['fa', faScreens], ['zh', zhScreens], ['ja', jaScreens], ['ko', koScreens], ['th', thScreens],
-  ['vi', viScreens], ['id', idScreens], ['ru', ruScreens], ['es', esScreens], ['fr', frScreens], ['de', deScreens],
-  ['pt', ptScreens], ['tr', trScreens],
-]);
-
 export type UiValues = Readonly<Record<string, string | number>>;
 
-const textIn = (table: Readonly<Record<string, string>>, key: string): string | undefined =>
-  Object.hasOwn(table, key) ? table[key] : undefined;
+const hasKey = (table: UiTable, key: string): key is UiKey => Object.hasOwn(table, key);
 
 /** The text of `key` in `lang`; English when that language lacks it; the key itself when no table has it. */
 export function uiString(lang: string, key: string, values?: UiValues): string {
-  const text =
-    textIn(UI_STRINGS.get(lang) ?? en, key) ??
-    textIn(SCREEN_STRINGS.get(lang) ?? enScreens, key) ??
-    textIn(en, key) ??
-    textIn(enScreens, key);
-  if (text === undefined) return key;
-  return values === undefined ? text : fillIn(text, values);
-}
-
-function fillIn(template: string, values: UiValues): string {
-  let text = template;
-  for (const [name, value] of Object.entries(values)) {
-    // split/join: the name is replaced literally, never read as a pattern
-    text = text.split(`{${name}}`).join(String(value));
+  const table = UI_STRINGS.get(lang) ?? en;
+  let text: string;
+  if (hasKey(table, key)) {
+    text = table[key];
+  } else if (hasKey(en, key)) {
+    text = en[key];
+  } else {
+    return key;
+  }
+  if (values !== undefined) {
+    for (const [name, value] of Object.entries(values)) {
+      // split/join: the name is replaced literally, never read as a pattern
+      text = text.split(`{${name}}`).join(String(value));
+    }
   }
   return text;
 }
 
-export type UiStringFn = (key: UiKey | ScreenKey, values?: UiValues) => string;
+export type UiStringFn = (key: UiKey, values?: UiValues) => string;
 
 export function uiStringFor(lang: string): UiStringFn {
   return (key, values) => uiString(lang, key, values);
-}
-
-const namers = new Map<string, Intl.DisplayNames | null>();
-
-/** A language's name written in the interface language, as the platform names it; its English name for the English
- * interface, and when the platform has no name for it. */
-export function languageNameIn(uiLang: string, code: string, englishName: string): string {
-  if (uiLang === 'en') return englishName;
-  if (!namers.has(uiLang)) {
-    let namer: Intl.DisplayNames | null = null;
-    try {
-      namer = new Intl.DisplayNames([uiLang], { type: 'language', fallback: 'none' });
-    } catch {
-      // a platform without language names keeps the English ones
-    }
-    namers.set(uiLang, namer);
-  }
-  return namers.get(uiLang)?.of(code) ?? englishName;
 }
 
 /** The first of the preferred language tags that the interface speaks, by full tag or by its first part. */

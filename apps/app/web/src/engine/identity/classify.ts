@@ -12,9 +12,6 @@ const LICENCE_FRONT: ImageClass = { key: 'driver_license_front', label: 'Driver�
 const LICENCE_BACK: ImageClass = { key: 'driver_license_back', label: 'Driver’s licence — back' };
 const DOCUMENT: ImageClass = { key: 'document_image', label: 'ID document' };
 
-/** Every class a picture can be given, for screens that name them in their own words. */
-export const ID_IMAGE_CLASSES: readonly ImageClass[] = [BARCODE_BACK, PASSPORT, LICENCE_FRONT, LICENCE_BACK, DOCUMENT];
-
 const FRONT_KEYS = new Set(['first_name', 'last_name', 'date_of_birth', 'address_1', 'license_no']);
 const BACK_WORDS =
   /\b(class|restr|restrictions|endorsement|gvwr|commercial|legal presence|organ donor|noncommercial)\b/i;

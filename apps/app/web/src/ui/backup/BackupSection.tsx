@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import type { UiStringFn } from '../i18n';
-import { BusyLine, SECTION_NUMBER, Section, whileDisabled } from '../parts';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, input, note, primaryButton, row } from '../style';
 
 export function BackupSection(p: {
@@ -14,14 +14,17 @@ export function BackupSection(p: {
 }) {
   const fileInput = useRef<HTMLInputElement>(null);
   return (
-    <Section heading={`${SECTION_NUMBER.backup} · ${p.t('backup.heading')}`} id="backup">
-      <p style={{ ...note, margin: '0 0 10px' }}>{p.t('backup.note')}</p>
+    <Section heading="Backup & transfer (encrypted)" id="backup">
+      <p style={{ ...note, margin: '0 0 10px' }}>
+        Export this profile’s vault to a passphrase-encrypted file and import it on another device — or into the browser
+        extension (same format). There is no plaintext export.
+      </p>
       <div style={row}>
         <input
           id="backup-passphrase"
           type="password"
           value={p.passphrase}
-          placeholder={p.t('backup.passphrasePlaceholder')}
+          placeholder="backup passphrase (remember it!)"
           dir="auto"
           onChange={(e) => p.onPassphrase(e.target.value)}
           style={{ ...input, flex: '0 1 280px' }}
@@ -36,7 +39,7 @@ export function BackupSection(p: {
           {p.t('backup.exportEncrypted')}
         </button>
         <label style={{ ...button, display: 'inline-block', ...whileDisabled(p.busy !== '') }}>
-          {p.t('backup.importFile')}
+          Import file…
           <input
             id="backup-file"
             ref={fileInput}

@@ -1,6 +1,5 @@
 import type { UiStringFn } from '../i18n';
-import { latinFieldDir, SECTION_NUMBER, Section, whileDisabled } from '../parts';
-import { Rich } from '../rich';
+import { Section, whileDisabled } from '../parts';
 import { button, input, mono, note, row, statusGreen } from '../style';
 
 export function CompanionSection(p: {
@@ -11,16 +10,18 @@ export function CompanionSection(p: {
   onRegister: () => void;
 }) {
   return (
-    <Section heading={`${SECTION_NUMBER.companion} · ${p.t('companion.heading')}`} id="companion">
+    <Section heading="6 · Browser companion (extension)" id="companion">
       <p style={{ ...note, margin: '0 0 10px' }}>
-        <Rich text={p.t('companion.note')} />
+        Let the browser extension fill web forms from <strong>this app’s</strong> vault over a local bridge — your keys
+        stay here, never in the extension. Paste the extension’s id (from <code style={{ fontFamily: mono }}>chrome://extensions</code>) and
+        register.
       </p>
       <div style={row}>
         <input
           id="extension-id"
           value={p.extensionId}
-          placeholder={p.t('companion.idPlaceholder')}
-          dir={latinFieldDir(p.extensionId)}
+          placeholder="extension id (e.g. abcdef…)"
+          dir="ltr"
           onChange={(e) => p.onExtensionId(e.target.value)}
           style={{ ...input, fontFamily: mono, flex: '0 1 340px' }}
         />

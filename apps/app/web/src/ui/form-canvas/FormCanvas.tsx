@@ -5,7 +5,6 @@ import type { CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 
 import type { PageWidget } from '../../engine/pdf';
-import type { UiStringFn } from '../i18n';
 import { Pager } from '../page-canvas/Pager';
 import { usePageCanvas } from '../page-canvas/usePageCanvas';
 import { colors } from '../style';
@@ -24,7 +23,6 @@ import { useFormView } from './use-form-view';
 type Lookup = Readonly<Record<string, string>>;
 
 export interface FormCanvasProps {
-  t: UiStringFn;
   bytes: Uint8Array | ArrayBuffer;
   edits: Lookup;
   onEdit: (name: string, value: string) => void;
@@ -39,7 +37,6 @@ const PAGE_SCALE = 1.3;
 const NONE: Lookup = {};
 
 export function FormCanvas({
-  t,
   bytes,
   edits,
   onEdit,
@@ -101,26 +98,25 @@ export function FormCanvas({
     <div className="form-canvas">
       <div style={styles.bar}>
         <Pager
-          t={t}
           page={page}
           pageCount={pageCount}
           onTurn={(step) => setPage((p) => Math.min(pageCount - 1, Math.max(0, p + step)))}
           style={styles.pager}
         />
         <span className="form-canvas-note" dir="auto" style={styles.note}>
-          {rendering ? t('canvas.rendering') : fieldCountText(t, widgets.length, showTranslated)}
+          {rendering ? 'Rendering the form…' : fieldCountText(widgets.length, showTranslated)}
         </span>
         <span style={styles.zoom}>
-          <button type="button" title={t('canvas.zoomOut')} disabled={!canZoomOut(zoom)} onClick={() => setZoom(zoomOut)}>
+          <button type="button" title="Zoom out" disabled={!canZoomOut(zoom)} onClick={() => setZoom(zoomOut)}>
             −
           </button>
           <span style={{ minWidth: 44, textAlign: 'center' }}>{percent}</span>
-          <button type="button" title={t('canvas.zoomIn')} disabled={!canZoomIn(zoom)} onClick={() => setZoom(zoomIn)}>
+          <button type="button" title="Zoom in" disabled={!canZoomIn(zoom)} onClick={() => setZoom(zoomIn)}>
             +
           </button>
           {zoom !== 1 && (
-            <button type="button" title={t('canvas.zoomReset')} onClick={() => setZoom(1)}>
-              {t('canvas.reset')}
+            <button type="button" title="Reset zoom" onClick={() => setZoom(1)}>
+              Reset
             </button>
           )}
         </span>

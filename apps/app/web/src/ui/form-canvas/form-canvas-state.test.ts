@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 
-import { uiStringFor } from '../i18n';
 import type { PageWidget } from '../../engine/pdf';
 import {
   canZoomIn,
@@ -42,9 +41,8 @@ describe('fit width', () => {
 
 describe('texts and sizes', () => {
   it('counts the fields, and says when translations are shown', () => {
-    const en = uiStringFor('en');
-    expect(fieldCountText(en, 0, false)).toBe('0 field(s) on this page — type straight onto the form');
-    expect(fieldCountText(en, 3, true)).toBe(
+    expect(fieldCountText(0, false)).toBe('0 field(s) on this page — type straight onto the form');
+    expect(fieldCountText(3, true)).toBe(
       '3 field(s) on this page — type straight onto the form · showing your language (reading aid — the saved file keeps the original)',
     );
   });

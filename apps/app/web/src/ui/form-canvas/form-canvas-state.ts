@@ -1,6 +1,5 @@
 // The live form view's decisions that need no DOM: zoom steps, the fit width, and what each widget shows.
 import type { PageWidget } from '../../engine/pdf';
-import type { UiStringFn } from '../i18n';
 
 export const ZOOM_MIN = 0.5;
 export const ZOOM_MAX = 2.5;
@@ -20,9 +19,9 @@ export function fitWidthFor(measured: number, boxWidth: number, zoom: number): n
   return fit > 100 ? fit : undefined;
 }
 
-export function fieldCountText(t: UiStringFn, count: number, translated: boolean): string {
-  const base = t('canvas.fields', { n: count });
-  return translated ? `${base} · ${t('canvas.translated')}` : base;
+export function fieldCountText(count: number, translated: boolean): string {
+  const base = `${count} field(s) on this page — type straight onto the form`;
+  return translated ? `${base} · showing your language (reading aid — the saved file keeps the original)` : base;
 }
 
 export function inputFontPx(boxHeight: number): number {

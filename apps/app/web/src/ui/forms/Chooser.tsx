@@ -1,26 +1,25 @@
 // Where a form comes from: this device or a share, a web address, or a web search.
-import type { UiStringFn } from '../i18n';
-import { FileButton, whileDisabled } from '../parts';
-import { Rich } from '../rich';
+import { whileDisabled } from '../parts';
 import { colors, input, button, primaryButton, row, note } from '../style';
 import type { FormsScreen } from './useForms';
 
 const ACCEPT = 'application/pdf,image/png,image/jpeg,.pdf,.png,.jpg,.jpeg,.doc,.docx,.xls,.xlsx';
 
-export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
+export function Chooser({ forms }: { forms: FormsScreen }) {
   const { state, set, flows } = forms;
   // One form at a time: nothing new is brought while a fill or a save runs.
   const busy = state.busy !== '';
   return (
     <div style={{ display: 'grid', gap: 12 }}>
       <p style={{ margin: 0, lineHeight: 1.5 }}>
-        <Rich text={t('chooser.intro')} />
+        From <b>your device</b>, <b>a network share</b>, <b>a web link</b>, or <b>a web search</b> — read and filled here, then sent only
+        where you choose.
       </p>
-      <div style={{ display: 'grid', gap: 6, justifyItems: 'start' }}>
-        <span>{t('chooser.file')}</span>
-        <FileButton
+      <label style={{ display: 'grid', gap: 6 }}>
+        <span>Open a form from this device or a network location:</span>
+        <input
           id="forms-file"
-          label={t('files.choose')}
+          type="file"
           accept={ACCEPT}
           disabled={busy}
           onChange={(e) => {
@@ -30,9 +29,9 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
             if (file !== undefined) void flows.bringFile(file);
           }}
         />
-      </div>
+      </label>
       <div style={{ display: 'grid', gap: 6 }}>
-        <span>{t('chooser.url')}</span>
+        <span>…or from the web (URL):</span>
         <div style={row}>
           <input
             id="forms-url"
@@ -49,17 +48,17 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
             disabled={busy}
             onClick={() => void flows.fetchAndFill()}
           >
-            {t('chooser.fetch')}
+            Fetch & fill
           </button>
         </div>
       </div>
       <div style={{ display: 'grid', gap: 6 }}>
-        <span>{t('chooser.search')}</span>
+        <span>…or search the web:</span>
         <div style={row}>
           <input
             id="forms-query"
             style={{ ...input, flex: '1 1 320px' }}
-            placeholder={t('chooser.searchPlaceholder')}
+            placeholder="e.g. India passport renewal form"
             dir="auto"
             value={state.query}
             onChange={(e) => set({ query: e.target.value })}
@@ -68,16 +67,16 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
             }}
           />
           <button id="forms-search" type="button" style={button} disabled={state.searching} onClick={() => void flows.searchForms()}>
-            {state.searching ? t('chooser.searching') : t('chooser.searchButton')}
+            {state.searching ? 'Searching…' : 'Search'}
           </button>
         </div>
         <p style={{ ...note, margin: 0, color: '#8a5a00' }}>
-          <Rich text={t('chooser.searchNotice')} />
+          ⚠ Only your <b>search terms</b> leave the device — straight to DuckDuckGo, no tracking. Prefer? paste a URL instead.
         </p>
       </div>
       {state.results.length > 0 && (
         <div id="forms-results" style={{ display: 'grid', gap: 8 }}>
-          <span>{t('chooser.results', { fill: t('chooser.fillThis') })}</span>
+          <span>Results — “Fill this” downloads it on-device and fills it:</span>
           {state.results.map((hit, i) => (
             <div key={`${i}:${hit.url}`} style={{ display: 'flex', gap: 10, alignItems: 'flex-start' }}>
               <button
@@ -87,7 +86,7 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
                 disabled={busy}
                 onClick={() => void flows.fetchAndFill(hit.url)}
               >
-                {t('chooser.fillThis')}
+                Fill this
               </button>
               <div style={{ minWidth: 0 }}>
                 <b dir="auto">{hit.title}</b>
@@ -100,7 +99,8 @@ export function Chooser({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
         </div>
       )}
       <p style={{ ...note, margin: 0 }}>
-        <Rich text={t('chooser.anyForm')} />
+        Any form works, <b>automatically</b>: existing fields fill from your vault; a flat scan gets fields by on-device OCR, then exports a
+        ready <code>filled.pdf</code>. PDFs, web links, Word and Excel.
       </p>
     </div>
   );

@@ -1,7 +1,7 @@
 // The forms tab: bring a form, see it filled, review it, export it, submit it.
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { BusyLine, SECTION_NUMBER, Section, whileDisabled } from '../parts';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, input, note, primaryButton, row, statusGreen } from '../style';
 import { Chooser } from './Chooser';
 import { Preview } from './Preview';
@@ -33,9 +33,7 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       id="forms"
       heading={
         <span style={{ display: 'flex', gap: 12, alignItems: 'center' }}>
-          <span>
-            {SECTION_NUMBER.forms} · {present ? t('forms.yourForm') : t('forms.chooseForm')}
-          </span>
+          <span>3 · {present ? 'Your form' : 'Choose a form to fill'}</span>
           {present && (
             <button
               id="forms-chooser-toggle"
@@ -43,13 +41,13 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
               style={{ ...textButton, fontSize: 12, textTransform: 'none', letterSpacing: 0 }}
               onClick={() => set({ chooserOpen: !state.chooserOpen })}
             >
-              {state.chooserOpen ? t('forms.hideChooser') : t('forms.otherForm')}
+              {state.chooserOpen ? '▾ Hide' : '▸ Choose a different form'}
             </button>
           )}
         </span>
       }
     >
-      {(!present || state.chooserOpen) && <Chooser t={t} forms={forms} />}
+      {(!present || state.chooserOpen) && <Chooser forms={forms} />}
       <BusyLine id="forms-busy" text={state.busy} />
       {state.status !== '' && (
         <p id="forms-status" dir="auto" style={{ ...statusGreen, lineHeight: 1.5 }}>
@@ -59,9 +57,9 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       {state.doc !== null && !reviewing && (
         <div style={{ ...row, marginTop: 12 }}>
           <button id="sign-open" type="button" style={{ ...primaryButton, ...whileDisabled(busy) }} disabled={busy} onClick={openPad}>
-            {t('forms.signOpen')}
+            Sign / annotate ✍︎ — draw, type, or place your signature & photo
           </button>
-          <span style={note}>{t('forms.signHint')}</span>
+          <span style={note}>pen colour & size · undo · move/resize placed images</span>
         </div>
       )}
       {reviewing && (
@@ -76,19 +74,19 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
             disabled={busy}
             onClick={() => void flows.exportOfficeAsPdf()}
           >
-            {t('forms.exportPdf')}
+            Export as PDF (on-device)
           </button>
-          <span style={note}>{t('forms.exportNote')}</span>
+          <span style={note}>Content export — readable & signable. Pixel-faithful layout is a future option.</span>
         </div>
       )}
       <div style={{ marginTop: 12 }}>
         <button id="forms-tools" type="button" style={textButton} onClick={() => set({ toolsOpen: !state.toolsOpen })}>
-          {state.toolsOpen ? t('forms.toolsHide') : t('forms.toolsShow')}
+          {state.toolsOpen ? '▾ Hide manual/demo tools' : '▸ Manual & demo tools'}
         </button>
         {state.toolsOpen && (
           <div style={{ ...row, marginTop: 6 }}>
             <button id="tool-demo" type="button" style={tool} disabled={busy} onClick={() => void flows.loadDemoFlatForm()}>
-              {t('forms.demo')}
+              Generate flat sample PDF (demo)
             </button>
             {state.doc !== null && (
               <>
@@ -96,10 +94,10 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
                   {t('forms.fillExisting')}
                 </button>
                 <button id="tool-detect" type="button" style={tool} disabled={busy} onClick={() => void flows.detectAndFill()}>
-                  {t('forms.detect')}
+                  Detect fields (OCR)
                 </button>
                 <button id="tool-sign" type="button" style={tool} disabled={busy} onClick={openPad}>
-                  {t('forms.signTool')}
+                  Sign / annotate ✍︎
                 </button>
               </>
             )}
@@ -107,27 +105,27 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
         )}
       </div>
       <Preview doc={state.doc} visible={!reviewing} onError={onError} />
-      <SubmitField t={t} forms={forms} />
+      <SubmitField forms={forms} />
     </Section>
   );
 }
 
-function SubmitField({ t, forms }: { t: UiStringFn; forms: FormsScreen }) {
+function SubmitField({ forms }: { forms: FormsScreen }) {
   const { state, set, flows } = forms;
   return (
     <div style={{ marginTop: 16, display: 'grid', gap: 6 }}>
-      <span>{t('forms.submitNote')}</span>
+      <span>Submit online — opens the vendor page; you submit there (device → vendor, we never proxy)</span>
       <div style={row}>
         <input
           id="submit-url"
           style={{ ...input, flex: '1 1 320px' }}
-          placeholder={t('forms.submitPlaceholder')}
+          placeholder="Submission URL (vendor / gov site)"
           dir="auto"
           value={state.submitUrl}
           onChange={(e) => set({ submitUrl: e.target.value })}
         />
         <button id="submit-online" type="button" style={button} onClick={() => void flows.submitOnline()}>
-          {t('forms.submit')}
+          Submit online
         </button>
       </div>
       {state.submitResult !== '' && (

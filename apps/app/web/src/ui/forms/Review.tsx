@@ -5,10 +5,10 @@ import type { DataPoint } from '../commands';
 import { FormCanvas } from '../form-canvas/FormCanvas';
 import type { UiStringFn } from '../i18n';
 import { whileDisabled } from '../parts';
-import { Rich } from '../rich';
 import { button, colors, input, mono, note, primaryButton, row, select } from '../style';
 import { displayLabel, displayLabels, formLanguage, learnRows, shownValue } from './review';
 import { type PadMode, showsTranslation } from './state';
+import { pendingCount } from './texts';
 import type { FormsScreen } from './useForms';
 
 export interface ReviewProps {
@@ -35,26 +35,26 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
   return (
     <div id="review" style={{ marginTop: 14, display: 'grid', gap: 12 }}>
       <div>
-        <Rich text={t('review.title')} />
+        <b>Review & edit the filled form</b> — check each value, then <b>Apply changes</b> to re-export.
       </div>
       <div style={row}>
-        <button type="button" data-pad="pen" style={button} title={t('review.penTip')} onClick={() => openPad('pen')}>
-          {t('review.pen')}
+        <button type="button" data-pad="pen" style={button} title="Draw with the pen — colour & size, undo" onClick={() => openPad('pen')}>
+          ✎ Pen
         </button>
-        <button type="button" data-pad="text" style={button} title={t('review.textTip')} onClick={() => openPad('text')}>
+        <button type="button" data-pad="text" style={button} title="Type text anywhere on the form" onClick={() => openPad('text')}>
           T {t('sign.text')}
         </button>
         <button
           type="button"
           data-pad="signature"
           style={button}
-          title={t('review.signatureTip')}
+          title="Place your signature — move & resize it"
           onClick={() => openPad('signature')}
         >
-          {t('review.signature')}
+          ✍︎ Signature
         </button>
-        <button type="button" data-pad="image" style={button} title={t('review.imageTip')} onClick={() => openPad('image')}>
-          {t('review.image')}
+        <button type="button" data-pad="image" style={button} title="Place a photo or image — move & resize it" onClick={() => openPad('image')}>
+          🖼 Image
         </button>
         {separator}
         <button
@@ -64,11 +64,11 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
           disabled={sameLanguage || state.translating}
           onClick={() => void flows.translateReview()}
         >
-          🌐 {sameLanguage ? t('review.sameLanguage') : t('review.showIn', { language: fillLanguageName })}
+          🌐 {sameLanguage ? 'Already in your language' : `Show whole form in ${fillLanguageName}`}
         </button>
         {translated && (
           <button id="review-original" type="button" style={button} onClick={() => dispatch({ type: 'clearTranslation' })}>
-            {t('review.original')}
+            ↩ Back to original
           </button>
         )}
         {state.translationStatus !== '' && (
@@ -79,7 +79,6 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
       </div>
       {state.doc !== null && (
         <FormCanvas
-          t={t}
           key={state.docSerial}
           bytes={state.doc}
           edits={edits}
@@ -92,9 +91,9 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
       )}
       {rows.length > 0 && (
         <div id="learn" style={{ border: `1px solid ${colors.border}`, borderRadius: 10, padding: 12, background: '#fffdf4' }}>
-          <div style={{ fontWeight: 600 }}>{t('review.learnTitle')}</div>
+          <div style={{ fontWeight: 600 }}>💡 New information found on this form — save it to your vault?</div>
           <p style={{ ...note, margin: '4px 0 8px' }}>
-            {t('review.learnNote')}
+            Here is exactly what we found. Nothing is saved unless you say so, and it is stored only in your local vault on this device.
           </p>
           {rows.map((r) => (
             <label key={r.key} className="learn-row" style={{ display: 'flex', gap: 10, alignItems: 'flex-start', padding: '4px 0' }}>
@@ -112,7 +111,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
                 <span dir="auto">{r.value}</span>
                 {r.existing !== undefined && (
                   <div style={{ fontSize: 12, color: colors.grey }}>
-                    <Rich text={t('review.replaces')} values={{ value: <span dir="auto">{r.existing}</span> }} />
+                    replaces “<span dir="auto">{r.existing}</span>”
                   </div>
                 )}
               </span>
@@ -126,10 +125,10 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
               disabled={state.learning}
               onClick={() => void flows.saveLearnedValues()}
             >
-              {t('review.learnSave')}
+              Save ticked to my vault
             </button>
             <button id="learn-skip" type="button" style={button} onClick={flows.notNow}>
-              {t('review.notNow')}
+              Not now
             </button>
             {state.learnStatus !== '' && (
               <span id="learn-status" dir="auto" style={note}>
@@ -145,7 +144,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         </div>
       )}
       <details>
-        <summary style={{ cursor: 'pointer' }}>{t('review.listToggle')}</summary>
+        <summary style={{ cursor: 'pointer' }}>Prefer a list? Show every field as a key/value table</summary>
         <div style={{ maxHeight: 300, overflowY: 'auto', marginTop: 8 }}>
           <table id="review-table" style={{ borderCollapse: 'collapse', width: '100%', fontSize: 13 }}>
             <tbody>
@@ -162,7 +161,7 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
                     )}
                   </td>
                   <td style={{ padding: '4px 8px' }}>
-                    <FieldInput t={t} field={field} value={shownValue(field, state.edits)} onEdit={(value) => dispatch({ type: 'edit', name: field.name, value })} />
+                    <FieldInput field={field} value={shownValue(field, state.edits)} onEdit={(value) => dispatch({ type: 'edit', name: field.name, value })} />
                     {state.translatedValues[field.name] !== undefined && (
                       <div className="translated-value" dir="auto" style={{ color: colors.accentDark }}>
                         {state.translatedValues[field.name]}
@@ -183,22 +182,22 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
           disabled={state.edits.size === 0 || busy}
           onClick={() => void flows.applyEdits()}
         >
-          {t('review.apply')}
+          Apply changes & re-export
         </button>
         <span id="pending-count" dir="auto" style={note}>
-          {t('review.pending', { n: state.edits.size, m: state.reviewFields.length })}
+          {pendingCount(state.edits.size, state.reviewFields.length)}
         </span>
       </div>
     </div>
   );
 }
 
-function FieldInput({ t, field, value, onEdit }: { t: UiStringFn; field: FormFieldInfo; value: string; onEdit: (value: string) => void }) {
+function FieldInput({ field, value, onEdit }: { field: FormFieldInfo; value: string; onEdit: (value: string) => void }) {
   const attrs = { 'data-field': field.name };
   if (field.kind === 'radio' || field.kind === 'dropdown') {
     return (
       <select {...attrs} dir="auto" style={{ ...select, width: '100%' }} value={value} onChange={(e) => onEdit(e.target.value)}>
-        <option value="">{t('review.noChoice')}</option>
+        <option value="">(none)</option>
         {(field.options ?? []).map((option) => (
           <option key={option} value={option}>
             {option}

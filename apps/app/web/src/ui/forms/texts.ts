@@ -78,6 +78,9 @@ export const learnSaveFailed = (label: string, error: string): string => `Couldn
 
 export const learnSaved = (n: number): string => `Saved ${n} new item(s) to your vault — they'll fill automatically next time.`;
 
+export const pendingCount = (changes: number, fields: number): string =>
+  `${changes} change(s) pending · ${fields} field(s)`;
+
 /** Each Word/Excel field's name with a tick when the vault gave it a value, a dash when not. */
 export const officeSummary = (fields: readonly { name: string; value: string | null }[]): string =>
   fields.map((f) => `${f.name}${f.value !== null && f.value !== '' ? ' ✓' : ' —'}`).join(', ');

@@ -1,9 +1,7 @@
 // "‹ Prev  Page n / m  Next ›" under or over a page; nothing for a one-page document.
 import type { CSSProperties } from 'react';
-import type { UiStringFn } from '../i18n';
 
 export interface PagerProps {
-  t: UiStringFn;
   page: number;
   pageCount: number;
   onTurn: (step: -1 | 1) => void;
@@ -11,16 +9,18 @@ export interface PagerProps {
   buttonStyle?: CSSProperties | undefined;
 }
 
-export function Pager({ t, page, pageCount, onTurn, style, buttonStyle }: PagerProps) {
+export function Pager({ page, pageCount, onTurn, style, buttonStyle }: PagerProps) {
   if (pageCount <= 1) return null;
   return (
     <span style={style}>
       <button type="button" style={buttonStyle} disabled={page === 0} onClick={() => onTurn(-1)}>
-        {t('pager.prev')}
+        ‹ Prev
       </button>
-      <span>{t('pager.page', { n: page + 1, count: pageCount })}</span>
+      <span>
+        Page {page + 1} / {pageCount}
+      </span>
       <button type="button" style={buttonStyle} disabled={page >= pageCount - 1} onClick={() => onTurn(1)}>
-        {t('pager.next')}
+        Next ›
       </button>
     </span>
   );

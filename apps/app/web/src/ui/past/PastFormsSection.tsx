@@ -1,14 +1,11 @@
 import type { SavedFormSummary } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { BusyLine, SECTION_NUMBER, Section, whileDisabled } from '../parts';
-import { Rich } from '../rich';
+import { BusyLine, Section, whileDisabled } from '../parts';
 import { button, colors, mono, note, row, statusGreen } from '../style';
 import { localDateTime, summaryLine } from './texts';
 
 export function PastFormsSection(p: {
   t: UiStringFn;
-  /** The interface language, for the dates. */
-  lang: string;
   forms: SavedFormSummary[];
   status: string;
   /** What runs now; the buttons wait while it does. */
@@ -17,9 +14,10 @@ export function PastFormsSection(p: {
   onSign: (form: SavedFormSummary) => void;
 }) {
   return (
-    <Section heading={`${SECTION_NUMBER.past} · ${p.t('past.heading')}`} id="past-forms">
+    <Section heading="3 · Past filled forms" id="past-forms">
       <p style={{ ...note, margin: 0 }}>
-        <Rich text={p.t('past.note')} />
+        Every form you fill is kept here as an encrypted, versioned copy — <strong>entirely on this device</strong>.
+        Re-download or sign any of them; nothing was uploaded to save it.
       </p>
       <BusyLine id="past-busy" text={p.busy} />
       {p.status !== '' && (
@@ -29,7 +27,7 @@ export function PastFormsSection(p: {
       )}
       {p.forms.length === 0 ? (
         <p style={{ opacity: 0.6, marginTop: 14 }}>
-          <Rich text={p.t('past.none')} values={{ tab: p.t('tab.forms') }} />
+          No saved forms yet. Fill a form in the <strong>Forms to fill</strong> tab and it appears here automatically.
         </p>
       ) : (
         <div style={{ display: 'grid', gap: 10, marginTop: 14 }}>
@@ -46,12 +44,12 @@ export function PastFormsSection(p: {
                 </strong>
                 {form.signed && (
                   <span className="signed-mark" style={{ color: colors.green, fontSize: 12, marginInlineStart: 8 }}>
-                    {p.t('past.signed')}
+                    · ✓ signed
                   </span>
                 )}
               </div>
               <div style={{ fontFamily: mono, fontSize: 12, color: colors.grey, margin: '4px 0 10px' }}>
-                {summaryLine(p.t, form, localDateTime(p.lang))}
+                {summaryLine(form, localDateTime)}
               </div>
               <div style={row}>
                 <button type="button" className="redownload" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onRedownload(form)}>
@@ -59,7 +57,7 @@ export function PastFormsSection(p: {
                 </button>
                 {!form.signed && (
                   <button type="button" className="sign" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onSign(form)}>
-                    {p.t('past.sign')}
+                    Sign (device key)
                   </button>
                 )}
               </div>

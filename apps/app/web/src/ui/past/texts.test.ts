@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import type { SavedFormSummary } from '../commands';
-import { uiStringFor } from '../i18n';
 import { redownloadedText, redownloadName, signedText, summaryLine } from './texts';
 
 const form = (name: string): SavedFormSummary => ({
@@ -30,11 +29,8 @@ describe('texts of a saved form', () => {
     );
   });
 
-  it.each([
-    ['en', 'v3 · 4 save(s) · filled 7/9 field(s) · at 1700000000'],
-    ['ar', 'الإصدار 3 · مرات الحفظ: 4 · المملوء 7/9 من الحقول · at 1700000000'],
-  ])('the card line names version, saves, fields and the time (%s)', (lang, line) => {
-    expect(summaryLine(uiStringFor(lang), form('w9.pdf'), (t) => `at ${t}`)).toBe(line);
+  it('the card line names version, saves, fields and the time', () => {
+    expect(summaryLine(form('w9.pdf'), (t) => `at ${t}`)).toBe('v3 · 4 save(s) · filled 7/9 field(s) · at 1700000000');
   });
 });
 

@@ -1,7 +1,6 @@
 // What the Past forms tab writes about a saved form.
 import type { SavedFormSummary, SignResult } from '../commands';
 import { type SavedTo, savedPlace } from '../files';
-import type { UiStringFn } from '../i18n';
 
 /** The name a saved form is re-downloaded under: its last extension dropped, "form" when nothing is left. */
 export function redownloadName(name: string): string {
@@ -9,14 +8,8 @@ export function redownloadName(name: string): string {
   return `${stem === '' ? 'form' : stem}-filled`;
 }
 
-export function summaryLine(t: UiStringFn, form: SavedFormSummary, when: (unixSeconds: number) => string): string {
-  return t('past.summary', {
-    version: form.version_no,
-    saves: form.saves,
-    filled: form.fields_filled,
-    total: form.fields_total,
-    when: when(form.created_at),
-  });
+export function summaryLine(form: SavedFormSummary, when: (unixSeconds: number) => string): string {
+  return `v${form.version_no} · ${form.saves} save(s) · filled ${form.fields_filled}/${form.fields_total} field(s) · ${when(form.created_at)}`;
 }
 
 /** Says where the copy went: the file the backend wrote, or the download offered when it could not. */
@@ -28,11 +21,7 @@ export function signedText(form: SavedFormSummary, result: SignResult): string {
   return `Signed “${form.name}” v${result.version_no} · doc ${result.doc_hash.slice(0, 12)}… (on-device Ed25519).`;
 }
 
-/** The moment in local time, written the way the interface language writes dates, on a 24-hour clock. */
-export const localDateTime =
-  (lang: string) =>
-  (unixSeconds: number): string =>
-    new Date(unixSeconds * 1000).toLocaleString(lang, { hour12: false });
+export const localDateTime = (unixSeconds: number): string => new Date(unixSeconds * 1000).toLocaleString();
 
 export const busyText = {
   redownload: (form: SavedFormSummary) => `Saving a copy of “${form.name}” (version ${form.version_no})…`,

@@ -1,6 +1,6 @@
 import type { Profile } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { SECTION_NUMBER, Section } from '../parts';
+import { Section } from '../parts';
 import { button, colors, input, row, rule } from '../style';
 
 export interface ProfilesProps {
@@ -26,9 +26,9 @@ export function ProfilesSection(p: ProfilesProps) {
   const chosenName = chosen?.name ?? '';
   const blank = p.removalPassphrase.trim() === '';
   return (
-    <Section heading={`${SECTION_NUMBER.profiles} · ${t('profiles.heading')}`} id="profiles">
+    <Section heading="1 · Profiles — add, choose, edit or remove" id="profiles">
       <div style={row} id="profile-pills">
-        {p.profiles.length === 0 && <span style={{ opacity: 0.6 }}>{t('profiles.none')}</span>}
+        {p.profiles.length === 0 && <span style={{ opacity: 0.6 }}>No profiles yet.</span>}
         {p.profiles.map((profile) => {
           const isChosen = profile.id === p.chosen;
           return (
@@ -56,7 +56,7 @@ export function ProfilesSection(p: ProfilesProps) {
         <input
           id="new-profile"
           value={p.newName}
-          placeholder={t('profiles.newPlaceholder')}
+          placeholder="New profile name (e.g. Priya)"
           dir="auto"
           onChange={(e) => p.onNewName(e.target.value)}
           onKeyDown={(e) => {

@@ -1,11 +1,10 @@
 // The main view's frame: title row, language row, error line, saved-file banner and the tab bar.
-import { type ReactNode, useLayoutEffect, useRef } from 'react';
+import { type ReactNode, useEffect, useRef } from 'react';
 import { LANGUAGES } from '../../engine/languages';
 import { lastSegment } from '../files';
-import { languageNameIn, type UiStringFn } from '../i18n';
+import type { UiStringFn } from '../i18n';
 import { UiLanguageSelect } from '../parts';
-import { Rich } from '../rich';
-import { button, colors, KEEP_CLEAR, row, select } from '../style';
+import { button, colors, KEEP_CLEAR, mono, row, select } from '../style';
 import { type Tab, TABS } from './state';
 
 export function TitleRow({ t, onLock }: { t: UiStringFn; onLock: () => void }) {
@@ -46,7 +45,7 @@ export function LanguageRow(props: {
         <select id="baselang" value={props.fillLang} onChange={(e) => props.onFillLang(e.target.value)} style={select}>
           {FILL_LANGUAGES.map(([code, lang]) => (
             <option key={code} value={code}>
-              {languageNameIn(props.uiLang, code, lang.name)}
+              {lang.name}
             </option>
           ))}
         </select>
@@ -56,7 +55,7 @@ export function LanguageRow(props: {
   );
 }
 
-export function ErrorLine({ t, text, onDismiss }: { t: UiStringFn; text: string; onDismiss: () => void }) {
+export function ErrorLine({ text, onDismiss }: { text: string; onDismiss: () => void }) {
   if (text === '') return null;
   return (
     <p
@@ -76,19 +75,19 @@ export function ErrorLine({ t, text, onDismiss }: { t: UiStringFn; text: string;
         overflowWrap: 'anywhere',
       }}
     >
-      {text} <span dir="auto">{t('frame.clickToDismiss')}</span>
+      {text} (click to dismiss)
     </p>
   );
 }
 
 const onDesktop = (path: string): boolean => /[\\/]Desktop[\\/][^\\/]*$/.test(path);
 
-export function SavedFileBanner({ t, path, onDismiss }: { t: UiStringFn; path: string; onDismiss: () => void }) {
+export function SavedFileBanner({ path, onDismiss }: { path: string; onDismiss: () => void }) {
   if (path === '') return null;
   return (
     <p
       id="saved-file"
-      title={t('frame.dismissTip')}
+      title="Click to dismiss"
       onClick={onDismiss}
       style={{
         margin: '12px 0 0',
@@ -101,9 +100,13 @@ export function SavedFileBanner({ t, path, onDismiss }: { t: UiStringFn; path: s
     >
       {/* The folder the backend wrote to: the Desktop, or the next one it tried when there is none. */}
       {onDesktop(path) ? (
-        <Rich text={t('frame.savedDesktop')} values={{ name: <bdi>{lastSegment(path)}</bdi> }} />
+        <>
+          📄 Saved to your Desktop as <code style={{ fontFamily: mono }}>{lastSegment(path)}</code>
+        </>
       ) : (
-        <Rich text={t('frame.savedAt')} values={{ path: <bdi>{path}</bdi> }} />
+        <>
+          📄 Saved as <code style={{ fontFamily: mono }}>{path}</code>
+        </>
       )}
     </p>
   );
@@ -112,11 +115,11 @@ export function SavedFileBanner({ t, path, onDismiss }: { t: UiStringFn; path: s
 const TAB_KEYS = { setup: 'tab.profile', forms: 'tab.forms', history: 'tab.past', docs: 'tab.docs' } as const;
 
 /** The error line and the tab bar stay at the top of the view while it scrolls, so an error is seen wherever
- * the button that caused it sits. A section the page scrolls to starts below them, however tall an error line makes
- * them. */
+ * the button that caused it sits. */
 export function StickyTop({ children }: { children: ReactNode }) {
   const bar = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
+  // A section the page scrolls to starts below the bar, however tall an error line makes it.
+  useEffect(() => {
     const element = bar.current;
     if (element === null) return;
     const root = document.documentElement;

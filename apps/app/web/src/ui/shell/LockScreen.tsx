@@ -27,14 +27,14 @@ export function LockScreen({ t, uiLang, onUiLang, hasPassphrase, lockInput, onLo
       </div>
       <h1 style={{ fontSize: 30, margin: '36px 0 8px', color: colors.text }}>🔒 {t('app.name')}</h1>
       <p id="lock-title" style={{ color: colors.grey, margin: '0 0 20px' }}>
-        {hasPassphrase ? t('unlock.title') : t('lock.setTitle')}
+        {hasPassphrase ? t('unlock.title') : 'Set a passphrase to protect your vault.'}
       </p>
       <input
         id="lock-input"
         type="password"
         autoFocus
         value={lockInput}
-        placeholder={hasPassphrase ? t('unlock.placeholder') : t('lock.createPlaceholder')}
+        placeholder={hasPassphrase ? t('unlock.placeholder') : 'Create a passphrase (min 6 chars)'}
         onChange={(e) => onLockInput(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === 'Enter') onSubmit();
@@ -47,7 +47,7 @@ export function LockScreen({ t, uiLang, onUiLang, hasPassphrase, lockInput, onLo
         onClick={onSubmit}
         style={{ ...primaryButton, width: '100%', marginTop: 12, padding: '10px 14px', fontSize: 15 }}
       >
-        {hasPassphrase ? t('unlock.button') : t('lock.setButton')}
+        {hasPassphrase ? t('unlock.button') : 'Set passphrase & continue'}
       </button>
       {lockError !== '' && (
         <p id="lock-error" role="alert" style={{ color: colors.red, fontSize: 13, margin: '10px 0 0' }}>

@@ -6,7 +6,6 @@ import { flushSync } from 'react-dom';
 
 import type { PageView } from '../../engine/pdf';
 import { pdfEngine } from '../lazy-engine';
-import type { UiStringFn } from '../i18n';
 import { Pager } from '../page-canvas/Pager';
 import { useHeldView } from '../page-canvas/useHeldView';
 import { usePageCanvas } from '../page-canvas/usePageCanvas';
@@ -25,7 +24,6 @@ import { usePlacements } from './usePlacements';
 export type { Stamp } from './Toolbar';
 
 export interface SignPadProps {
-  t: UiStringFn;
   pdfBytes: Uint8Array | ArrayBuffer;
   stamps: readonly Stamp[];
   onExport: (bytes: Uint8Array) => void;
@@ -38,7 +36,7 @@ const PAGE_SCALE = 1.3;
 
 const openPages = async (bytes: Uint8Array | ArrayBuffer): Promise<PageView> => (await pdfEngine()).openPageView(bytes);
 
-export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' }: SignPadProps) {
+export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: SignPadProps) {
   const [tool, setTool] = useState<Tool>(start === 'text' ? 'text' : 'pen');
   const [colour, setColour] = useState('#0b1f66');
   const [size, setSize] = useState(4);
@@ -54,7 +52,7 @@ export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' 
   const [selected, setSelected] = useState<number | null>(null);
   const [status, setStatus] = useState(() =>
     (start === 'signature' || start === 'image') && stamps.length === 0
-      ? t('pad.noImage', { tab: t('tab.profile') })
+      ? 'Your vault has no image to place yet. Add one on the Profile & Vault tab (“Add image”), or draw here with the pen.'
       : '',
   );
 
@@ -190,9 +188,8 @@ export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' 
   const cursor = pendingStamp !== null ? 'copy' : tool === 'text' ? 'text' : 'crosshair';
 
   return (
-    <div className="sign-pad" role="dialog" aria-label={t('pad.title')} style={styles.overlay}>
+    <div className="sign-pad" role="dialog" aria-label="Sign / annotate" style={styles.overlay}>
       <Toolbar
-        t={t}
         tool={tool}
         pendingStamp={pendingStamp}
         colour={colour}
@@ -214,7 +211,7 @@ export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' 
         onClose={onClose}
       />
       {pendingStamp !== null && (
-        <div style={styles.hint}>{t('pad.placeHint')}</div>
+        <div style={styles.hint}>Click on the form to place the image — you can then drag it and resize it from the corner.</div>
       )}
       {status !== '' && (
         <div className="sign-pad-status" role="status" style={styles.status}>
@@ -226,7 +223,6 @@ export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' 
           <div ref={pageHost} style={{ position: 'absolute', inset: 0 }} />
           {typing !== null && (
             <TypingBox
-              t={t}
               typing={typing}
               colour={colour}
               size={size}
@@ -253,7 +249,7 @@ export function SignPad({ t, pdfBytes, stamps, onExport, onClose, start = 'pen' 
           />
         </div>
       </div>
-      <Pager t={t} page={page} pageCount={pageCount} onTurn={(step) => goToPage(page + step)} style={styles.pager} buttonStyle={styles.button} />
+      <Pager page={page} pageCount={pageCount} onTurn={(step) => goToPage(page + step)} style={styles.pager} buttonStyle={styles.button} />
     </div>
   );
 }

@@ -1,5 +1,4 @@
 // The sign pad's tools: pen, text, colour and size, the vault's stamps, undo, clearing, and finishing.
-import type { UiStringFn } from '../i18n';
 import { colors } from '../style';
 import { clampPenSize } from './sign-pad-state';
 import { styles, toolButton } from './styles';
@@ -12,7 +11,6 @@ export interface Stamp {
 }
 
 export interface ToolbarProps {
-  t: UiStringFn;
   tool: Tool;
   /** The stamp in hand, to place at the next click; null with a tool in hand. */
   pendingStamp: string | null;
@@ -33,21 +31,20 @@ export interface ToolbarProps {
 }
 
 export function Toolbar(p: ToolbarProps) {
-  const { t } = p;
   return (
     <div className="sign-pad-toolbar" style={styles.toolbar}>
-      <strong style={{ marginInlineEnd: 8 }}>{t('pad.title')}</strong>
+      <strong style={{ marginRight: 8 }}>Sign / annotate</strong>
       <button type="button" data-tool="pen" style={toolButton(p.tool === 'pen' && p.pendingStamp === null)} onClick={() => p.onTool('pen')}>
-        {t('pad.pen')}
+        ✒︎ Pen
       </button>
       <button type="button" data-tool="text" style={toolButton(p.tool === 'text' && p.pendingStamp === null)} onClick={() => p.onTool('text')}>
-        {t('pad.text')}
+        🅣 Text
       </button>
       <label style={styles.nowrap}>
-        {t('pad.colour')} <input type="color" value={p.colour} onChange={(e) => p.onColour(e.target.value)} />
+        Color <input type="color" value={p.colour} onChange={(e) => p.onColour(e.target.value)} />
       </label>
       <label style={styles.nowrap}>
-        {t('pad.size')}{' '}
+        Size{' '}
         <input
           type="range"
           style={{ width: 64 }}
@@ -60,7 +57,7 @@ export function Toolbar(p: ToolbarProps) {
       </label>
       {p.stamps.length > 0 && (
         <span style={styles.stamps}>
-          {t('pad.stamp')}
+          Stamp:
           {p.stamps.map((stamp) => (
             <button
               key={stamp.key}
@@ -77,14 +74,14 @@ export function Toolbar(p: ToolbarProps) {
       )}
       <span style={{ flex: 1 }} />
       <button type="button" style={styles.button} onClick={p.onUndo}>
-        {t('pad.undo')}
+        ↶ Undo
       </button>
       <button type="button" style={styles.button} onClick={p.onClearPage}>
-        {t('pad.clearPage')}
+        Clear page
       </button>
       {p.hasSelection && (
         <button type="button" style={styles.button} onClick={p.onDeleteSelected}>
-          {t('pad.deleteImage')}
+          🗑 Delete image
         </button>
       )}
       <button
@@ -94,10 +91,10 @@ export function Toolbar(p: ToolbarProps) {
         style={{ ...styles.button, fontWeight: 700, background: colors.accent, borderColor: colors.accent, color: '#fff', opacity: p.exporting ? 0.5 : 1 }}
         onClick={p.onDone}
       >
-        {t('pad.done')}
+        Done — flatten & save
       </button>
-      <button type="button" data-action="cancel" style={styles.button} onClick={p.onClose}>
-        {t('action.cancel')}
+      <button type="button" style={styles.button} onClick={p.onClose}>
+        Cancel
       </button>
     </div>
   );

@@ -1,5 +1,4 @@
 // The box text is typed into, over the page where it will be drawn: its baseline sits at the point clicked.
-import type { UiStringFn } from '../i18n';
 import { colors } from '../style';
 import { textBoxTop, textFont, textFontPx } from './sign-pad-state';
 
@@ -10,7 +9,6 @@ export interface Typing {
 }
 
 export interface TypingBoxProps {
-  t: UiStringFn;
   typing: Typing;
   colour: string;
   size: number;
@@ -20,12 +18,12 @@ export interface TypingBoxProps {
   onCancel: () => void;
 }
 
-export function TypingBox({ t, typing, colour, size, onChange, onCommit, onCancel }: TypingBoxProps) {
+export function TypingBox({ typing, colour, size, onChange, onCommit, onCancel }: TypingBoxProps) {
   return (
     <input
       className="sign-pad-text"
-      aria-label={t('pad.textLabel')}
-      placeholder={t('pad.textPlaceholder')}
+      aria-label="Text to place on the form"
+      placeholder="Type, then press Enter"
       dir="auto"
       ref={(box) => box?.focus()}
       value={typing.text}

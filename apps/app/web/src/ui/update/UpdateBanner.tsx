@@ -1,8 +1,6 @@
-import type { UiStringFn } from '../i18n';
-import { Rich } from '../rich';
 import { button, colors, primaryButton } from '../style';
 
-export function UpdateBanner(p: { t: UiStringFn; version: string; installing: boolean; onInstall: () => void; onLater: () => void }) {
+export function UpdateBanner(p: { version: string; installing: boolean; onInstall: () => void; onLater: () => void }) {
   return (
     <div
       id="update-banner"
@@ -20,17 +18,17 @@ export function UpdateBanner(p: { t: UiStringFn; version: string; installing: bo
       }}
     >
       <span>
-        <Rich text={p.t('update.available')} values={{ version: <span style={{ color: colors.accentDark }}>{p.version}</span> }} />
+        Update available — v<strong style={{ color: colors.accentDark }}>{p.version}</strong>
       </span>
       <span style={{ color: colors.grey, flex: '1 1 240px' }}>
-        {p.installing ? p.t('update.installingNote') : p.t('update.readyNote')}
+        {p.installing ? 'Downloading & installing… the app will restart.' : 'A newer version is ready. It installs in a few seconds and restarts.'}
       </span>
       <button id="update-now" type="button" disabled={p.installing} onClick={p.onInstall} style={{ ...primaryButton, opacity: p.installing ? 0.6 : 1 }}>
-        {p.installing ? p.t('update.installing') : p.t('update.now')}
+        {p.installing ? 'Installing…' : 'Update now'}
       </button>
       {!p.installing && (
         <button id="update-later" type="button" onClick={p.onLater} style={{ ...button, background: 'none', border: 'none', color: colors.grey }}>
-          {p.t('update.later')}
+          Later
         </button>
       )}
     </div>

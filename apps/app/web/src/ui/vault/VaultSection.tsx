@@ -2,16 +2,11 @@
 import { useEffect, useRef } from 'react';
 import type { DataPoint } from '../commands';
 import type { UiStringFn } from '../i18n';
-import { FileButton, latinFieldDir, SECTION_NUMBER, Section } from '../parts';
-import { Rich } from '../rich';
+import { Section } from '../parts';
 import { button, colors, input, mono, note, primaryButton, row, rule } from '../style';
-import { imageLabel } from './image-labels';
 import { KNOWN_IMAGE_KEYS, KNOWN_KEYS, keySuggestions } from './known-keys';
 import type { VaultOps } from './useVault';
 import { VaultTable } from './VaultTable';
-
-/** Wide enough for the whole placeholder in the monospace face, however long its language makes it. */
-const fieldWidthFor = (placeholder: string, least: number): string => `max(${least}px, calc(${[...placeholder].length}ch + 26px))`;
 
 export function VaultSection({
   t,
@@ -26,7 +21,7 @@ export function VaultSection({
 }) {
   const imageInput = useRef<HTMLInputElement>(null);
   return (
-    <Section heading={`${SECTION_NUMBER.vault} · ${t('vault.heading', { name: profileName })}`} id="vault">
+    <Section heading={<>2 · Vault — {profileName} (encrypted at rest)</>} id="vault">
       <VaultTable
         t={t}
         dataPoints={dataPoints}
@@ -43,16 +38,16 @@ export function VaultSection({
         <input
           id="new-key"
           value={vault.newKey}
-          placeholder={t('vault.keyPlaceholder')}
+          placeholder="key (e.g. full_name)"
           list="known-keys"
-          dir={latinFieldDir(vault.newKey)}
+          dir="ltr"
           onChange={(e) => vault.set.newKey(e.target.value)}
-          style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.keyPlaceholder'), 220)}` }}
+          style={{ ...input, fontFamily: mono, flex: '0 1 220px' }}
         />
         <input
           id="new-value"
           value={vault.newValue}
-          placeholder={t('vault.valuePlaceholder')}
+          placeholder="value"
           dir="auto"
           onChange={(e) => vault.set.newValue(e.target.value)}
           onKeyDown={(e) => {
@@ -76,20 +71,20 @@ export function VaultSection({
       </div>
 
       <div style={{ ...row, marginTop: 10, fontSize: 14 }}>
-        <span>{t('vault.imageLabel')}</span>
+        <span>Add image (photo / signature):</span>
         <input
           id="image-key"
           value={vault.imageKey}
-          placeholder={t('vault.imageKeyPlaceholder')}
+          placeholder="key (e.g. profile_photo, signature)"
           list="known-image-keys"
-          dir={latinFieldDir(vault.imageKey)}
+          dir="ltr"
           onChange={(e) => vault.set.imageKey(e.target.value)}
-          style={{ ...input, fontFamily: mono, flex: `0 1 ${fieldWidthFor(t('vault.imageKeyPlaceholder'), 220)}` }}
+          style={{ ...input, fontFamily: mono, flex: '0 1 38ch' }}
         />
-        <FileButton
+        <input
           id="image-file"
-          label={t('files.choose')}
-          inputRef={imageInput}
+          ref={imageInput}
+          type="file"
           accept="image/png,image/jpeg"
           onChange={(e) => {
             const file = e.target.files?.[0];
@@ -101,6 +96,7 @@ export function VaultSection({
               if (imageInput.current !== null) imageInput.current.value = '';
             });
           }}
+          style={{ fontSize: 13 }}
         />
       </div>
 
@@ -125,22 +121,23 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
   return (
     <div id="id-import">
       <p style={{ ...note, margin: '0 0 8px' }}>
-        {t('vault.importNote')}
+        Import a data source (passport, licence, business card…) — OCR runs on-device, recognised fields fill your profile
       </p>
       <div style={row}>
-        <FileButton
+        <input
           id="id-file"
-          label={t('files.choose')}
+          type="file"
           accept="image/*"
           onChange={(e) => {
             const file = e.target.files?.[0];
             e.target.value = '';
             if (file !== undefined) void vault.importIdImage(file);
           }}
+          style={{ fontSize: 13 }}
         />
         {!vault.cameraOn && (
           <button id="camera-start" type="button" style={button} onClick={() => void vault.startCamera()}>
-            {t('vault.scanCamera')}
+            📷 Scan with camera
           </button>
         )}
       </div>
@@ -156,7 +153,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
                 if (video.current !== null) void vault.captureFrame(video.current);
               }}
             >
-              {t('vault.capture')}
+              Capture &amp; read
             </button>
             <button id="camera-stop" type="button" style={button} onClick={vault.stopCamera}>
               {t('action.cancel')}
@@ -166,7 +163,7 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
       )}
       {vault.progress !== null && (
         <p id="reading-progress" style={{ ...note, marginTop: 8 }}>
-          {t('vault.reading', { n: vault.progress })}
+          reading… {vault.progress}%
         </p>
       )}
       {vault.importNote !== null && (
@@ -189,17 +186,15 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
                 checked={vault.saveImage}
                 onChange={(e) => vault.set.saveImage(e.target.checked)}
               />
-              <img src={vault.importedImage.url} alt={imageLabel(t, vault.importedImage.label)} style={{ height: 46, borderRadius: 4 }} />
+              <img src={vault.importedImage.url} alt={vault.importedImage.label} style={{ height: 46, borderRadius: 4 }} />
               <span>
-                <Rich
-                  text={t('vault.alsoSaveImage')}
-                  values={{ label: imageLabel(t, vault.importedImage.label), key: vault.importedImage.key }}
-                />
+                Also save the {vault.importedImage.label} image itself (
+                <code style={{ fontFamily: mono }}>{vault.importedImage.key}</code>)
               </span>
             </label>
           )}
           <button id="save-imported" type="button" style={{ ...primaryButton, marginTop: 10 }} onClick={() => void vault.saveImportedFields()}>
-            {t('vault.saveImported', { n: vault.importedFields.length + (imageTicked ? 1 : 0) })}
+            Save {vault.importedFields.length + (imageTicked ? 1 : 0)} to vault
           </button>
         </div>
       )}

@@ -126,7 +126,7 @@ export const VaultTable = memo(function VaultTable(p: TableProps) {
         {dataPoints.length === 0 ? (
           <tr>
             <td colSpan={3} style={{ ...cell, opacity: 0.6 }}>
-              {p.t('vault.none')}
+              No data points. Add one (key = ontology key, e.g. full_name).
             </td>
           </tr>
         ) : (
