@@ -2,6 +2,8 @@
 // (the person's own, or another party's), whether it wants a count, an amount or a measure, and which kind of
 // value fits it (digits only, a whole date). Pure text work; the matcher decides what to do with it.
 
+import { memoPerText } from './text-memo';
+
 /** Words that name someone other than the person filling in, singular and in plain lower case. */
 const OTHER_PARTY_WORDS: ReadonlySet<string> = new Set([
   // beside a printed label
@@ -39,6 +41,13 @@ const SCHOOL_WORDS: ReadonlySet<string> = new Set(['school', 'university', 'inst
  * With `schools` false, a school, university or institution does not count.
  */
 export function namesOtherParty(text: string, schools = true): boolean {
+  return schools ? namesOtherPartyOrSchool(text) : namesOtherPartyNotSchool(text);
+}
+
+const namesOtherPartyOrSchool = memoPerText((text) => otherPartyIn(text, true));
+const namesOtherPartyNotSchool = memoPerText((text) => otherPartyIn(text, false));
+
+function otherPartyIn(text: string, schools: boolean): boolean {
   const p = words(text);
   if (p === '') return false;
   if (OTHER_PARTY_PHRASES.some((w) => ` ${p} `.includes(` ${w} `))) return true;

@@ -20,7 +20,8 @@ import {
 } from './field-sense';
 import { dateLayoutOf, inDateLayout } from './date-layout';
 import { educationLevelOf, keyFromLabel, parseEducation, type EducationRecord } from './label-keys';
-import { profileEntries, type ProfileValues } from './profile-values';
+import { holdsEntries, profileEntries, type ProfileValues } from './profile-values';
+import { memoPerText } from './text-memo';
 
 export type { ProfileValues } from './profile-values';
 
@@ -88,29 +89,17 @@ export interface FieldDecision {
 
 /** The form in which labels, names, keys and synonyms are compared: split camelCase and letter-digit, ASCII words. */
 export function phraseForm(text: string | null | undefined): string {
-  if (typeof text !== 'string') return '';
-  let phrase = phrases.get(text);
-  if (phrase === undefined) {
-    phrase = text
-      .replace(/([a-z0-9])(?=[A-Z])/g, '$1 ')
-      .replace(/([A-Za-z])(?=[0-9])/g, '$1 ')
-      .toLowerCase()
-      .replace(/[^a-z0-9]+/g, ' ')
-      .trim();
-    remember(phrases, text, phrase);
-  }
-  return phrase;
+  return typeof text === 'string' ? phraseOf(text) : '';
 }
 
-// Forms repeat their labels and every label is read several times, so pure results are kept per text; the
-// stores are emptied when full, so that a long session holds no more than a few thousand of them.
-const MEMO_LIMIT = 4096;
-const phrases = new Map<string, string>();
-
-function remember<V>(store: Map<string, V>, key: string, value: V): void {
-  if (store.size >= MEMO_LIMIT) store.clear();
-  store.set(key, value);
-}
+const phraseOf = memoPerText((text) =>
+  text
+    .replace(/([a-z0-9])(?=[A-Z])/g, '$1 ')
+    .replace(/([A-Za-z])(?=[0-9])/g, '$1 ')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, ' ')
+    .trim(),
+);
 
 function tokensOf(phrase: string): string[] {
   return phrase === '' ? [] : phrase.split(' ');
@@ -603,19 +592,11 @@ const indexes = new WeakMap<object, { entries: Array<[string, string]>; day: str
 
 function indexOf(values: ProfileValues | null | undefined, now: Date): ProfileIndex {
   if (values == null || typeof values !== 'object') return new ProfileIndex(values, now);
-  const entries = profileEntries(values);
   const day = now.toDateString();
   const known = indexes.get(values);
-  if (
-    known !== undefined &&
-    known.day === day &&
-    known.entries.length === entries.length &&
-    known.entries.every(([k, v], i) => entries[i]?.[0] === k && entries[i]?.[1] === v)
-  ) {
-    return known.index;
-  }
+  if (known !== undefined && known.day === day && holdsEntries(values, known.entries)) return known.index;
   const index = new ProfileIndex(values, now);
-  indexes.set(values, { entries, day, index });
+  indexes.set(values, { entries: profileEntries(values), day, index });
   return index;
 }
 
@@ -666,28 +647,26 @@ function text(v: unknown): string {
   return '';
 }
 
-// The best concept of each set of tokens (joined by spaces, which no token holds), from no start.
-const bestConcepts = new Map<string, readonly [ConceptKey | undefined, number]>();
-
 function bestConcept(tokens: ReadonlySet<string>, start: [ConceptKey | undefined, number]): [ConceptKey | undefined, number] {
-  const key = [...tokens].join(' ');
-  let known = bestConcepts.get(key);
-  if (known === undefined) {
-    let best: ConceptKey | undefined;
-    let bestScore = 0;
-    for (const [concept, synonyms] of CANDIDATES) {
-      const s = scorePrepared(tokens, synonyms);
-      if (s > bestScore) {
-        best = concept;
-        bestScore = s;
-      }
-    }
-    known = [best, bestScore];
-    remember(bestConcepts, key, known);
-  }
+  const [best, score] = bestFromNothing([...tokens].join(' '));
   // The first concept of the highest score replaces the start only when it scores above it.
-  return known[1] > start[1] ? [known[0], known[1]] : [start[0], start[1]];
+  return score > start[1] ? [best, score] : [start[0], start[1]];
 }
+
+// Per set of tokens, joined by spaces (which no token holds): the first concept of the highest score.
+const bestFromNothing = memoPerText((joined): readonly [ConceptKey | undefined, number] => {
+  const tokens = new Set(tokensOf(joined));
+  let best: ConceptKey | undefined;
+  let bestScore = 0;
+  for (const [key, synonyms] of CANDIDATES) {
+    const s = scorePrepared(tokens, synonyms);
+    if (s > bestScore) {
+      best = key;
+      bestScore = s;
+    }
+  }
+  return [best, bestScore];
+});
 
 function firstIn(tokens: readonly string[], words: ReadonlySet<string>): string | undefined {
   return tokens.find((t) => words.has(t));
