@@ -7,19 +7,57 @@ import { matchFieldValues, type FieldTarget } from '../src/engine/matcher';
 declare const process: { exit(code: number): never };
 
 const LABELS = [
-  'First name', 'Middle initial', 'Last name', 'Name', 'Full name', 'Date of birth', 'Age', 'Place of birth',
-  'Mobile phone number', 'Telephone', 'Email address', 'Address', 'Address line 2', 'City', 'State', 'ZIP code',
-  'Country', 'Nationality', 'Passport number', 'Passport expiry date', 'Mailing address', 'Maiden name',
-  'Name in Hindi', 'Have you ever been refused a visa?', 'For office use only', 'Occupation', 'Employer',
-  'University', 'Year of passing', "Today's date", 'Signature', 'Gender', 'Marital status', 'Box 12',
+  'First name',
+  'Middle initial',
+  'Last name',
+  'Name',
+  'Full name',
+  'Date of birth',
+  'Age',
+  'Place of birth',
+  'Mobile phone number',
+  'Telephone',
+  'Email address',
+  'Address',
+  'Address line 2',
+  'City',
+  'State',
+  'ZIP code',
+  'Country',
+  'Nationality',
+  'Passport number',
+  'Passport expiry date',
+  'Mailing address',
+  'Maiden name',
+  'Name in Hindi',
+  'Have you ever been refused a visa?',
+  'For office use only',
+  'Occupation',
+  'Employer',
+  'University',
+  'Year of passing',
+  "Today's date",
+  'Signature',
+  'Gender',
+  'Marital status',
+  'Box 12',
 ];
 
 function profileOf(size: number): Map<string, string> {
   const p = new Map<string, string>([
-    ['address_1', '12 Main St'], ['bachelors_degree', 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10'],
-    ['cell_phone', '98765 43210'], ['city', 'Pune'], ['country', 'India'], ['date_of_birth', '05/17/1990'],
-    ['email_address', 'ada@example.org'], ['full_name', 'Ada Mary Lovelace'], ['mailing_address', 'PO Box 9'],
-    ['passport_no', 'P1234567'], ['phone_country_code', '+91'], ['state', 'MH'], ['zip', '411001'],
+    ['address_1', '12 Main St'],
+    ['bachelors_degree', 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10'],
+    ['cell_phone', '98765 43210'],
+    ['city', 'Pune'],
+    ['country', 'India'],
+    ['date_of_birth', '05/17/1990'],
+    ['email_address', 'ada@example.org'],
+    ['full_name', 'Ada Mary Lovelace'],
+    ['mailing_address', 'PO Box 9'],
+    ['passport_no', 'P1234567'],
+    ['phone_country_code', '+91'],
+    ['state', 'MH'],
+    ['zip', '411001'],
   ]);
   // Learned values, as the form review stores them under label slugs.
   for (let i = 0; p.size < size; i++) p.set(`learned_field_${i}_previous_employer_reference`, `value ${i}`);
@@ -65,7 +103,9 @@ function report(what: string, ms: number, limit: number) {
   const ratio = ms / base;
   const ok = ratio <= limit;
   if (!ok) status = 1;
-  console.log(`${what}: ${ms.toFixed(3)} ms vs ${base.toFixed(3)} ms → ratio ${ratio.toFixed(2)}× (limit ${limit}×) ${ok ? 'ok' : 'OVER'}`);
+  console.log(
+    `${what}: ${ms.toFixed(3)} ms vs ${base.toFixed(3)} ms → ratio ${ratio.toFixed(2)}× (limit ${limit}×) ${ok ? 'ok' : 'OVER'}`,
+  );
 }
 console.log(`baseline, 100 targets, 200-key profile: ${base.toFixed(3)} ms`);
 report('1,000 targets, 200-key profile', moreTargets, 11);

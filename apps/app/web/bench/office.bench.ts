@@ -15,8 +15,12 @@ import { median } from './timing';
 const MAX_TIME_RATIO = 1.3;
 const MAX_MEMORY_RATIO = 4;
 const PROFILE = {
-  full_name: 'Ada Lovelace', date_of_birth: '12/10/1815', nationality: 'British', passport_no: '007',
-  phone: '+44 20 7946 0000', address: "12 St James's Square, London",
+  full_name: 'Ada Lovelace',
+  date_of_birth: '12/10/1815',
+  nationality: 'British',
+  passport_no: '007',
+  phone: '+44 20 7946 0000',
+  address: "12 St James's Square, London",
 };
 
 const bareRoundTrip = (bytes: Uint8Array): Uint8Array => zipSync(unzipSync(bytes));
@@ -46,10 +50,14 @@ if (mode === 'memory') {
 
 function peakExtra(which: string, docx: string): number {
   const viteNode = path.resolve(here, '../node_modules/vite-node/vite-node.mjs');
-  const run = spawnSync(process.execPath, ['--expose-gc', viteNode, path.join(here, 'office.bench.ts'), 'memory', which, docx], {
-    cwd: path.resolve(here, '..'),
-    encoding: 'utf8',
-  });
+  const run = spawnSync(
+    process.execPath,
+    ['--expose-gc', viteNode, path.join(here, 'office.bench.ts'), 'memory', which, docx],
+    {
+      cwd: path.resolve(here, '..'),
+      encoding: 'utf8',
+    },
+  );
   if (run.status !== 0) throw new Error(`the memory run failed: ${run.stderr}`);
   const lines = run.stdout.trim().split('\n');
   return (JSON.parse(lines[lines.length - 1]!) as { extra: number }).extra;
@@ -74,8 +82,13 @@ function realForms(): { dir: string; files: string[]; profile: Record<string, st
   for (let dir = here; dir !== path.dirname(dir); dir = path.dirname(dir)) {
     const candidate = path.join(dir, 'shared', 'corpus', 'realworld-office');
     if (!fs.existsSync(candidate)) continue;
-    const profile = JSON.parse(fs.readFileSync(path.join(candidate, '..', 'realworld', 'profile.json'), 'utf8')) as Record<string, string>;
-    const files = fs.readdirSync(candidate).filter((f) => /\.(docx|xlsx)$/.test(f)).sort();
+    const profile = JSON.parse(
+      fs.readFileSync(path.join(candidate, '..', 'realworld', 'profile.json'), 'utf8'),
+    ) as Record<string, string>;
+    const files = fs
+      .readdirSync(candidate)
+      .filter((f) => /\.(docx|xlsx)$/.test(f))
+      .sort();
     return { dir: candidate, files, profile };
   }
   return null;
@@ -85,7 +98,9 @@ function realForms(): { dir: string; files: string[]; profile: Record<string, st
 function timeRealForms(): { median: number; worst: number } | null {
   const real = realForms();
   if (!real) {
-    console.log('office fill of the real forms: not measured, shared/corpus/realworld-office is not beside the project');
+    console.log(
+      'office fill of the real forms: not measured, shared/corpus/realworld-office is not beside the project',
+    );
     return null;
   }
   const ratios: number[] = [];
@@ -98,16 +113,24 @@ function timeRealForms(): { median: number; worst: number } | null {
     timed(bytes, fill, 5);
     const t = timed(bytes, fill, 31);
     ratios.push(t.fill / t.bare);
-    console.log(`office fill of ${file} (${filled} values): ${t.fill.toFixed(1)} ms, bare unzip and rezip ${t.bare.toFixed(1)} ms, ratio ${(t.fill / t.bare).toFixed(2)}`);
+    console.log(
+      `office fill of ${file} (${filled} values): ${t.fill.toFixed(1)} ms, bare unzip and rezip ${t.bare.toFixed(1)} ms, ratio ${(t.fill / t.bare).toFixed(2)}`,
+    );
   }
   const result = { median: median(ratios), worst: Math.max(...ratios) };
-  console.log(`office fill of the real forms: median ratio ${result.median.toFixed(2)}, worst ${result.worst.toFixed(2)} (limit ${MAX_TIME_RATIO})`);
+  console.log(
+    `office fill of the real forms: median ratio ${result.median.toFixed(2)}, worst ${result.worst.toFixed(2)} (limit ${MAX_TIME_RATIO})`,
+  );
   return result;
 }
 
 function main(): void {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-office-bench-'));
-  execFileSync('/usr/bin/python3', [path.resolve(here, '../test-fixtures/office_fixtures.py'), dir, 'bench-5mib.docx', 'bench-9sheets.xlsx'], { timeout: 240_000 });
+  execFileSync(
+    '/usr/bin/python3',
+    [path.resolve(here, '../test-fixtures/office_fixtures.py'), dir, 'bench-5mib.docx', 'bench-9sheets.xlsx'],
+    { timeout: 240_000 },
+  );
   const docx = path.join(dir, 'bench-5mib.docx');
   const bytes = new Uint8Array(fs.readFileSync(docx));
   const result = fillOfficeForm(bytes, 'docx', PROFILE);
@@ -124,11 +147,18 @@ function main(): void {
   const bareMemory = peakExtra('bare', docx);
   const memoryRatio = memory / bytes.length;
   const MiB = (n: number) => (n / 1048576).toFixed(1);
-  console.log(`office fill of a ${MiB(bytes.length)} MiB .docx with 200 label rows: ${fill.toFixed(0)} ms, bare unzip and rezip ${bare.toFixed(0)} ms, ratio ${timeRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`);
-  console.log(`office fill peak memory: ${MiB(memory)} MiB beyond the file held, ${memoryRatio.toFixed(2)}× the file (limit ${MAX_MEMORY_RATIO}); bare round trip ${MiB(bareMemory)} MiB`);
-  console.log(`office fill of a ${MiB(book.length)} MiB nine-sheet .xlsx: ${xlsx.fill.toFixed(0)} ms, bare unzip and rezip ${xlsx.bare.toFixed(0)} ms, ratio ${bookRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`);
+  console.log(
+    `office fill of a ${MiB(bytes.length)} MiB .docx with 200 label rows: ${fill.toFixed(0)} ms, bare unzip and rezip ${bare.toFixed(0)} ms, ratio ${timeRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`,
+  );
+  console.log(
+    `office fill peak memory: ${MiB(memory)} MiB beyond the file held, ${memoryRatio.toFixed(2)}× the file (limit ${MAX_MEMORY_RATIO}); bare round trip ${MiB(bareMemory)} MiB`,
+  );
+  console.log(
+    `office fill of a ${MiB(book.length)} MiB nine-sheet .xlsx: ${xlsx.fill.toFixed(0)} ms, bare unzip and rezip ${xlsx.bare.toFixed(0)} ms, ratio ${bookRatio.toFixed(2)} (limit ${MAX_TIME_RATIO})`,
+  );
   fs.rmSync(dir, { recursive: true, force: true });
   const real = timeRealForms();
   const realOver = real !== null && real.worst > MAX_TIME_RATIO;
-  if (timeRatio > MAX_TIME_RATIO || bookRatio > MAX_TIME_RATIO || memoryRatio > MAX_MEMORY_RATIO || realOver) process.exit(1);
+  if (timeRatio > MAX_TIME_RATIO || bookRatio > MAX_TIME_RATIO || memoryRatio > MAX_MEMORY_RATIO || realOver)
+    process.exit(1);
 }

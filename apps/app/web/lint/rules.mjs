@@ -103,13 +103,16 @@ export function webLint(web) {
       basePath: web,
       files: ['src/engine/**'],
       rules: {
-        'no-restricted-imports': ['error', {
-          patterns: [
-            { group: ['react', 'react/*', 'react-dom', 'react-dom/*'], message: 'the engine does not use React' },
-            { group: ['**/ui', '**/ui/**'], message: 'the engine does not import the interface' },
-            { group: ['**/ipc', '**/ipc.ts'], message: 'the engine takes a command-call function as an argument' },
-          ],
-        }],
+        'no-restricted-imports': [
+          'error',
+          {
+            patterns: [
+              { group: ['react', 'react/*', 'react-dom', 'react-dom/*'], message: 'the engine does not use React' },
+              { group: ['**/ui', '**/ui/**'], message: 'the engine does not import the interface' },
+              { group: ['**/ipc', '**/ipc.ts'], message: 'the engine takes a command-call function as an argument' },
+            ],
+          },
+        ],
       },
     },
     {

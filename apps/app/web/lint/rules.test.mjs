@@ -13,24 +13,29 @@ const files = {
     compilerOptions: { target: 'ES2022', module: 'ESNext', moduleResolution: 'bundler', strict: true, noEmit: true },
     include: ['src'],
   }),
-  'src/ipc.ts': "export async function invoke(name: string): Promise<string> {\n  throw `no ${name}`;\n}\n",
+  'src/ipc.ts': 'export async function invoke(name: string): Promise<string> {\n  throw `no ${name}`;\n}\n',
   'src/ui/view.ts': "import { invoke } from '../ipc';\nexport const view = (): Promise<string> => invoke('x');\n",
   'src/ui/stale.ts':
     "import { useCallback, useState } from 'react';\nexport function useStale(n: number) {\n  const [v, setV] = useState(0);\n  return [v, useCallback(() => setV(n), [])] as const;\n}\n",
   'src/ui/conditional.ts':
     "import { useState } from 'react';\nexport function useMaybe(on: boolean) {\n  if (on) useState(0);\n}\n",
-  'src/engine/use-param.ts': 'export const run = async (use: () => Promise<void>) => {\n  try {\n    await use();\n  } finally {\n    void 0;\n  }\n};\n',
-  'src/engine/clean.ts': "export type Call = (name: string) => Promise<unknown>;\nexport const run = async (call: Call) => await call('x');\n",
+  'src/engine/use-param.ts':
+    'export const run = async (use: () => Promise<void>) => {\n  try {\n    await use();\n  } finally {\n    void 0;\n  }\n};\n',
+  'src/engine/clean.ts':
+    "export type Call = (name: string) => Promise<unknown>;\nexport const run = async (call: Call) => await call('x');\n",
   'src/engine/uses-react.ts': "import { useState } from 'react';\nexport const s = useState;\n",
   'src/engine/uses-ui.ts': "import { view } from '../ui/view';\nexport const v = view;\n",
   'src/engine/uses-ipc.ts': "import { invoke } from '../ipc';\nexport const i = invoke;\n",
   'src/engine/cycle-a.ts': "import { b } from './cycle-b';\nexport const a = (): number => b() + 1;\n",
   'src/engine/cycle-b.ts': "import { a } from './cycle-a';\nexport const b = (): number => a();\n",
   'src/engine/throws.ts': "export function f(): never {\n  throw 'text';\n}\n",
-  'src/engine/stand-in.test.ts': "export const call = async (name: string): Promise<never> => {\n  throw `no ${name}`;\n};\n",
-  'src/engine/floating.ts': "export function g(p: Promise<void>): void {\n  p;\n  void p.then(() => {});\n  p.then(() => {});\n}\n",
+  'src/engine/stand-in.test.ts':
+    'export const call = async (name: string): Promise<never> => {\n  throw `no ${name}`;\n};\n',
+  'src/engine/floating.ts':
+    'export function g(p: Promise<void>): void {\n  p;\n  void p.then(() => {});\n  p.then(() => {});\n}\n',
   'src/engine/any.ts': 'export function h(x: any): string {\n  return `${x}`;\n}\n',
-  'src/engine/pdf/index.ts': "import { PDFDocument } from 'pdf-lib';\nexport type Doc = { pages: number };\nexport const lib = PDFDocument;\n",
+  'src/engine/pdf/index.ts':
+    "import { PDFDocument } from 'pdf-lib';\nexport type Doc = { pages: number };\nexport const lib = PDFDocument;\n",
   // The loader loads the engine's parts, not their libraries, and only lazily.
   [ENGINE_LOADER]:
     "import type { Doc } from '../engine/pdf';\nimport { lib } from '../engine/pdf';\nexport const pdfEngine = () => import('../engine/pdf');\n" +
@@ -88,7 +93,9 @@ before(async () => {
   }
   const eslint = new ESLint({ cwd: root, overrideConfigFile: true, overrideConfig: webLint(root) });
   const results = await eslint.lintFiles(['.']);
-  byFile = new Map(results.map((r) => [r.filePath.slice(root.length + 1), r.messages.map((m) => m.ruleId ?? m.message)]));
+  byFile = new Map(
+    results.map((r) => [r.filePath.slice(root.length + 1), r.messages.map((m) => m.ruleId ?? m.message)]),
+  );
 });
 
 after(() => rmSync(root, { recursive: true, force: true }));

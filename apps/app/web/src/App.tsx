@@ -66,7 +66,15 @@ function ChooseProfileFirst({ profileTab, onOpen }: { profileTab: string; onOpen
   );
 }
 
-const linkButton = { font: 'inherit', border: 'none', background: 'none', padding: 0, color: colors.accentDark, textDecoration: 'underline', cursor: 'pointer' } as const;
+const linkButton = {
+  font: 'inherit',
+  border: 'none',
+  background: 'none',
+  padding: 0,
+  color: colors.accentDark,
+  textDecoration: 'underline',
+  cursor: 'pointer',
+} as const;
 
 function Screen() {
   // Locking stops the camera; the vault holds the stream, the shell does the locking.
@@ -145,10 +153,23 @@ function Screen() {
 
   const chosen = state.profiles.find((profile) => profile.id === state.chosen);
   return (
-    <div style={{ ...page, maxWidth: 'min(1600px, 96vw)', margin: '0 auto', padding: '28px 20px 64px', boxSizing: 'border-box' }}>
+    <div
+      style={{
+        ...page,
+        maxWidth: 'min(1600px, 96vw)',
+        margin: '0 auto',
+        padding: '28px 20px 64px',
+        boxSizing: 'border-box',
+      }}
+    >
       {textBlocks}
       {update.banner && update.offer !== null && (
-        <UpdateBanner version={update.offer.version} installing={update.installing} onInstall={() => void update.installUpdate()} onLater={update.later} />
+        <UpdateBanner
+          version={update.offer.version}
+          installing={update.installing}
+          onInstall={() => void update.installUpdate()}
+          onLater={update.later}
+        />
       )}
       <FormsSignPad forms={forms} dataPoints={state.dataPoints} />
       <TitleRow t={t} onLock={() => void shell.lockNow()} />
@@ -163,61 +184,68 @@ function Screen() {
       <SavedFileBanner path={state.savedPath} onDismiss={() => dispatch({ type: 'savedPath', path: '' })} />
       <StickyTop>
         <ErrorLine text={state.error} onDismiss={() => dispatch({ type: 'error', text: '' })} />
-        <TabBar t={t} current={state.tab} enabled={(tab) => tabEnabled(state, tab)} onTab={(tab) => dispatch({ type: 'tab', tab })} />
+        <TabBar
+          t={t}
+          current={state.tab}
+          enabled={(tab) => tabEnabled(state, tab)}
+          onTab={(tab) => dispatch({ type: 'tab', tab })}
+        />
       </StickyTop>
 
       <TabPanel tab="setup" current={state.tab}>
-          <ProfilesSection
-            t={t}
-            profiles={state.profiles}
-            chosen={state.chosen}
-            onChoose={(id) => void shell.chooseProfile(id)}
-            newName={state.newProfileName}
-            onNewName={(text) => dispatch({ type: 'newProfileName', text })}
-            onAdd={() => void shell.addProfile()}
-            removalOpen={removalOpen(state)}
-            onOpenRemoval={() => state.chosen !== null && dispatch({ type: 'openRemoval', id: state.chosen })}
-            removalPassphrase={state.removalPassphrase}
-            onRemovalPassphrase={(text) => dispatch({ type: 'removalPassphrase', text })}
-            removalFailed={state.removalError !== null}
-            onRemove={() => void shell.removeProfile()}
-            onCancelRemove={shell.cancelRemoveProfile}
-          />
-          {state.chosen !== null && (
-            <>
-              <VaultSection t={t} profileName={chosen?.name ?? ''} dataPoints={state.dataPoints} vault={vault} />
-              <BackupSection
-                t={t}
-                passphrase={backup.passphrase}
-                onPassphrase={backup.setPassphrase}
-                status={backup.status}
-                busy={backup.busy}
-                onExport={() => void backup.exportBackup()}
-                onImport={(file) => void backup.importBackup(file)}
-              />
-            </>
-          )}
+        <ProfilesSection
+          t={t}
+          profiles={state.profiles}
+          chosen={state.chosen}
+          onChoose={(id) => void shell.chooseProfile(id)}
+          newName={state.newProfileName}
+          onNewName={(text) => dispatch({ type: 'newProfileName', text })}
+          onAdd={() => void shell.addProfile()}
+          removalOpen={removalOpen(state)}
+          onOpenRemoval={() => state.chosen !== null && dispatch({ type: 'openRemoval', id: state.chosen })}
+          removalPassphrase={state.removalPassphrase}
+          onRemovalPassphrase={(text) => dispatch({ type: 'removalPassphrase', text })}
+          removalFailed={state.removalError !== null}
+          onRemove={() => void shell.removeProfile()}
+          onCancelRemove={shell.cancelRemoveProfile}
+        />
+        {state.chosen !== null && (
+          <>
+            <VaultSection t={t} profileName={chosen?.name ?? ''} dataPoints={state.dataPoints} vault={vault} />
+            <BackupSection
+              t={t}
+              passphrase={backup.passphrase}
+              onPassphrase={backup.setPassphrase}
+              status={backup.status}
+              busy={backup.busy}
+              onExport={() => void backup.exportBackup()}
+              onImport={(file) => void backup.importBackup(file)}
+            />
+          </>
+        )}
       </TabPanel>
       <TabPanel tab="forms" current={state.tab}>
-        {state.chosen === null && <ChooseProfileFirst profileTab={t('tab.profile')} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />}
+        {state.chosen === null && (
+          <ChooseProfileFirst profileTab={t('tab.profile')} onOpen={() => dispatch({ type: 'tab', tab: 'setup' })} />
+        )}
         {state.chosen !== null && (
-        <>
-          <FormsTab
-            t={t}
-            forms={forms}
-            dataPoints={state.dataPoints}
-            fillLanguage={state.fillLang}
-            fillLanguageName={languageName(state.fillLang)}
-            onError={shell.showError}
-          />
-          <CompanionSection
-            t={t}
-            extensionId={companion.extensionId}
-            onExtensionId={companion.setExtensionId}
-            status={companion.status}
-            onRegister={() => void companion.registerCompanion()}
-          />
-        </>
+          <>
+            <FormsTab
+              t={t}
+              forms={forms}
+              dataPoints={state.dataPoints}
+              fillLanguage={state.fillLang}
+              fillLanguageName={languageName(state.fillLang)}
+              onError={shell.showError}
+            />
+            <CompanionSection
+              t={t}
+              extensionId={companion.extensionId}
+              onExtensionId={companion.setExtensionId}
+              status={companion.status}
+              onRegister={() => void companion.registerCompanion()}
+            />
+          </>
         )}
       </TabPanel>
       <TabPanel tab="history" current={state.tab}>

@@ -10,7 +10,10 @@ function stubFetch(impl: FetchStub) {
 }
 
 const bytesAnswer = () =>
-  new Response(new Uint8Array([0, 1, 254, 255]), { status: 200, headers: { 'Content-Type': 'application/octet-stream' } });
+  new Response(new Uint8Array([0, 1, 254, 255]), {
+    status: 200,
+    headers: { 'Content-Type': 'application/octet-stream' },
+  });
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -18,7 +21,15 @@ afterEach(() => {
 
 describe('invoke answers', () => {
   const resolved: Array<[string, () => Response, unknown]> = [
-    ['a JSON answer', () => new Response('{"has_passphrase":true,"ids":[1,2]}', { status: 200, headers: { 'Content-Type': 'application/json' } }), { has_passphrase: true, ids: [1, 2] }],
+    [
+      'a JSON answer',
+      () =>
+        new Response('{"has_passphrase":true,"ids":[1,2]}', {
+          status: 200,
+          headers: { 'Content-Type': 'application/json' },
+        }),
+      { has_passphrase: true, ids: [1, 2] },
+    ],
     ['a JSON string answer', () => new Response('"Hello, Ada!"', { status: 200 }), 'Hello, Ada!'],
     ['an empty answer', () => new Response('', { status: 200 }), null],
   ];
@@ -27,23 +38,52 @@ describe('invoke answers', () => {
     await expect(invoke('cmd')).resolves.toEqual(expected);
   });
 
-  it.each([
-    ['application/octet-stream'],
-    ['Application/Octet-Stream; charset=binary'],
-  ])('resolves a bytes answer (%s) as an ArrayBuffer', async (contentType) => {
-    stubFetch(async () => new Response(new Uint8Array([0, 1, 254, 255]), { status: 200, headers: { 'Content-Type': contentType } }));
-    const answer = await invoke<ArrayBuffer>('download_form', { url: 'https://example.test/f.pdf' });
-    expect(answer).toBeInstanceOf(ArrayBuffer);
-    expect([...new Uint8Array(answer)]).toEqual([0, 1, 254, 255]);
-  });
+  it.each([['application/octet-stream'], ['Application/Octet-Stream; charset=binary']])(
+    'resolves a bytes answer (%s) as an ArrayBuffer',
+    async (contentType) => {
+      stubFetch(
+        async () =>
+          new Response(new Uint8Array([0, 1, 254, 255]), { status: 200, headers: { 'Content-Type': contentType } }),
+      );
+      const answer = await invoke<ArrayBuffer>('download_form', { url: 'https://example.test/f.pdf' });
+      expect(answer).toBeInstanceOf(ArrayBuffer);
+      expect([...new Uint8Array(answer)]).toEqual([0, 1, 254, 255]);
+    },
+  );
 
   const rejected: Array<[string, FetchStub, string]> = [
-    ['the text of a 400 answer', async () => new Response('"locked — unlock the app first"', { status: 400 }), 'locked — unlock the app first'],
-    ['a non-JSON error body as it came', async () => new Response('internal failure\n', { status: 500 }), 'internal failure\n'],
-    ['a 400 body that is JSON but not a string as it came', async () => new Response('{"code":7}', { status: 400 }), '{"code":7}'],
-    ['an empty error body with its status', async () => new Response('', { status: 404 }), 'the command failed with HTTP status 404'],
-    ['a network failure with its message', async () => { throw new TypeError('Load failed'); }, 'Load failed'],
-    ['a 200 answer that is not JSON', async () => new Response('<html>', { status: 200 }), 'the answer of cmd is not JSON'],
+    [
+      'the text of a 400 answer',
+      async () => new Response('"locked — unlock the app first"', { status: 400 }),
+      'locked — unlock the app first',
+    ],
+    [
+      'a non-JSON error body as it came',
+      async () => new Response('internal failure\n', { status: 500 }),
+      'internal failure\n',
+    ],
+    [
+      'a 400 body that is JSON but not a string as it came',
+      async () => new Response('{"code":7}', { status: 400 }),
+      '{"code":7}',
+    ],
+    [
+      'an empty error body with its status',
+      async () => new Response('', { status: 404 }),
+      'the command failed with HTTP status 404',
+    ],
+    [
+      'a network failure with its message',
+      async () => {
+        throw new TypeError('Load failed');
+      },
+      'Load failed',
+    ],
+    [
+      'a 200 answer that is not JSON',
+      async () => new Response('<html>', { status: 200 }),
+      'the answer of cmd is not JSON',
+    ],
   ];
   it.each(rejected)('rejects with %s', async (_label, impl, text) => {
     stubFetch(impl);

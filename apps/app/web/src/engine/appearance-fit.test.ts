@@ -26,7 +26,9 @@ for annot in reader.pages[0]['/Annots']:
 print(json.dumps(out))
 `;
 
-function drawn(bytes: Uint8Array): Record<string, { size: number; text: string; widest: number; width: number; value: string }> {
+function drawn(
+  bytes: Uint8Array,
+): Record<string, { size: number; text: string; widest: number; width: number; value: string }> {
   return JSON.parse(execFileSync('/usr/bin/python3', ['-c', DRAWN, tempPdf(bytes)], { encoding: 'utf8' }));
 }
 
@@ -48,7 +50,7 @@ describe('a value wider than its box', () => {
     expect(got.tiny).toMatchObject({ value: '', text: '' });
   });
 
-  test('a value that fits keeps the box\'s own size', async () => {
+  test("a value that fits keeps the box's own size", async () => {
     const got = drawn(await applyFieldEdits(fixture('narrow-boxes'), { one_line: 'Springfield' }));
     expect(got.one_line).toMatchObject({ size: 10, text: 'Springfield' });
   });

@@ -52,7 +52,8 @@ function fitValue(field: PDFTextField, value: string, font: PDFFont): void {
     const fit = fittingSize(value, font, size, room, field.isMultiline());
     if (fit === undefined) throw new Error('the value does not fit its box at a readable size');
     if (fit === size) continue;
-    if (own !== undefined && /Tf/.test(own)) widget.setDefaultAppearance(own.replace(/(\d+(?:\.\d+)?)(\s+Tf)/, `${fit}$2`));
+    if (own !== undefined && /Tf/.test(own))
+      widget.setDefaultAppearance(own.replace(/(\d+(?:\.\d+)?)(\s+Tf)/, `${fit}$2`));
     else fieldFit = Math.min(fieldFit, fit);
   }
   if (fieldFit !== fieldSize) field.setFontSize(fieldFit);

@@ -4,15 +4,14 @@
 import type { FieldTarget } from './matcher';
 import type { ProfileValues } from './profile-values';
 
-export type ChoiceMatcher = (
-  values: ProfileValues,
-  targets: FieldTarget[],
-) => ReadonlyArray<string | null | undefined>;
+export type ChoiceMatcher = (values: ProfileValues, targets: FieldTarget[]) => ReadonlyArray<string | null | undefined>;
 
 const WORD_LABELS = ['salutation', 'nationality', 'country', 'state', 'marital status', 'gender'] as const;
 
 function squash(text: string): string {
-  return String(text ?? '').toLowerCase().replace(/[^a-z0-9]+/g, '');
+  return String(text ?? '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '');
 }
 
 /** Equal squashed forms, or the longer begins with the shorter of at least 3 characters ("India" and "Indian"). */

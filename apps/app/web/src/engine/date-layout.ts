@@ -33,7 +33,8 @@ export function dateLayoutOf(text: string): DateLayout | undefined {
   for (const [order, pattern] of LETTER_LAYOUTS) {
     const m = pattern.exec(text);
     // A single d or m alone is a word, not a layout: the pattern needs the year as well, which it has.
-    if (m && (best === undefined || m.index < best.at)) best = { at: m.index, layout: { order, separator: m[1] ?? '' } };
+    if (m && (best === undefined || m.index < best.at))
+      best = { at: m.index, layout: { order, separator: m[1] ?? '' } };
   }
   if (best) return best.layout;
   for (const [order, pattern, separator] of WORD_LAYOUTS) {
@@ -57,6 +58,7 @@ export function inDateLayout(value: string, layout: DateLayout): string {
   else if (mf) [, m = '', d = '', y = ''] = mf;
   else return value;
   const two = (s: string) => s.padStart(2, '0');
-  const parts = layout.order === 'dmy' ? [two(d), two(m), y] : layout.order === 'ymd' ? [y, two(m), two(d)] : [two(m), two(d), y];
+  const parts =
+    layout.order === 'dmy' ? [two(d), two(m), y] : layout.order === 'ymd' ? [y, two(m), two(d)] : [two(m), two(d), y];
   return parts.join(layout.separator);
 }

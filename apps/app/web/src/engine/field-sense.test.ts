@@ -92,7 +92,7 @@ describe('field texts', () => {
     expect(isWholeDate(value)).toBe(date);
   });
 
-  it('reads a tooltip of headings as its sentences, the field\'s own last', () => {
+  it("reads a tooltip of headings as its sentences, the field's own last", () => {
     expect(sentencesLastFirst('Part 1. Information About You. 3. A. Enter Family Name (Last Name).')).toEqual([
       'Enter Family Name (Last Name).',
       'A.',

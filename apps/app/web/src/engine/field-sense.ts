@@ -7,24 +7,93 @@ import { memoPerText } from './text-memo';
 /** Words that name someone other than the person filling in, singular and in plain lower case. */
 const OTHER_PARTY_WORDS: ReadonlySet<string> = new Set([
   // beside a printed label
-  'employer', 'company', 'organization', 'organisation', 'ship', 'airline', 'vessel', 'flight', 'hotel',
-  'guarantor', 'sponsor', 'inviter', 'invitee', 'reference', 'referee', 'emergency', 'host', 'partner', 'parent',
-  'spouse', 'school', 'university', 'institution', 'person', 'relative', 'friend',
+  'employer',
+  'company',
+  'organization',
+  'organisation',
+  'ship',
+  'airline',
+  'vessel',
+  'flight',
+  'hotel',
+  'guarantor',
+  'sponsor',
+  'inviter',
+  'invitee',
+  'reference',
+  'referee',
+  'emergency',
+  'host',
+  'partner',
+  'parent',
+  'spouse',
+  'school',
+  'university',
+  'institution',
+  'person',
+  'relative',
+  'friend',
   // family and household
-  'father', 'mother', 'husband', 'wife', 'child', 'children', 'son', 'daughter', 'sibling', 'brother', 'sister',
-  'dependant', 'dependent', 'guardian', 'beneficiary', 'nominee', 'heir', 'deceased', 'decedent',
+  'father',
+  'mother',
+  'husband',
+  'wife',
+  'child',
+  'children',
+  'son',
+  'daughter',
+  'sibling',
+  'brother',
+  'sister',
+  'dependant',
+  'dependent',
+  'guardian',
+  'beneficiary',
+  'nominee',
+  'heir',
+  'deceased',
+  'decedent',
   // people who act on the form besides the person
-  'notary', 'preparer', 'interpreter', 'translator', 'witness', 'agent', 'attorney', 'representative', 'officer',
-  'doctor', 'physician', 'facility', 'hospital', 'buyer', 'seller', 'purchaser', 'vendor', 'landlord', 'tenant',
-  'business', 'their',
+  'notary',
+  'preparer',
+  'interpreter',
+  'translator',
+  'witness',
+  'agent',
+  'attorney',
+  'representative',
+  'officer',
+  'doctor',
+  'physician',
+  'facility',
+  'hospital',
+  'buyer',
+  'seller',
+  'purchaser',
+  'vendor',
+  'landlord',
+  'tenant',
+  'business',
+  'their',
   // another time's datum: what the profile holds is the current one
-  'previous', 'former', 'prior',
+  'previous',
+  'former',
+  'prior',
 ]);
-const OTHER_PARTY_PHRASES: readonly string[] = ['next of kin', 'contact person', 'completed by', 'prepared by', 'care of'];
+const OTHER_PARTY_PHRASES: readonly string[] = [
+  'next of kin',
+  'contact person',
+  'completed by',
+  'prepared by',
+  'care of',
+];
 
 /** Plain form: lower case, ASCII words separated by single spaces. */
 function plain(text: string): string {
-  return text.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
+  return text
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, ' ')
+    .trim();
 }
 
 /** Camel-case and letter-digit runs split first, so field names such as MotherGivenName read as words. */
@@ -81,9 +150,34 @@ export function sentencesLastFirst(text: string): string[] {
  * (a name's suffix), or the datum of an event (a country of birth, a date of issue).
  */
 export const QUALIFIER_WORDS: ReadonlySet<string> = new Set([
-  'id', 'identifier', 'code', 'number', 'no', 'type', 'kind', 'category', 'class', 'suffix', 'extension', 'ext',
-  'birth', 'born', 'death', 'died', 'marriage', 'married', 'divorce', 'arrival', 'departure', 'entry', 'issue',
-  'issued', 'issuance', 'expiry', 'expiration', 'expires',
+  'id',
+  'identifier',
+  'code',
+  'number',
+  'no',
+  'type',
+  'kind',
+  'category',
+  'class',
+  'suffix',
+  'extension',
+  'ext',
+  'birth',
+  'born',
+  'death',
+  'died',
+  'marriage',
+  'married',
+  'divorce',
+  'arrival',
+  'departure',
+  'entry',
+  'issue',
+  'issued',
+  'issuance',
+  'expiry',
+  'expiration',
+  'expires',
 ]);
 
 /** How many digits the text asks for: undefined when it does not ask for digits; 0 when it names no count. */
@@ -119,8 +213,23 @@ export function isWholeDate(value: string): boolean {
 
 /** Words of an event whose place or date is not the person's current one (an entry, a birth, an issue). */
 export const EVENT_WORDS: ReadonlySet<string> = new Set([
-  'birth', 'born', 'death', 'died', 'marriage', 'married', 'divorce', 'arrival', 'arrived', 'departure', 'entry',
-  'entered', 'admitted', 'admission', 'issue', 'issued', 'issuance',
+  'birth',
+  'born',
+  'death',
+  'died',
+  'marriage',
+  'married',
+  'divorce',
+  'arrival',
+  'arrived',
+  'departure',
+  'entry',
+  'entered',
+  'admitted',
+  'admission',
+  'issue',
+  'issued',
+  'issuance',
 ]);
 
 // Countries as forms name them before a document ("U.S. passport", "Indian passport"): each one's name, its

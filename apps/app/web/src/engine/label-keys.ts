@@ -62,15 +62,72 @@ const LEVEL_WEIGHT: Readonly<Record<EducationLevel, number>> = {
 // Order decides a text that names two levels ("pg diploma" is a master's through "pg").
 const LEVEL_SYNONYMS: ReadonlyArray<readonly [EducationLevel, readonly string[]]> = [
   ['doctorate', ['phd', 'ph d', 'doctorate', 'doctoral', 'dphil']],
-  ['master', ['masters', 'master', 'masters degree', 'master degree', 'post graduate', 'postgraduate', 'pg', 'ms', 'msc', 'm tech', 'mtech', 'ma', 'mba', 'm ed', 'mphil', 'm phil']],
-  ['bachelor', ['bachelors', 'bachelor', 'bachelors degree', 'bachelor degree', 'under graduate', 'undergraduate', 'ug', 'graduation', 'degree', 'bs', 'bsc', 'b tech', 'btech', 'ba', 'be', 'b com', 'bcom', 'b ed']],
+  [
+    'master',
+    [
+      'masters',
+      'master',
+      'masters degree',
+      'master degree',
+      'post graduate',
+      'postgraduate',
+      'pg',
+      'ms',
+      'msc',
+      'm tech',
+      'mtech',
+      'ma',
+      'mba',
+      'm ed',
+      'mphil',
+      'm phil',
+    ],
+  ],
+  [
+    'bachelor',
+    [
+      'bachelors',
+      'bachelor',
+      'bachelors degree',
+      'bachelor degree',
+      'under graduate',
+      'undergraduate',
+      'ug',
+      'graduation',
+      'degree',
+      'bs',
+      'bsc',
+      'b tech',
+      'btech',
+      'ba',
+      'be',
+      'b com',
+      'bcom',
+      'b ed',
+    ],
+  ],
   ['diploma', ['diploma', 'associate', 'associate degree', 'pg diploma']],
-  ['highschool', ['high school', 'highschool', 'secondary school', 'senior secondary', 'higher secondary', '12th', 'hsc', 'intermediate']],
+  [
+    'highschool',
+    [
+      'high school',
+      'highschool',
+      'secondary school',
+      'senior secondary',
+      'higher secondary',
+      '12th',
+      'hsc',
+      'intermediate',
+    ],
+  ],
 ];
 
 /** Lower-case, runs of anything but a–z and 0–9 to one space, trimmed (camelCase is not split). */
 export function plainForm(text: string): string {
-  return text.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
+  return text
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, ' ')
+    .trim();
 }
 
 /** The level a text names: a phrase anywhere in its plain form, a single word as one of its words. */

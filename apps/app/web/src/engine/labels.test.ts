@@ -64,7 +64,15 @@ describe('educationLevelOf', () => {
 describe('parseEducation', () => {
   it('splits a record into its parts', () => {
     expect(parseEducation({ bachelors_degree: 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10' })).toEqual([
-      { level: 'bachelor', degree: 'B.Tech', field: 'Computer Science', school: 'IIT Delhi', year: '2015', gpa: '8.5/10', raw: 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10' },
+      {
+        level: 'bachelor',
+        degree: 'B.Tech',
+        field: 'Computer Science',
+        school: 'IIT Delhi',
+        year: '2015',
+        gpa: '8.5/10',
+        raw: 'B.Tech, Computer Science, IIT Delhi, 2015, 8.5/10',
+      },
     ]);
   });
 
@@ -76,11 +84,28 @@ describe('parseEducation', () => {
     ['to 2019', { year: '2019', degree: 'bachelor' }],
     ['Batch2015to2019', { year: '2019', degree: 'bachelor' }],
     ['78.5 %, First Class with Distinction', { gpa: '78.5 %', degree: 'bachelor' }], // a second grade is dropped
-    ['7, St. Xavier College, Bachelor of Arts in History', { gpa: '7', school: 'St. Xavier College', degree: 'Bachelor of Arts in History' }],
-    ['Bachelor of Science with Honours in Physics and Chemistry', { gpa: 'Bachelor of Science with Honours in Physics and Chemistry', degree: 'bachelor' }],
-    ['Engineering in Bachelor degree program at', { field: 'Engineering in Bachelor degree program at', degree: 'bachelor' }], // over 30 characters
+    [
+      '7, St. Xavier College, Bachelor of Arts in History',
+      { gpa: '7', school: 'St. Xavier College', degree: 'Bachelor of Arts in History' },
+    ],
+    [
+      'Bachelor of Science with Honours in Physics and Chemistry',
+      { gpa: 'Bachelor of Science with Honours in Physics and Chemistry', degree: 'bachelor' },
+    ],
+    [
+      'Engineering in Bachelor degree program at',
+      { field: 'Engineering in Bachelor degree program at', degree: 'bachelor' },
+    ], // over 30 characters
   ])('%j', (value, parts) => {
-    const empty: EducationRecord = { level: 'bachelor', degree: '', field: '', school: '', year: '', gpa: '', raw: value };
+    const empty: EducationRecord = {
+      level: 'bachelor',
+      degree: '',
+      field: '',
+      school: '',
+      year: '',
+      gpa: '',
+      raw: value,
+    };
     expect(parseEducation({ bachelor: value })).toEqual([{ ...empty, ...parts }]);
   });
 
@@ -137,24 +162,58 @@ describe('known forms', () => {
 
 describe('projectForKnownForm', () => {
   const empty: Projection = {
-    firstName: '', firstMiddle: '', lastName: '', fullName: '', street: '', city: '', state: '', zip: '',
-    cityStateZip: '', email: '', ssn: '', ssn1: '', ssn2: '', ssn3: '',
+    firstName: '',
+    firstMiddle: '',
+    lastName: '',
+    fullName: '',
+    street: '',
+    city: '',
+    state: '',
+    zip: '',
+    cityStateZip: '',
+    email: '',
+    ssn: '',
+    ssn1: '',
+    ssn2: '',
+    ssn3: '',
   };
 
   it('projects a whole profile, the social security number split by its digits', () => {
     const profile = {
-      first_name: 'Ada', middle_name: 'mary', last_name: 'Lovelace', address_1: '12 Main St', city: 'Springfield',
-      state: 'IL', zip: '62704', email_address: 'ada@example.org', ssn: '123-45-6789',
+      first_name: 'Ada',
+      middle_name: 'mary',
+      last_name: 'Lovelace',
+      address_1: '12 Main St',
+      city: 'Springfield',
+      state: 'IL',
+      zip: '62704',
+      email_address: 'ada@example.org',
+      ssn: '123-45-6789',
     };
     expect(projectForKnownForm(profile)).toEqual({
-      firstName: 'Ada', firstMiddle: 'Ada M', lastName: 'Lovelace', fullName: 'Ada mary Lovelace', street: '12 Main St',
-      city: 'Springfield', state: 'IL', zip: '62704', cityStateZip: 'Springfield, IL 62704', email: 'ada@example.org',
-      ssn: '123-45-6789', ssn1: '123', ssn2: '45', ssn3: '6789',
+      firstName: 'Ada',
+      firstMiddle: 'Ada M',
+      lastName: 'Lovelace',
+      fullName: 'Ada mary Lovelace',
+      street: '12 Main St',
+      city: 'Springfield',
+      state: 'IL',
+      zip: '62704',
+      cityStateZip: 'Springfield, IL 62704',
+      email: 'ada@example.org',
+      ssn: '123-45-6789',
+      ssn1: '123',
+      ssn2: '45',
+      ssn3: '6789',
     });
   });
 
   it.each<[string, Record<string, string>, Partial<Projection>]>([
-    ['a stored full name wins', { full_name: 'Ada King', first_name: 'Ada', last_name: 'Lovelace' }, { fullName: 'Ada King', firstName: 'Ada', firstMiddle: 'Ada', lastName: 'Lovelace' }],
+    [
+      'a stored full name wins',
+      { full_name: 'Ada King', first_name: 'Ada', last_name: 'Lovelace' },
+      { fullName: 'Ada King', firstName: 'Ada', firstMiddle: 'Ada', lastName: 'Lovelace' },
+    ],
     ['only a city', { city: 'Springfield' }, { city: 'Springfield', cityStateZip: 'Springfield' }],
     ['only state and ZIP', { state: 'IL', zip: '62704' }, { state: 'IL', zip: '62704', cityStateZip: 'IL 62704' }],
     ['a short number', { social_security_number: '12 34' }, { ssn: '12 34', ssn1: '123', ssn2: '4' }],

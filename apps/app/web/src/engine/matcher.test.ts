@@ -13,7 +13,10 @@ type Profile = Record<string, string>;
 
 /** One call with every label as a target; the values in target order. */
 function fill(profile: Profile | Map<string, string>, ...labels: Array<string | FieldTarget>) {
-  return matchFieldValues(profile, labels.map((l) => (typeof l === 'string' ? { label: l } : l)));
+  return matchFieldValues(
+    profile,
+    labels.map((l) => (typeof l === 'string' ? { label: l } : l)),
+  );
 }
 /** The value of one label matched alone. */
 function one(profile: Profile, target: string | FieldTarget) {
@@ -104,19 +107,61 @@ describe('concept choice', () => {
 
 describe('claimed atoms and composites', () => {
   const person = { first_name: 'Ada', middle_name: 'Mary', last_name: 'Lovelace' };
-  const home = { address_1: '12 Main St', address_2: 'Flat 3', city: 'Pune', state: 'MH', zip: '411001', country: 'India' };
+  const home = {
+    address_1: '12 Main St',
+    address_2: 'Flat 3',
+    city: 'Pune',
+    state: 'MH',
+    zip: '411001',
+    country: 'India',
+  };
 
   it.each([
-    ['Name beside first and last name, with a full name', { ...person, full_name: 'Ada M. Lovelace' }, ['Name', 'First name', 'Last name'], ['Ada M. Lovelace', 'Ada', 'Lovelace']],
-    ['Name beside first and last name, without one', person, ['Name', 'First name', 'Last name'], ['Mary', 'Ada', 'Lovelace']],
+    [
+      'Name beside first and last name, with a full name',
+      { ...person, full_name: 'Ada M. Lovelace' },
+      ['Name', 'First name', 'Last name'],
+      ['Ada M. Lovelace', 'Ada', 'Lovelace'],
+    ],
+    [
+      'Name beside first and last name, without one',
+      person,
+      ['Name', 'First name', 'Last name'],
+      ['Mary', 'Ada', 'Lovelace'],
+    ],
     ['Name alone, without a full name', person, ['Name'], ['Ada Mary Lovelace']],
-    ['Address beside city, state and ZIP', home, ['Address', 'City', 'State', 'ZIP'], ['12 Main St, Flat 3, India', 'Pune', 'MH', '411001']],
+    [
+      'Address beside city, state and ZIP',
+      home,
+      ['Address', 'City', 'State', 'ZIP'],
+      ['12 Main St, Flat 3, India', 'Pune', 'MH', '411001'],
+    ],
     ['Address alone', home, ['Address'], ['12 Main St, Flat 3, Pune, MH, 411001, India']],
-    ['a telephone beside a mobile takes the other number', { cell_phone: 'C', phone: 'P' }, ['Telephone no.', 'Mobile no.'], ['P', 'C']],
-    ["a telephone beside someone else's mobile keeps the mobile", { cell_phone: 'C', phone: 'P' }, ['Telephone no.', "Spouse's mobile no."], ['C', undefined]],
+    [
+      'a telephone beside a mobile takes the other number',
+      { cell_phone: 'C', phone: 'P' },
+      ['Telephone no.', 'Mobile no.'],
+      ['P', 'C'],
+    ],
+    [
+      "a telephone beside someone else's mobile keeps the mobile",
+      { cell_phone: 'C', phone: 'P' },
+      ['Telephone no.', "Spouse's mobile no."],
+      ['C', undefined],
+    ],
     ['given and middle names', person, ['First and middle names'], ['Ada Mary']],
-    ['given and middle names, both claimed: the given value', person, ['First and middle names', 'First name', 'Middle name'], ['Ada', 'Ada', 'Mary']],
-    ['given and middle names, both claimed, no given value', { middle_name: 'Mary', full_name: 'Ada Lovelace' }, ['First and middle names', 'First name', 'Middle name'], [undefined, 'Ada', 'Mary']],
+    [
+      'given and middle names, both claimed: the given value',
+      person,
+      ['First and middle names', 'First name', 'Middle name'],
+      ['Ada', 'Ada', 'Mary'],
+    ],
+    [
+      'given and middle names, both claimed, no given value',
+      { middle_name: 'Mary', full_name: 'Ada Lovelace' },
+      ['First and middle names', 'First name', 'Middle name'],
+      [undefined, 'Ada', 'Mary'],
+    ],
   ])('%s', (_what, profile, labels, values) => {
     expect(fill(profile, ...labels)).toEqual(values);
   });
@@ -153,7 +198,12 @@ describe('first-pass rules', () => {
     ['free-text question', ['Have you ever been refused a visa?'], ['No'], 'free-text'],
     ['free-text question without a key', ['Do you hold another nationality'], [undefined], 'free-text'],
     ['a question that a key answers', ['Do you hold another passport'], ['P123'], 'free-text'], // passport_no: its one long word occurs
-    ['mailing beside a plain address', ['Address', 'Mailing address'], ['12 Main St, Flat 3, Pune', 'PO Box 9'], 'other-address'],
+    [
+      'mailing beside a plain address',
+      ['Address', 'Mailing address'],
+      ['12 Main St, Flat 3, Pune', 'PO Box 9'],
+      'other-address',
+    ],
     ['native-script name', ['Name in Hindi'], ['अडा'], 'native-script-name'],
   ])('%s', (_what, targets, values, rule) => {
     const targetsOf = targets.map((t) => (typeof t === 'string' ? { label: t } : t));
@@ -275,8 +325,14 @@ describe('derived values', () => {
 });
 
 describe('empty and bad input', () => {
-  it('fills nothing from an empty profile but today\'s date', () => {
-    expect(fill({}, 'Name', 'Date of birth', 'Dated', 'Age', '')).toEqual([undefined, undefined, '03/15/2026', undefined, undefined]);
+  it("fills nothing from an empty profile but today's date", () => {
+    expect(fill({}, 'Name', 'Date of birth', 'Dated', 'Age', '')).toEqual([
+      undefined,
+      undefined,
+      '03/15/2026',
+      undefined,
+      undefined,
+    ]);
     expect(matchFieldValues(undefined, [{ label: 'Name' }])).toEqual([undefined]);
   });
 
@@ -293,7 +349,11 @@ describe('empty and bad input', () => {
       { label: '名前', name: '' },
       { label: 'Photo' },
     ];
-    const profile = { full_name: 'Ada', profile_photo: 'data:image/png;base64,' + 'A'.repeat(50_000), date_of_birth: 'data:image/png;base64,1990-01-01' };
+    const profile = {
+      full_name: 'Ada',
+      profile_photo: 'data:image/png;base64,' + 'A'.repeat(50_000),
+      date_of_birth: 'data:image/png;base64,1990-01-01',
+    };
     const values = matchFieldValues(profile, odd);
     expect(values).toHaveLength(odd.length);
     expect(values[4]).toBe('Ada');

@@ -139,8 +139,36 @@ const ATOMS = [
   ['middle', ['middle name', 'middle', 'mname', 'middle names', 'middle initial', 'mi', 'm i']],
   ['family', ['family name', 'last name', 'last', 'surname', 'lname', 'family']],
   ['full', ['full name', 'name', 'complete name', 'legal name', 'applicant name', 'your name']],
-  ['street1', ['address line 1', 'address 1', 'address1', 'street address', 'street address 1', 'addr1', 'address line one', 'house number', 'house no', 'flat no']],
-  ['street2', ['address line 2', 'address 2', 'address2', 'addr2', 'apartment', 'apt', 'suite', 'unit', 'address line two', 'landmark']],
+  [
+    'street1',
+    [
+      'address line 1',
+      'address 1',
+      'address1',
+      'street address',
+      'street address 1',
+      'addr1',
+      'address line one',
+      'house number',
+      'house no',
+      'flat no',
+    ],
+  ],
+  [
+    'street2',
+    [
+      'address line 2',
+      'address 2',
+      'address2',
+      'addr2',
+      'apartment',
+      'apt',
+      'suite',
+      'unit',
+      'address line two',
+      'landmark',
+    ],
+  ],
   ['city', ['city', 'town', 'city town', 'village']],
   ['state', ['state', 'province', 'region', 'state province']],
   ['zip', ['zip', 'zip code', 'postal code', 'pincode', 'pin code', 'postcode', 'post code']],
@@ -152,33 +180,264 @@ const ATOMS = [
   ['homephone', ['home phone', 'landline', 'home number', 'residence phone', 'home telephone']],
   ['phone', ['phone', 'telephone', 'tel', 'contact number', 'phone number', 'phone no', 'contact no']],
   ['gender', ['gender', 'sex']],
-  ['marital', ['marital status', 'marital', 'civil status', 'relationship status', 'marital state', 'marital condition']],
-  ['occupation', ['occupation', 'profession', 'current profession', 'current occupation', 'job title', 'designation', 'position held', 'profession or occupation', 'occupation and position']],
+  [
+    'marital',
+    ['marital status', 'marital', 'civil status', 'relationship status', 'marital state', 'marital condition'],
+  ],
+  [
+    'occupation',
+    [
+      'occupation',
+      'profession',
+      'current profession',
+      'current occupation',
+      'job title',
+      'designation',
+      'position held',
+      'profession or occupation',
+      'occupation and position',
+    ],
+  ],
   ['birthplace', ['place of birth', 'birth place', 'city of birth', 'town of birth', 'pob', 'birthplace']],
   // A bare "title" is as often a job's or a paper's: the honorific only where the label says so or offers one.
   ['salutation', ['salutation', 'prefix', 'honorific', 'mr', 'mrs', 'ms', 'miss', 'mx']],
   ['dob', ['date of birth', 'dob', 'd o b', 'birth date', 'birthday', 'born', 'birthdate']],
-  ['appdate', ['date of application', 'application date', "today's date", 'todays date', 'current date', 'date of submission', 'submission date', 'date signed', 'signature date', 'date of signature', 'date of filling', 'date filled', 'dated', 'date of declaration']],
+  [
+    'appdate',
+    [
+      'date of application',
+      'application date',
+      "today's date",
+      'todays date',
+      'current date',
+      'date of submission',
+      'submission date',
+      'date signed',
+      'signature date',
+      'date of signature',
+      'date of filling',
+      'date filled',
+      'dated',
+      'date of declaration',
+    ],
+  ],
   ['passport', ['passport', 'passport no', 'passport number']],
   ['passport_type', ['passport type', 'type of passport', 'category of passport']],
-  ['passport_expiry', ['passport expiry date', 'passport expiry', 'passport expiration date', 'passport expiration', 'date of expiry', 'expiry date', 'expiration date', 'expires', 'valid until', 'date of expiration']],
-  ['passport_issue', ['passport issue date', 'passport issue', 'passport issued', 'passport issuance date', 'passport issuance', 'date of issue', 'issue date', 'issuance date', 'date of issuance', 'issued on', 'valid from', 'passport valid from']],
-  ['dl_expiry', ['dl expiry date', 'driver license expiry date', 'drivers license expiry date', 'driving licence expiry date', 'license expiry date', 'licence expiry date', 'license expiry', 'licence expiry', 'dl expiry', 'dl exp', 'license expiration date', 'driver license expiration', 'licence expiration']],
-  ['dl_issue', ['dl issue date', 'driver license issue date', 'drivers license issue date', 'driving licence issue date', 'license issue date', 'licence issue date', 'license issue', 'licence issue', 'dl issue', 'licence valid from', 'license valid from']],
-  ['photo', ['photo', 'photograph', 'picture', 'image', 'passport photo', 'profile photo', 'profile picture', 'profile pic', 'profile image', 'user photo', 'user picture', 'applicant photo', 'applicant picture', 'your photo', 'your picture', 'headshot', 'photo id', 'avatar', 'portrait']],
+  [
+    'passport_expiry',
+    [
+      'passport expiry date',
+      'passport expiry',
+      'passport expiration date',
+      'passport expiration',
+      'date of expiry',
+      'expiry date',
+      'expiration date',
+      'expires',
+      'valid until',
+      'date of expiration',
+    ],
+  ],
+  [
+    'passport_issue',
+    [
+      'passport issue date',
+      'passport issue',
+      'passport issued',
+      'passport issuance date',
+      'passport issuance',
+      'date of issue',
+      'issue date',
+      'issuance date',
+      'date of issuance',
+      'issued on',
+      'valid from',
+      'passport valid from',
+    ],
+  ],
+  [
+    'dl_expiry',
+    [
+      'dl expiry date',
+      'driver license expiry date',
+      'drivers license expiry date',
+      'driving licence expiry date',
+      'license expiry date',
+      'licence expiry date',
+      'license expiry',
+      'licence expiry',
+      'dl expiry',
+      'dl exp',
+      'license expiration date',
+      'driver license expiration',
+      'licence expiration',
+    ],
+  ],
+  [
+    'dl_issue',
+    [
+      'dl issue date',
+      'driver license issue date',
+      'drivers license issue date',
+      'driving licence issue date',
+      'license issue date',
+      'licence issue date',
+      'license issue',
+      'licence issue',
+      'dl issue',
+      'licence valid from',
+      'license valid from',
+    ],
+  ],
+  [
+    'photo',
+    [
+      'photo',
+      'photograph',
+      'picture',
+      'image',
+      'passport photo',
+      'profile photo',
+      'profile picture',
+      'profile pic',
+      'profile image',
+      'user photo',
+      'user picture',
+      'applicant photo',
+      'applicant picture',
+      'your photo',
+      'your picture',
+      'headshot',
+      'photo id',
+      'avatar',
+      'portrait',
+    ],
+  ],
   ['signature', ['signature', 'sign', 'sign here', 'signed', 'autograph', 'applicant signature']],
-  ['drivers_license', ['driver license front', 'drivers license front', 'dl front', 'front of driver license', 'front of drivers license', 'drivers license image', 'driver license image', 'dl image', 'drivers license copy', 'driver license copy', 'copy of driver license', 'copy of drivers license', 'attach driver license', 'attach drivers license', 'driving license', 'driver license', 'drivers license', 'license copy', 'dl copy', 'driving licence', 'driver licence', 'drivers licence', 'driving licence copy', 'copy of driving licence', 'licence copy']],
-  ['drivers_license_back', ['driver license back', 'drivers license back', 'dl back', 'back of driver license', 'back of drivers license', 'driver license reverse', 'licence back', 'reverse of driver license']],
-  ['passport_copy', ['passport image', 'passport copy', 'copy of passport', 'attach passport', 'passport scan', 'passport photo page']],
-  ['ssn', ['ssn', 'social security number', 'social security no', 'ss number', 'social security', 'sin', 'social insurance number']],
+  [
+    'drivers_license',
+    [
+      'driver license front',
+      'drivers license front',
+      'dl front',
+      'front of driver license',
+      'front of drivers license',
+      'drivers license image',
+      'driver license image',
+      'dl image',
+      'drivers license copy',
+      'driver license copy',
+      'copy of driver license',
+      'copy of drivers license',
+      'attach driver license',
+      'attach drivers license',
+      'driving license',
+      'driver license',
+      'drivers license',
+      'license copy',
+      'dl copy',
+      'driving licence',
+      'driver licence',
+      'drivers licence',
+      'driving licence copy',
+      'copy of driving licence',
+      'licence copy',
+    ],
+  ],
+  [
+    'drivers_license_back',
+    [
+      'driver license back',
+      'drivers license back',
+      'dl back',
+      'back of driver license',
+      'back of drivers license',
+      'driver license reverse',
+      'licence back',
+      'reverse of driver license',
+    ],
+  ],
+  [
+    'passport_copy',
+    ['passport image', 'passport copy', 'copy of passport', 'attach passport', 'passport scan', 'passport photo page'],
+  ],
+  [
+    'ssn',
+    [
+      'ssn',
+      'social security number',
+      'social security no',
+      'ss number',
+      'social security',
+      'sin',
+      'social insurance number',
+    ],
+  ],
   ['taxid', ['tax id', 'taxpayer id', 'taxpayer identification number', 'taxpayer identification', 'tin', 'itin']],
   ['organization', ['company', 'company name', 'organization', 'organisation', 'employer', 'business name', 'firm']],
   ['username', ['username', 'user name', 'login', 'user id', 'userid', 'handle']],
-  ['password', ['password', 'confirm password', 'create password', 'new password', 'choose password', 're enter password', 'reenter password', 're type password', 'retype password', 'repeat password', 'verify password', 'passphrase', 'pwd']],
-  ['dependent_name', ['name of dependent', 'dependent name', 'dependant name', 'nominee name', 'nominee', 'guardian name', 'beneficiary name', 'next of kin', 'spouse name', 'emergency contact name', 'dependent 1', 'dependent1', 'dependant 1', 'dependent 2', 'dependent2', 'first dependent', 'second dependent', 'child name', 'child 1', 'child 1 name']],
-  ['dependent_dob', ['dependent dob', 'dependant dob', 'dependent date of birth', 'dependant date of birth', 'dependent 1 dob', 'dependent1 dob', 'dependant 1 dob', 'dependent 2 dob', 'dependent 1 date of birth']],
+  [
+    'password',
+    [
+      'password',
+      'confirm password',
+      'create password',
+      'new password',
+      'choose password',
+      're enter password',
+      'reenter password',
+      're type password',
+      'retype password',
+      'repeat password',
+      'verify password',
+      'passphrase',
+      'pwd',
+    ],
+  ],
+  [
+    'dependent_name',
+    [
+      'name of dependent',
+      'dependent name',
+      'dependant name',
+      'nominee name',
+      'nominee',
+      'guardian name',
+      'beneficiary name',
+      'next of kin',
+      'spouse name',
+      'emergency contact name',
+      'dependent 1',
+      'dependent1',
+      'dependant 1',
+      'dependent 2',
+      'dependent2',
+      'first dependent',
+      'second dependent',
+      'child name',
+      'child 1',
+      'child 1 name',
+    ],
+  ],
+  [
+    'dependent_dob',
+    [
+      'dependent dob',
+      'dependant dob',
+      'dependent date of birth',
+      'dependant date of birth',
+      'dependent 1 dob',
+      'dependent1 dob',
+      'dependant 1 dob',
+      'dependent 2 dob',
+      'dependent 1 date of birth',
+    ],
+  ],
   ['age', ['age', 'your age', 'current age', 'age in years', 'age yrs']],
-  ['dependent_age', ['age of dependent', 'age of dependant', 'dependent age', 'dependant age', 'child age', 'age of child']],
+  [
+    'dependent_age',
+    ['age of dependent', 'age of dependant', 'dependent age', 'dependant age', 'child age', 'age of child'],
+  ],
 ] as const;
 
 interface Composite {
@@ -197,7 +456,14 @@ const ATOM_SYNONYMS: ReadonlyMap<AtomKey, Prepared> = new Map(ATOMS.map(([k, s])
 const COMPOSITES: readonly Composite[] = [
   {
     key: 'givenmiddle',
-    synonyms: prepare(['given and middle names', 'given and middle name', 'given middle names', 'first and middle name', 'first and middle names', 'given names and middle names']),
+    synonyms: prepare([
+      'given and middle names',
+      'given and middle name',
+      'given middle names',
+      'first and middle name',
+      'first and middle names',
+      'given names and middle names',
+    ]),
     members: ['given', 'middle'],
     separator: ' ',
     fallback: 'given',
@@ -212,7 +478,15 @@ const COMPOSITES: readonly Composite[] = [
   },
   {
     key: 'address',
-    synonyms: prepare(['address', 'mailing address', 'residential address', 'postal address', 'full address', 'permanent address', 'current address']),
+    synonyms: prepare([
+      'address',
+      'mailing address',
+      'residential address',
+      'postal address',
+      'full address',
+      'permanent address',
+      'current address',
+    ]),
     members: ['street1', 'street2', 'city', 'state', 'zip', 'country'],
     separator: ', ',
   },
@@ -226,7 +500,13 @@ const CANDIDATES: ReadonlyArray<readonly [ConceptKey, Prepared]> = [
   ...COMPOSITES.map((c) => [c.key, c.synonyms] as const),
 ];
 
-const NAME_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['given', 'middle', 'family', 'givenmiddle', 'full']);
+const NAME_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>([
+  'given',
+  'middle',
+  'family',
+  'givenmiddle',
+  'full',
+]);
 
 // Synonym phrase → atoms it feeds, for reading concept values off the profile's keys in one pass.
 const ATOMS_BY_SYNONYM_PHRASE: ReadonlyMap<string, readonly AtomKey[]> = (() => {
@@ -245,11 +525,80 @@ const ATOMS_BY_SYNONYM_PHRASE: ReadonlyMap<string, readonly AtomKey[]> = (() => 
 type EducationPart = 'degree' | 'field' | 'school' | 'year' | 'gpa';
 
 const EDUCATION_PARTS: ReadonlyArray<readonly [EducationPart, Prepared]> = [
-  ['degree', prepare(['degree', 'qualification', 'level of education', 'education level', 'degree type', 'degree obtained', 'highest qualification', 'highest degree', 'course'])],
-  ['field', prepare(['field of study', 'major', 'specialization', 'specialisation', 'branch', 'stream', 'discipline', 'subject', 'area of study', 'concentration'])],
-  ['school', prepare(['university', 'institution', 'college', 'school name', 'name of institution', 'name of university', 'name of college', 'institution name', 'university name', 'alma mater', 'school college university'])],
-  ['year', prepare(['year of passing', 'graduation year', 'year of graduation', 'year of completion', 'passing year', 'year completed', 'completion year', 'year of award', 'end year', 'to year'])],
-  ['gpa', prepare(['gpa', 'cgpa', 'grade', 'grade point average', 'percentage', 'marks', 'score', 'result', 'class obtained'])],
+  [
+    'degree',
+    prepare([
+      'degree',
+      'qualification',
+      'level of education',
+      'education level',
+      'degree type',
+      'degree obtained',
+      'highest qualification',
+      'highest degree',
+      'course',
+    ]),
+  ],
+  [
+    'field',
+    prepare([
+      'field of study',
+      'major',
+      'specialization',
+      'specialisation',
+      'branch',
+      'stream',
+      'discipline',
+      'subject',
+      'area of study',
+      'concentration',
+    ]),
+  ],
+  [
+    'school',
+    prepare([
+      'university',
+      'institution',
+      'college',
+      'school name',
+      'name of institution',
+      'name of university',
+      'name of college',
+      'institution name',
+      'university name',
+      'alma mater',
+      'school college university',
+    ]),
+  ],
+  [
+    'year',
+    prepare([
+      'year of passing',
+      'graduation year',
+      'year of graduation',
+      'year of completion',
+      'passing year',
+      'year completed',
+      'completion year',
+      'year of award',
+      'end year',
+      'to year',
+    ]),
+  ],
+  [
+    'gpa',
+    prepare([
+      'gpa',
+      'cgpa',
+      'grade',
+      'grade point average',
+      'percentage',
+      'marks',
+      'score',
+      'result',
+      'class obtained',
+    ]),
+  ],
 ];
 
 const SKIP_PATTERNS: readonly RegExp[] = [
@@ -269,17 +618,66 @@ const SKIP_PATTERNS: readonly RegExp[] = [
 ];
 
 const NATIVE_SCRIPT_WORDS: ReadonlySet<string> = new Set([
-  'chinese', 'japanese', 'korean', 'arabic', 'hindi', 'tamil', 'telugu', 'kannada', 'malayalam', 'bengali',
-  'gujarati', 'punjabi', 'marathi', 'urdu', 'russian', 'thai', 'greek', 'hebrew', 'persian', 'farsi', 'devanagari',
-  'cyrillic', 'kanji', 'kana', 'katakana', 'hiragana', 'hanzi', 'hangul', 'native', 'local', 'vernacular',
+  'chinese',
+  'japanese',
+  'korean',
+  'arabic',
+  'hindi',
+  'tamil',
+  'telugu',
+  'kannada',
+  'malayalam',
+  'bengali',
+  'gujarati',
+  'punjabi',
+  'marathi',
+  'urdu',
+  'russian',
+  'thai',
+  'greek',
+  'hebrew',
+  'persian',
+  'farsi',
+  'devanagari',
+  'cyrillic',
+  'kanji',
+  'kana',
+  'katakana',
+  'hiragana',
+  'hanzi',
+  'hangul',
+  'native',
+  'local',
+  'vernacular',
 ]);
 const OTHER_ADDRESS_WORDS: ReadonlySet<string> = new Set([
-  'correspondence', 'mailing', 'postal', 'office', 'business', 'work', 'employer', 'permanent', 'previous',
-  'former', 'overseas', 'foreign', 'abroad',
+  'correspondence',
+  'mailing',
+  'postal',
+  'office',
+  'business',
+  'work',
+  'employer',
+  'permanent',
+  'previous',
+  'former',
+  'overseas',
+  'foreign',
+  'abroad',
 ]);
 const OTHER_NAME_WORDS: ReadonlySet<string> = new Set([
-  'preferred', 'former', 'previous', 'prior', 'maiden', 'other', 'alternate', 'alternative', 'nickname', 'nick',
-  'alias', 'aka',
+  'preferred',
+  'former',
+  'previous',
+  'prior',
+  'maiden',
+  'other',
+  'alternate',
+  'alternative',
+  'nickname',
+  'nick',
+  'alias',
+  'aka',
 ]);
 const OTHER_NAME_TRIGGERS: ReadonlySet<string> = new Set(['name', 'nickname', 'alias', 'aka']);
 const ALIAS_LIKE: ReadonlySet<string> = new Set(['nickname', 'nick', 'alias', 'aka']);
@@ -299,7 +697,21 @@ const INITIAL_LABEL = /\binitial\b|\binit\b/;
 // they say which one of it ("date of last tetanus injection" is the most recent one, not the family name).
 const ORDINALS: ReadonlySet<string> = new Set(['first', 'last', 'middle']);
 const ORDINAL_NOUNS: ReadonlySet<string> = (() => {
-  const words = new Set(['name', 'names', 'nm', 'initial', 'init', 'and', 'or', 'given', 'family', 'surname', 'mi', 'm', ...ORDINALS]);
+  const words = new Set([
+    'name',
+    'names',
+    'nm',
+    'initial',
+    'init',
+    'and',
+    'or',
+    'given',
+    'family',
+    'surname',
+    'mi',
+    'm',
+    ...ORDINALS,
+  ]);
   for (const syn of [...ATOM_SYNONYMS.values(), ...COMPOSITES.map((c) => c.synonyms)].flat()) {
     syn.forEach((t, i) => {
       const next = syn[i + 1];
@@ -312,7 +724,8 @@ const ORDINAL_NOUNS: ReadonlySet<string> = (() => {
 /** The tokens concepts are scored on: an ordinal before a noun that is no name word only qualifies that noun. */
 function conceptTokens(phrase: string): Set<string> {
   const tokens = tokensOf(phrase);
-  const qualifies = (next: string | undefined) => next !== undefined && /^[a-z]+$/.test(next) && !ORDINAL_NOUNS.has(next);
+  const qualifies = (next: string | undefined) =>
+    next !== undefined && /^[a-z]+$/.test(next) && !ORDINAL_NOUNS.has(next);
   return new Set(tokens.filter((t, i) => !ORDINALS.has(t) || !qualifies(tokens[i + 1])));
 }
 
@@ -321,9 +734,30 @@ function conceptTokens(phrase: string): Set<string> {
 const OWN_DATUM_HEADS: ReadonlySet<string> = new Set(['name', 'address']);
 const ARTICLES: ReadonlySet<string> = new Set(['the', 'a', 'an', 'this', 'your', 'my']);
 const PERSON_WORDS: ReadonlySet<string> = new Set([
-  'applicant', 'employee', 'candidate', 'student', 'member', 'registrant', 'holder', 'owner', 'signatory', 'signer',
-  'participant', 'claimant', 'customer', 'client', 'insured', 'bearer', 'traveller', 'traveler', 'passenger',
-  'patient', 'individual', 'you', 'yourself', 'self',
+  'applicant',
+  'employee',
+  'candidate',
+  'student',
+  'member',
+  'registrant',
+  'holder',
+  'owner',
+  'signatory',
+  'signer',
+  'participant',
+  'claimant',
+  'customer',
+  'client',
+  'insured',
+  'bearer',
+  'traveller',
+  'traveler',
+  'passenger',
+  'patient',
+  'individual',
+  'you',
+  'yourself',
+  'self',
 ]);
 const VOCABULARY: ReadonlySet<string> = new Set(
   [...ATOM_SYNONYMS.values(), ...COMPOSITES.map((c) => c.synonyms), ...EDUCATION_PARTS.map(([, s]) => s)].flat(2),
@@ -437,7 +871,10 @@ class ProfileIndex {
   readonly conceptKeys = new Map<AtomKey, string>();
   readonly education: EducationRecord[];
 
-  constructor(values: ProfileValues | null | undefined, private readonly now: Date) {
+  constructor(
+    values: ProfileValues | null | undefined,
+    private readonly now: Date,
+  ) {
     const entries = profileEntries(values);
     for (const [key, value] of entries) {
       const phrase = phraseForm(key);
@@ -509,7 +946,8 @@ class ProfileIndex {
    */
   passportCountry(): number | undefined {
     for (const e of this.phrases.values()) {
-      if (e.tokens.includes('passport') && e.tokens.some((t) => PASSPORT_COUNTRY_WORDS.has(t))) return countryNamed(e.value);
+      if (e.tokens.includes('passport') && e.tokens.some((t) => PASSPORT_COUNTRY_WORDS.has(t)))
+        return countryNamed(e.value);
     }
     const nationality = this.concepts.get('nationality');
     return nationality === undefined ? undefined : countryNamed(nationality);
@@ -518,7 +956,12 @@ class ProfileIndex {
   /** Whether the profile keeps a second address besides the plain one (a mailing, a permanent address…). */
   hasSecondAddress(): boolean {
     for (const e of this.phrases.values()) {
-      if (e.value !== '' && e.tokens.includes('address') && e.tokens.some((t) => OTHER_ADDRESS_WORDS.has(t) || SECOND_ADDRESS_WORDS.has(t))) return true;
+      if (
+        e.value !== '' &&
+        e.tokens.includes('address') &&
+        e.tokens.some((t) => OTHER_ADDRESS_WORDS.has(t) || SECOND_ADDRESS_WORDS.has(t))
+      )
+        return true;
     }
     return false;
   }
@@ -647,7 +1090,10 @@ function text(v: unknown): string {
   return '';
 }
 
-function bestConcept(tokens: ReadonlySet<string>, start: [ConceptKey | undefined, number]): [ConceptKey | undefined, number] {
+function bestConcept(
+  tokens: ReadonlySet<string>,
+  start: [ConceptKey | undefined, number],
+): [ConceptKey | undefined, number] {
   const [best, score] = bestFromNothing([...tokens].join(' '));
   // The first concept of the highest score replaces the start only when it scores above it.
   return score > start[1] ? [best, score] : [start[0], start[1]];
@@ -672,7 +1118,11 @@ function firstIn(tokens: readonly string[], words: ReadonlySet<string>): string 
   return tokens.find((t) => words.has(t));
 }
 
-function classify(target: FieldTarget | null | undefined, index: ProfileIndex, plainAddressInCall: () => boolean): Classified {
+function classify(
+  target: FieldTarget | null | undefined,
+  index: ProfileIndex,
+  plainAddressInCall: () => boolean,
+): Classified {
   const label = text(target?.label);
   const name = text(target?.name);
   // A tooltip written as a path of headings ("Part 1. About you. NOTE: … 3. Family name.") names its field in its
@@ -684,7 +1134,8 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
   const labelSet = new Set(labelTokens);
   const section = text(target?.section);
   const educationSet =
-    labelTokens.some((t) => AMBIGUOUS_EDUCATION.has(t)) && !EDUCATION_CONTEXT.test(`${labelPhrase} ${phraseForm(section)}`)
+    labelTokens.some((t) => AMBIGUOUS_EDUCATION.has(t)) &&
+    !EDUCATION_CONTEXT.test(`${labelPhrase} ${phraseForm(section)}`)
       ? new Set(labelTokens.filter((t) => !AMBIGUOUS_EDUCATION.has(t)))
       : labelSet;
   const c: Classified = {
@@ -733,7 +1184,8 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
   // names only a part of it ("City" in "Permanent Address City"), which a whole address datum cannot fill.
   const otherAddressWord = labelSet.has('address') ? firstIn(labelTokens, OTHER_ADDRESS_WORDS) : undefined;
   const nameTokens = tokensOf(namePhrase);
-  const otherAddressPart = nameTokens.includes('address') && !labelSet.has('address') ? firstIn(nameTokens, OTHER_ADDRESS_WORDS) : undefined;
+  const otherAddressPart =
+    nameTokens.includes('address') && !labelSet.has('address') ? firstIn(nameTokens, OTHER_ADDRESS_WORDS) : undefined;
   if ((otherAddressWord || otherAddressPart) && plainAddressInCall()) {
     return ruled('other-address', otherAddressWord ? index.firstWithTokens('address', otherAddressWord) : undefined);
   }
@@ -767,7 +1219,13 @@ function classify(target: FieldTarget | null | undefined, index: ProfileIndex, p
   const fromLabel = best[1] >= ACCEPT;
   if (!fromLabel && name !== '') best = bestConcept(conceptTokens(namePhrase), best);
   if (best[1] >= ACCEPT) c.concept = best[0];
-  if (fromLabel && c.concept !== undefined && name !== '' && namePhrase !== labelPhrase && namesAnotherPart(c.concept, labelSet, namePhrase)) {
+  if (
+    fromLabel &&
+    c.concept !== undefined &&
+    name !== '' &&
+    namePhrase !== labelPhrase &&
+    namesAnotherPart(c.concept, labelSet, namePhrase)
+  ) {
     c.partsDisagree = true;
   }
   c.heading = tokensOf(phraseForm(sentences[1] ?? ''));
@@ -790,7 +1248,9 @@ function namesAnotherPart(concept: ConceptKey, labelTokens: ReadonlySet<string>,
   if (byName === undefined || byName === concept || score < ACCEPT) return false;
   if (!PART_FAMILIES.some((family) => family.has(concept) && family.has(byName))) return false;
   const synonymsOf = (key: ConceptKey) => CANDIDATES.find(([k]) => k === key)?.[1] ?? [];
-  return scorePrepared(nameTokens, synonymsOf(concept)) < ACCEPT && scorePrepared(labelTokens, synonymsOf(byName)) < ACCEPT;
+  return (
+    scorePrepared(nameTokens, synonymsOf(concept)) < ACCEPT && scorePrepared(labelTokens, synonymsOf(byName)) < ACCEPT
+  );
 }
 
 function isPlainAddressLabel(target: FieldTarget | null | undefined): boolean {
@@ -829,7 +1289,8 @@ function valueOf(
 
   const edu = index.educationValue(c.educationSet, c.label, c.name);
   if (edu !== undefined) return [edu, c.rule, { kind: 'education' }];
-  if (index.education.length > 0 && index.educationScore(c.educationSet)[1] >= ACCEPT) return [undefined, c.rule ?? 'education', undefined];
+  if (index.education.length > 0 && index.educationScore(c.educationSet)[1] >= ACCEPT)
+    return [undefined, c.rule ?? 'education', undefined];
 
   if (c.concept === undefined || c.rule !== undefined) return [undefined, c.rule, undefined];
   const concept: Source = { kind: 'concept' };
@@ -848,10 +1309,23 @@ function valueOf(
 }
 
 const PASSPORT_DATES: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['passport_expiry', 'passport_issue']);
-const PLACE_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['street1', 'street2', 'city', 'state', 'zip', 'country', 'address']);
+const PLACE_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>([
+  'street1',
+  'street2',
+  'city',
+  'state',
+  'zip',
+  'country',
+  'address',
+]);
 
 // Concepts that are themselves about another party: a field about that party may take them.
-const ABOUT_OTHERS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['dependent_name', 'dependent_dob', 'dependent_age', 'organization']);
+const ABOUT_OTHERS: ReadonlySet<ConceptKey> = new Set<ConceptKey>([
+  'dependent_name',
+  'dependent_dob',
+  'dependent_age',
+  'organization',
+]);
 
 const WORK_PLACE_WORDS: ReadonlySet<string> = new Set(['work', 'office']);
 const CONTACT_CONCEPTS: ReadonlySet<ConceptKey> = new Set<ConceptKey>(['phone', 'cellphone', 'homephone', 'email']);
@@ -873,7 +1347,9 @@ const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
     return words;
   };
   return new Map(
-    CANDIDATES.map(([key, synonyms]) => [key, withNumber(new Set([...synonyms.flat(), ...(extra[key] ?? [])]))] as const),
+    CANDIDATES.map(
+      ([key, synonyms]) => [key, withNumber(new Set([...synonyms.flat(), ...(extra[key] ?? [])]))] as const,
+    ),
   );
 })();
 
@@ -884,12 +1360,18 @@ const CONCEPT_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = (() => {
 function veto(c: Classified, value: string, source: Source, index: ProfileIndex): MatcherRule | undefined {
   const keptFor = (test: (key: string) => boolean) => source.kind === 'key' && test(source.key);
   if (c.otherParty) {
-    const allowed = source.kind === 'concept' ? c.concept !== undefined && ABOUT_OTHERS.has(c.concept) : keptFor(namesOtherParty);
+    const allowed =
+      source.kind === 'concept' ? c.concept !== undefined && ABOUT_OTHERS.has(c.concept) : keptFor(namesOtherParty);
     if (!allowed) return 'other-party';
   }
   // A phone or e-mail of a place of work is another one than the person's own, as a work address is.
   const place = firstIn([...c.labelTokens, ...tokensOf(phraseForm(c.name))], WORK_PLACE_WORDS);
-  if (place !== undefined && c.concept !== undefined && CONTACT_CONCEPTS.has(c.concept) && !keptFor((k) => tokensOf(phraseForm(k)).includes(place))) {
+  if (
+    place !== undefined &&
+    c.concept !== undefined &&
+    CONTACT_CONCEPTS.has(c.concept) &&
+    !keptFor((k) => tokensOf(phraseForm(k)).includes(place))
+  ) {
     return 'other-party';
   }
   if (c.ofThing && source.kind !== 'key') return 'other-party';
@@ -898,17 +1380,27 @@ function veto(c: Classified, value: string, source: Source, index: ProfileIndex)
   if (c.passportAsked !== undefined && c.passportAsked !== index.passportCountry()) return 'other-party';
   if (c.passportCard && !keptFor((k) => tokensOf(phraseForm(k)).includes('card'))) return 'other-party';
   // "Valid until" or "Date of issue" is the passport's only where the field says it is about the passport.
-  if (c.concept !== undefined && PASSPORT_DATES.has(c.concept) && !c.context.has('passport') && !keptFor((k) => tokensOf(phraseForm(k)).includes('passport'))) {
+  if (
+    c.concept !== undefined &&
+    PASSPORT_DATES.has(c.concept) &&
+    !c.context.has('passport') &&
+    !keptFor((k) => tokensOf(phraseForm(k)).includes('passport'))
+  ) {
     return 'unclear';
   }
   // A place under the heading of another event ("Port of Entry. City and State") is that event's.
-  if (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept) && c.heading.some((t) => EVENT_WORDS.has(t))) return 'code';
+  if (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept) && c.heading.some((t) => EVENT_WORDS.has(t)))
+    return 'code';
   if (asksForCountOrAmount(c.label) && !keptFor(asksForCountOrAmount)) return 'count';
   if (source.kind === 'concept' && c.concept !== undefined) {
     const own = CONCEPT_WORDS.get(c.concept);
-    if (tokensOf(c.ownPhrase).some((t) => QUALIFIER_WORDS.has(t) && !own?.has(t) && !c.alternatives.has(t))) return 'code';
+    if (tokensOf(c.ownPhrase).some((t) => QUALIFIER_WORDS.has(t) && !own?.has(t) && !c.alternatives.has(t)))
+      return 'code';
   }
-  if (c.rule === 'address-line-2' && tokensOf(c.labelPhrase).some((t) => QUALIFIER_WORDS.has(t) && !CONCEPT_WORDS.get('street2')?.has(t))) {
+  if (
+    c.rule === 'address-line-2' &&
+    tokensOf(c.labelPhrase).some((t) => QUALIFIER_WORDS.has(t) && !CONCEPT_WORDS.get('street2')?.has(t))
+  ) {
     return 'code';
   }
   const digits = digitsAsked(c.label);
@@ -949,7 +1441,8 @@ function addressHeading(text: string): string | undefined {
   return undefined;
 }
 
-const headingOf = (t: FieldTarget | null | undefined) => addressHeading(text(t?.label)) ?? addressHeading(text(t?.section));
+const headingOf = (t: FieldTarget | null | undefined) =>
+  addressHeading(text(t?.label)) ?? addressHeading(text(t?.section));
 
 // The words by which a form tells apart the alternatives of a datum for addresses of different countries.
 const ALTERNATIVE_WORDS: ReadonlyMap<ConceptKey, ReadonlySet<string>> = new Map([
@@ -970,7 +1463,10 @@ const formFacts = new WeakMap<readonly unknown[], FormFacts>();
 function factsOf(form: readonly (FieldTarget | null | undefined)[]): FormFacts {
   const known = formFacts.get(form);
   if (known !== undefined) return known;
-  const facts: FormFacts = { conditional: new Set(), words: new Map([...ALTERNATIVE_WORDS.keys()].map((k) => [k, new Set<string>()])) };
+  const facts: FormFacts = {
+    conditional: new Set(),
+    words: new Map([...ALTERNATIVE_WORDS.keys()].map((k) => [k, new Set<string>()])),
+  };
   for (const t of form) {
     const texts = [text(t?.label), text(t?.section)];
     if (texts.some(onlyIfDifferent)) {
@@ -989,7 +1485,12 @@ function factsOf(form: readonly (FieldTarget | null | undefined)[]): FormFacts {
  * only if that address differs from the one given (the person's profile holding just one), or the field is the
  * alternative of another one the form asks for ("Province" beside "State" where the person has a state).
  */
-function notThisAddress(c: Classified, target: FieldTarget | null | undefined, facts: FormFacts, index: ProfileIndex): boolean {
+function notThisAddress(
+  c: Classified,
+  target: FieldTarget | null | undefined,
+  facts: FormFacts,
+  index: ProfileIndex,
+): boolean {
   const part = (c.concept !== undefined && PLACE_CONCEPTS.has(c.concept)) || c.rule === 'address-line-2';
   if (!part) return false;
   const own = [c.label, text(target?.section), c.caption].some(onlyIfDifferent);
@@ -1000,7 +1501,9 @@ function notThisAddress(c: Classified, target: FieldTarget | null | undefined, f
   const keyWords = tokensOf(index.conceptKeys.get(c.concept as AtomKey) ?? '').filter((w) => words.has(w));
   const fieldWords = tokensOf(c.ownPhrase).filter((w) => words.has(w));
   const formWords = facts.words.get(c.concept) ?? new Set<string>();
-  return fieldWords.length > 0 && !fieldWords.some((w) => keyWords.includes(w)) && keyWords.some((w) => formWords.has(w));
+  return (
+    fieldWords.length > 0 && !fieldWords.some((w) => keyWords.includes(w)) && keyWords.some((w) => formWords.has(w))
+  );
 }
 
 /**
@@ -1024,13 +1527,15 @@ export function matchFieldDecisions(
   // A mobile of someone else's leaves the person's own phone to the mobile.
   const ownMobile = classified.some((c) => c.concept === 'cellphone' && !c.otherParty && !c.ofThing);
   return classified.map((c, i) => {
-    if (notThisAddress(c, targets[i], facts, index)) return { value: undefined, concept: c.concept, rule: 'other-address' };
+    if (notThisAddress(c, targets[i], facts, index))
+      return { value: undefined, concept: c.concept, rule: 'other-address' };
     const [value, rule, source] = valueOf(c, index, claimed, ownMobile);
     const vetoed = value !== undefined && source !== undefined ? veto(c, value, source, index) : undefined;
     if (vetoed !== undefined) return { value: undefined, concept: c.concept, rule: vetoed };
     // Said even when the profile had nothing to give, so that a caller's fallback stays out too.
     const aboutOther = (c.otherParty && !(c.concept !== undefined && ABOUT_OTHERS.has(c.concept))) || c.ofThing;
-    if (value === undefined && rule === undefined && aboutOther) return { value: undefined, concept: c.concept, rule: 'other-party' };
+    if (value === undefined && rule === undefined && aboutOther)
+      return { value: undefined, concept: c.concept, rule: 'other-party' };
     return { value: value === undefined ? undefined : inFieldLayout(c, value), concept: c.concept, rule };
   });
 }
@@ -1064,5 +1569,8 @@ const FALLBACK_FAMILIES: Readonly<Record<string, readonly ConceptKey[]>> = {
 export function fallbackAgrees(decision: FieldDecision, key: string, byExactKey = false): boolean {
   if (decision.rule !== undefined) return false;
   if (byExactKey || decision.concept === undefined) return true;
-  return Object.prototype.hasOwnProperty.call(FALLBACK_FAMILIES, key) && (FALLBACK_FAMILIES[key] ?? []).includes(decision.concept);
+  return (
+    Object.prototype.hasOwnProperty.call(FALLBACK_FAMILIES, key) &&
+    (FALLBACK_FAMILIES[key] ?? []).includes(decision.concept)
+  );
 }

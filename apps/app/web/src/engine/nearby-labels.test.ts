@@ -53,7 +53,11 @@ describe('nearestLabel', () => {
 
 describe('marginHeading', () => {
   it.each<[string, NearbyTextItem[], string]>([
-    ['the lowest heading at the margin', [base('Part 1 Applicant', 40, 700), base('Part 3 Emergency contact', 80, 560)], 'Part 3 Emergency contact'],
+    [
+      'the lowest heading at the margin',
+      [base('Part 1 Applicant', 40, 700), base('Part 3 Emergency contact', 80, 560)],
+      'Part 3 Emergency contact',
+    ],
     ['81 from the edge is no margin', [base('Part 3 Emergency contact', 81, 560)], ''],
     ['below the box is no heading', [base('Part 4', 40, 517)], ''],
     ['just above the top less 2', [base('Part 4', 40, 519)], 'Part 4'],
@@ -67,7 +71,11 @@ describe('widgetCaption', () => {
   const radio: Rect = { x: 200, y: 500, width: 10, height: 10 }; // centre 205, 505
   it.each<[string, NearbyTextItem[], string]>([
     ['nearest on its left', [at('Male', 100, 505, 40), at('Yes', 150, 505, 40)], 'Yes'],
-    ['left text 70 away is too far: nearest centre wins', [at('Male', 115, 505, 40), at('Female', 215, 505, 40)], 'Female'],
+    [
+      'left text 70 away is too far: nearest centre wins',
+      [at('Male', 115, 505, 40), at('Female', 215, 505, 40)],
+      'Female',
+    ],
     ['left text 69 away', [at('Male', 116, 505, 40), at('Female', 215, 505, 40)], 'Male'],
     ['row edge: 8 off', [at('Male', 150, 513)], 'Male'],
     ['row edge: 9 off', [at('Male', 150, 514)], ''],
@@ -132,7 +140,13 @@ describe('text helpers', () => {
 
 describe('assignByNearbyLabels', () => {
   const profile = { full_name: 'Ada Lovelace', date_of_birth: '05/17/1990', gender: 'Female', country: 'India' };
-  const text = (id: string, rect: Rect, page = 0): NearbyField => ({ id, kind: 'text', page, rect, widgets: [{ page, rect }] });
+  const text = (id: string, rect: Rect, page = 0): NearbyField => ({
+    id,
+    kind: 'text',
+    page,
+    rect,
+    widgets: [{ page, rect }],
+  });
 
   it('fills by caption, leaves other parties alone and writes dates day first beside a hint', () => {
     const fields: NearbyField[] = [
@@ -166,8 +180,15 @@ describe('assignByNearbyLabels', () => {
     const b1: Rect = { x: 200, y: 500, width: 10, height: 10 };
     const b2: Rect = { x: 300, y: 500, width: 10, height: 10 };
     const field: NearbyField = {
-      id: 'c1_1', kind: 'choice', page: 0, rect: b1, options: ['1', '2'],
-      widgets: [{ page: 0, rect: b1 }, { page: 0, rect: b2 }],
+      id: 'c1_1',
+      kind: 'choice',
+      page: 0,
+      rect: b1,
+      options: ['1', '2'],
+      widgets: [
+        { page: 0, rect: b1 },
+        { page: 0, rect: b2 },
+      ],
     };
     // The field's caption is the row's text ending in a colon; each button's is the text just left of it.
     const items = [at('Sex:', 100, 505, 30), at('Male', 160, 505, 30), at('Female', 260, 505, 40)];
@@ -181,7 +202,14 @@ describe('assignByNearbyLabels', () => {
 
   it('picks a dropdown option: equal beats prefix, containment is not enough', () => {
     const rect: Rect = { x: 200, y: 500, width: 100, height: 20 };
-    const dropdown = (options: string[]): NearbyField => ({ id: 'd', kind: 'choice', page: 0, rect, options, widgets: [{ page: 0, rect }] });
+    const dropdown = (options: string[]): NearbyField => ({
+      id: 'd',
+      kind: 'choice',
+      page: 0,
+      rect,
+      options,
+      widgets: [{ page: 0, rect }],
+    });
     const items = [at('Country', 100, 510)];
     const pick = (options: string[], country: string) =>
       assignByNearbyLabels([dropdown(options)], items, { country }, matchFieldValues).assignments[0]?.option;

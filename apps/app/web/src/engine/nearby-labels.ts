@@ -47,21 +47,45 @@ export interface NearbyAssignment {
   option?: string;
 }
 
-export type NearbyMatcher = (
-  values: ProfileValues,
-  targets: FieldTarget[],
-) => ReadonlyArray<string | null | undefined>;
+export type NearbyMatcher = (values: ProfileValues, targets: FieldTarget[]) => ReadonlyArray<string | null | undefined>;
 
 const OTHER_PARTY_WORDS = [
-  'employer', 'company', 'organization', 'organisation', 'ship', 'airline', 'vessel', 'flight', 'hotel',
-  'guarantor', 'sponsor', 'inviter', 'invitee', 'reference', 'referee', 'emergency', 'next of kin', 'host',
-  'partner', 'parent', 'spouse', 'school', 'university', 'institution', 'person', 'relative', 'friend',
+  'employer',
+  'company',
+  'organization',
+  'organisation',
+  'ship',
+  'airline',
+  'vessel',
+  'flight',
+  'hotel',
+  'guarantor',
+  'sponsor',
+  'inviter',
+  'invitee',
+  'reference',
+  'referee',
+  'emergency',
+  'next of kin',
+  'host',
+  'partner',
+  'parent',
+  'spouse',
+  'school',
+  'university',
+  'institution',
+  'person',
+  'relative',
+  'friend',
 ] as const;
 
 const COLON_END = /[:：]\s*$/;
 
 function plain(text: string): string {
-  return String(text ?? '').toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
+  return String(text ?? '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, ' ')
+    .trim();
 }
 
 function middle(item: NearbyTextItem): number {
@@ -73,7 +97,11 @@ function centre(item: NearbyTextItem): number {
 }
 
 /** The first item with the largest (or, with `lowest`, smallest) key. */
-function pick(items: readonly NearbyTextItem[], key: (i: NearbyTextItem) => number, lowest = false): NearbyTextItem | undefined {
+function pick(
+  items: readonly NearbyTextItem[],
+  key: (i: NearbyTextItem) => number,
+  lowest = false,
+): NearbyTextItem | undefined {
   let best: NearbyTextItem | undefined;
   for (const i of items) {
     if (best === undefined || (lowest ? key(i) < key(best) : key(i) > key(best))) best = i;
@@ -86,7 +114,12 @@ export function nearestLabel(rect: Rect, items: readonly NearbyTextItem[], prefe
   const cy = rect.y + rect.height / 2;
   const row = items.filter((i) => Math.abs(middle(i) - cy) <= 7 && i.x <= rect.x - 2);
   if (row.length > 0) {
-    const colon = preferColon ? pick(row.filter((i) => COLON_END.test(i.s)), (i) => i.x) : undefined;
+    const colon = preferColon
+      ? pick(
+          row.filter((i) => COLON_END.test(i.s)),
+          (i) => i.x,
+        )
+      : undefined;
     return (colon ?? pick(row, (i) => i.x))?.s ?? '';
   }
   const top = rect.y + rect.height;
@@ -140,7 +173,10 @@ export function sectionAbove(rect: Rect, items: readonly NearbyTextItem[], boxes
     (i) => i.y,
     true,
   );
-  return [heading, ...captions, column].map((i) => i?.s ?? '').filter((t) => t !== '').join(' — ');
+  return [heading, ...captions, column]
+    .map((i) => i?.s ?? '')
+    .filter((t) => t !== '')
+    .join(' — ');
 }
 
 /** The caption of one radio button: the nearest text to its left on its row when close, else the nearest on the row. */
@@ -149,7 +185,10 @@ export function widgetCaption(rect: Rect, items: readonly NearbyTextItem[]): str
   const cx = rect.x + rect.width / 2;
   const row = items.filter((i) => Math.abs(middle(i) - cy) <= 8);
   if (row.length === 0) return '';
-  const left = pick(row.filter((i) => centre(i) < cx), centre);
+  const left = pick(
+    row.filter((i) => centre(i) < cx),
+    centre,
+  );
   if (left && cx - centre(left) < 70) return left.s;
   return pick(row, (i) => Math.abs(centre(i) - cx), true)?.s ?? '';
 }
@@ -169,7 +208,10 @@ export function optionSimilarity(a: string, b: string): number {
 export function isOtherPartyLabel(text: string): boolean {
   const p = plain(text);
   const words = new Set(p.split(' ').map((w) => w.replace(/s$/, '')));
-  return OTHER_PARTY_WORDS.some((w) => (w.includes(' ') ? p.includes(w) : words.has(w.replace(/s$/, '')))) || namesOtherParty(text);
+  return (
+    OTHER_PARTY_WORDS.some((w) => (w.includes(' ') ? p.includes(w) : words.has(w.replace(/s$/, '')))) ||
+    namesOtherParty(text)
+  );
 }
 
 /** Whether a "(Day / Month / Year)" style hint is printed near the box. */
@@ -231,7 +273,8 @@ export function assignByNearbyLabels(
       continue;
     }
     // A caption that shows its own date layout has had the date written in it already.
-    const text = hasDayMonthYearHint(field.rect, onPage) && dateLayoutOf(caption) === undefined ? swapDayMonth(value) : value;
+    const text =
+      hasDayMonthYearHint(field.rect, onPage) && dateLayoutOf(caption) === undefined ? swapDayMonth(value) : value;
     assignments.push({ id: field.id, caption, value: text });
   }
   return { assignments, skipped };

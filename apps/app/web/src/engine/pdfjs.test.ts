@@ -24,10 +24,14 @@ describe('pdf.js loader', () => {
     expect(await withPdfJs(view, async (doc) => doc.numPages)).toBe(1);
   });
 
-  test('a file that cannot be opened is refused in plain words; pdf.js\'s own go to the log', async () => {
+  test("a file that cannot be opened is refused in plain words; pdf.js's own go to the log", async () => {
     const log = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     try {
-      const refusal = async (bytes: Uint8Array) => openPdfJs(bytes).then(() => 'opened', (err: Error) => err.message);
+      const refusal = async (bytes: Uint8Array) =>
+        openPdfJs(bytes).then(
+          () => 'opened',
+          (err: Error) => err.message,
+        );
       expect(await refusal(new TextEncoder().encode('not a pdf at all'))).toBe(NOT_A_PDF_ERROR);
       expect(await refusal(new TextEncoder().encode('%PDF-1.7\ngarbage garbage\n%%EOF\n'))).toBe(DAMAGED_PDF_ERROR);
       expect(await refusal(fixture('protected-password'))).toBe(PASSWORD_ERROR);

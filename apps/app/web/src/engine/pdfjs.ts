@@ -24,7 +24,8 @@ let sharedWorker: pdfjs.PDFWorker | undefined;
 
 function pageWorker(): pdfjs.PDFWorker | undefined {
   if (!inPage && !inWorker) return undefined;
-  if (sharedWorker === undefined || sharedWorker.destroyed) sharedWorker = inWorker ? workerInWorker() : new pdfjs.PDFWorker();
+  if (sharedWorker === undefined || sharedWorker.destroyed)
+    sharedWorker = inWorker ? workerInWorker() : new pdfjs.PDFWorker();
   return sharedWorker;
 }
 

@@ -43,7 +43,10 @@ function wrappedLines(text: string, font: TextMeasure, size: number, width: numb
 
 function fitsAt(text: string, font: TextMeasure, size: number, room: Room, multiline: boolean): boolean {
   if (!multiline) {
-    return font.widthOfTextAtSize(text.replace(/\s*[\r\n]+\s*/g, ' '), size) <= room.width && font.heightAtSize(size) <= room.height + 0.01;
+    return (
+      font.widthOfTextAtSize(text.replace(/\s*[\r\n]+\s*/g, ' '), size) <= room.width &&
+      font.heightAtSize(size) <= room.height + 0.01
+    );
   }
   return wrappedLines(text, font, size, room.width) * font.heightAtSize(size) * LINE_SPACING <= room.height + 0.01;
 }
@@ -53,7 +56,13 @@ function fitsAt(text: string, font: TextMeasure, size: number, room: Room, multi
  * otherwise the largest smaller one down to the readable minimum at which it fits; undefined when it fits at
  * none. A box whose own size is 0 (chosen by the viewer) gets 0 back when the text fits at the minimum.
  */
-export function fittingSize(text: string, font: TextMeasure, size: number, room: Room, multiline: boolean): number | undefined {
+export function fittingSize(
+  text: string,
+  font: TextMeasure,
+  size: number,
+  room: Room,
+  multiline: boolean,
+): number | undefined {
   if (size === 0) return fitsAt(text, font, MIN_READABLE_SIZE, room, multiline) ? 0 : undefined;
   if (fitsAt(text, font, size, room, multiline)) return size;
   for (let s = Math.floor((size - STEP) / STEP) * STEP; s >= MIN_READABLE_SIZE; s -= STEP) {

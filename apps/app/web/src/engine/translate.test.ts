@@ -16,10 +16,50 @@ describe('translationRoute', () => {
     ['hi', 'en', { kind: 'pair', cacheKey: 'hi-en', modelId: 'translation/opus-mt-hi-en' }],
     ['ru', 'en', { kind: 'pair', cacheKey: 'ru-en', modelId: 'translation/opus-mt-ru-en' }],
     ['en', 'zh', { kind: 'pair', cacheKey: 'en-zh', modelId: 'translation/opus-mt-en-zh' }],
-    ['hi', 'mr', { kind: 'universal', cacheKey: 'nllb', modelId: 'translation/nllb-200-distilled-600M', srcLang: 'hin_Deva', tgtLang: 'mar_Deva' }],
-    ['en', 'pt', { kind: 'universal', cacheKey: 'nllb', modelId: 'translation/nllb-200-distilled-600M', srcLang: 'eng_Latn', tgtLang: 'por_Latn' }],
-    ['es', 'fr', { kind: 'universal', cacheKey: 'nllb', modelId: 'translation/nllb-200-distilled-600M', srcLang: 'spa_Latn', tgtLang: 'fra_Latn' }],
-    ['zh', 'ja', { kind: 'universal', cacheKey: 'nllb', modelId: 'translation/nllb-200-distilled-600M', srcLang: 'zho_Hans', tgtLang: 'jpn_Jpan' }],
+    [
+      'hi',
+      'mr',
+      {
+        kind: 'universal',
+        cacheKey: 'nllb',
+        modelId: 'translation/nllb-200-distilled-600M',
+        srcLang: 'hin_Deva',
+        tgtLang: 'mar_Deva',
+      },
+    ],
+    [
+      'en',
+      'pt',
+      {
+        kind: 'universal',
+        cacheKey: 'nllb',
+        modelId: 'translation/nllb-200-distilled-600M',
+        srcLang: 'eng_Latn',
+        tgtLang: 'por_Latn',
+      },
+    ],
+    [
+      'es',
+      'fr',
+      {
+        kind: 'universal',
+        cacheKey: 'nllb',
+        modelId: 'translation/nllb-200-distilled-600M',
+        srcLang: 'spa_Latn',
+        tgtLang: 'fra_Latn',
+      },
+    ],
+    [
+      'zh',
+      'ja',
+      {
+        kind: 'universal',
+        cacheKey: 'nllb',
+        modelId: 'translation/nllb-200-distilled-600M',
+        srcLang: 'zho_Hans',
+        tgtLang: 'jpn_Jpan',
+      },
+    ],
   ])('%s to %s', (from, to, route) => {
     expect(translationRoute(from, to)).toEqual(route);
   });
@@ -36,7 +76,9 @@ describe('translationRoute', () => {
 });
 
 // A stand-in for transformers.js: counts library imports and pipeline loads, and answers with what the test says.
-function fakeLibrary(answer: (modelId: string, text: string, options?: object) => TranslationOutput | TranslationOutput[]) {
+function fakeLibrary(
+  answer: (modelId: string, text: string, options?: object) => TranslationOutput | TranslationOutput[],
+) {
   const env: TranslationEnv = {
     allowRemoteModels: true,
     allowLocalModels: false,
@@ -99,7 +141,11 @@ describe('translateText', () => {
     expect(await translate('नाम', 'hi', 'mr', onStatus)).toBe('translation/nllb-200-distilled-600M:नाम');
     expect(await translate('नाम', 'hi', 'gu')).toBe('translation/nllb-200-distilled-600M:नाम');
 
-    expect(seen.loads).toEqual(['translation/opus-mt-en-hi', 'translation/opus-mt-hi-en', 'translation/nllb-200-distilled-600M']);
+    expect(seen.loads).toEqual([
+      'translation/opus-mt-en-hi',
+      'translation/opus-mt-hi-en',
+      'translation/nllb-200-distilled-600M',
+    ]);
     expect(statuses).toEqual([LOADING_PAIR_MODEL, LOADING_PAIR_MODEL, LOADING_UNIVERSAL_MODEL]);
     expect(seen.runs.slice(3)).toEqual([
       ['translation/nllb-200-distilled-600M', 'नाम', { src_lang: 'hin_Deva', tgt_lang: 'mar_Deva' }],

@@ -21,7 +21,11 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
   override render(): ReactNode {
     if (this.state.failure === null) return this.props.children;
     return (
-      <div role="alert" id="screen-failure" style={{ fontFamily: sans, maxWidth: 520, margin: '80px auto', padding: '0 24px', color: colors.text }}>
+      <div
+        role="alert"
+        id="screen-failure"
+        style={{ fontFamily: sans, maxWidth: 520, margin: '80px auto', padding: '0 24px', color: colors.text }}
+      >
         <h1 style={{ fontSize: 20 }}>Something went wrong on this screen.</h1>
         <p style={{ color: colors.red, overflowWrap: 'anywhere' }}>{this.state.failure}</p>
         <p style={{ color: colors.grey, fontSize: 14 }}>Your vault is unchanged.</p>

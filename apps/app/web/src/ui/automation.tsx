@@ -54,7 +54,9 @@ export function mountSignPad(
       onEachExport?.(bytes);
       resolve(bytes);
     };
-    freshRoot().render(<SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={onExport} onClose={() => resolve(null)} />);
+    freshRoot().render(
+      <SignPad pdfBytes={pdfBytes} stamps={stamps} onExport={onExport} onClose={() => resolve(null)} />,
+    );
   });
 }
 

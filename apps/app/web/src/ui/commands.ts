@@ -102,7 +102,6 @@ export function byteArray(bytes: Uint8Array): ByteArray {
   return out;
 }
 
-
 // Longer runs of arguments than this overflow the stack of some engines.
 const BASE64_CHUNK = 0x8000;
 

@@ -24,7 +24,8 @@ export function pdfDownloadName(name: string): string {
 export type SavedTo = { path: string } | { downloaded: string };
 
 export function savedPlace(saved: SavedTo): string {
-  if ('downloaded' in saved) return `downloaded to your Downloads folder as ${saved.downloaded} (numbered if that name was taken)`;
+  if ('downloaded' in saved)
+    return `downloaded to your Downloads folder as ${saved.downloaded} (numbered if that name was taken)`;
   const cut = Math.max(saved.path.lastIndexOf('/'), saved.path.lastIndexOf('\\'));
   const folder = saved.path.slice(0, Math.max(cut, 0));
   const name = saved.path.slice(cut + 1);

@@ -3,11 +3,35 @@ import { pickUiLanguage, textDirection, UI_KEYS, UI_LANGUAGES, UI_STRINGS, uiStr
 
 // The keys the screens of this program show; the others belong to the companion and the download page.
 const SCREEN_KEYS = [
-  'lang.choose', 'lang.ui', 'lang.hint', 'action.save', 'action.cancel', 'unlock.title', 'unlock.placeholder',
-  'unlock.button', 'unlock.note', 'lock.button', 'tab.profile', 'tab.forms', 'tab.past', 'tab.docs', 'privacy.body',
-  'lang.fill', 'backup.exportEncrypted', 'profile.add', 'profile.remove', 'profile.removeYes', 'profile.removeConfirm',
-  'profile.removePassWrong', 'forms.fillExisting', 'companion.register', 'sign.text', 'action.edit', 'action.remove',
-  'forms.redownload', 'lang.fillHint',
+  'lang.choose',
+  'lang.ui',
+  'lang.hint',
+  'action.save',
+  'action.cancel',
+  'unlock.title',
+  'unlock.placeholder',
+  'unlock.button',
+  'unlock.note',
+  'lock.button',
+  'tab.profile',
+  'tab.forms',
+  'tab.past',
+  'tab.docs',
+  'privacy.body',
+  'lang.fill',
+  'backup.exportEncrypted',
+  'profile.add',
+  'profile.remove',
+  'profile.removeYes',
+  'profile.removeConfirm',
+  'profile.removePassWrong',
+  'forms.fillExisting',
+  'companion.register',
+  'sign.text',
+  'action.edit',
+  'action.remove',
+  'forms.redownload',
+  'lang.fillHint',
 ] as const;
 
 const placeholdersOf = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
@@ -115,8 +139,14 @@ describe('pickUiLanguage', () => {
 
 describe('textDirection', () => {
   it.each([
-    ['ar', 'rtl'], ['he', 'rtl'], ['ur', 'rtl'], ['fa', 'rtl'],
-    ['hi', 'ltr'], ['en', 'ltr'], ['xx', 'ltr'], ['AR', 'ltr'],
+    ['ar', 'rtl'],
+    ['he', 'rtl'],
+    ['ur', 'rtl'],
+    ['fa', 'rtl'],
+    ['hi', 'ltr'],
+    ['en', 'ltr'],
+    ['xx', 'ltr'],
+    ['AR', 'ltr'],
   ])('%s → %s', (code, dir) => {
     expect(textDirection(code)).toBe(dir);
   });

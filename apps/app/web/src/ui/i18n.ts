@@ -68,9 +68,32 @@ export function textDirection(code: string): 'rtl' | 'ltr' {
 
 // A Map keeps the tables in the order of UI_LANGUAGES and never confuses a code with an Object property.
 export const UI_STRINGS: ReadonlyMap<string, UiTable> = new Map<string, UiTable>([
-  ['en', en], ['hi', hi], ['bn', bn], ['ta', ta], ['te', te], ['kn', kn], ['ml', ml], ['gu', gu], ['pa', pa],
-  ['mr', mr], ['ur', ur], ['ar', ar], ['he', he], ['fa', fa], ['zh', zh], ['ja', ja], ['ko', ko], ['th', th],
-  ['vi', vi], ['id', id], ['ru', ru], ['es', es], ['fr', fr], ['de', de], ['pt', pt], ['tr', tr],
+  ['en', en],
+  ['hi', hi],
+  ['bn', bn],
+  ['ta', ta],
+  ['te', te],
+  ['kn', kn],
+  ['ml', ml],
+  ['gu', gu],
+  ['pa', pa],
+  ['mr', mr],
+  ['ur', ur],
+  ['ar', ar],
+  ['he', he],
+  ['fa', fa],
+  ['zh', zh],
+  ['ja', ja],
+  ['ko', ko],
+  ['th', th],
+  ['vi', vi],
+  ['id', id],
+  ['ru', ru],
+  ['es', es],
+  ['fr', fr],
+  ['de', de],
+  ['pt', pt],
+  ['tr', tr],
 ]);
 
 export type UiValues = Readonly<Record<string, string | number>>;

@@ -38,7 +38,13 @@ export function UiLanguageSelect({
 export function BusyLine({ id, text }: { id: string; text: string }) {
   if (text === '') return null;
   return (
-    <p id={id} role="status" aria-live="polite" dir="auto" style={{ margin: '10px 0 0', fontSize: 14, color: colors.accentDark }}>
+    <p
+      id={id}
+      role="status"
+      aria-live="polite"
+      dir="auto"
+      style={{ margin: '10px 0 0', fontSize: 14, color: colors.accentDark }}
+    >
       <span aria-hidden="true">⏳ </span>
       {text}
     </p>

@@ -31,7 +31,8 @@ export function isInternal(err: unknown): boolean {
 
 export const PLAIN = {
   general: 'Something went wrong inside the program, so that step did not finish. Please try again.',
-  noAnswer: 'The program’s background service did not answer. Please try again; if it keeps happening, restart the program.',
+  noAnswer:
+    'The program’s background service did not answer. Please try again; if it keeps happening, restart the program.',
   search:
     'The web search did not go through — check your internet connection and try again, or paste the form’s web address instead.',
   download:

@@ -48,12 +48,28 @@ describe('parseAamva', () => {
 
   it.each([
     ['a full name alone', 'DAAROSSI,ANNA,M,SR', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'M SR' }],
-    ['the middle-name element beside a full name without one', 'DAAROSSI,ANNA\nDADQUINCY', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'QUINCY' }],
-    ['the middle-name element wins over the full name\'s further names', 'DAAROSSI,ANNA,M\nDADMARIA', { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'MARIA' }],
-    ['family and first names win over the full name', 'DAAROSSI,ANNA\nDCSVERDI\nDACLUCA', { last_name: 'VERDI', first_name: 'LUCA' }],
+    [
+      'the middle-name element beside a full name without one',
+      'DAAROSSI,ANNA\nDADQUINCY',
+      { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'QUINCY' },
+    ],
+    [
+      "the middle-name element wins over the full name's further names",
+      'DAAROSSI,ANNA,M\nDADMARIA',
+      { last_name: 'ROSSI', first_name: 'ANNA', middle_name: 'MARIA' },
+    ],
+    [
+      'family and first names win over the full name',
+      'DAAROSSI,ANNA\nDCSVERDI\nDACLUCA',
+      { last_name: 'VERDI', first_name: 'LUCA' },
+    ],
     ['older family and first name elements', 'DABBIANCHI\nDCTGIULIA', { last_name: 'BIANCHI', first_name: 'GIULIA' }],
     ['trailing commas are dropped', 'DCSNERI,\nDACPIA,,', { last_name: 'NERI', first_name: 'PIA' }],
-    ['a subfile on its own line', 'ANSI 636014080102DL00410288\nDLDAQX99\nDCSLEE', { last_name: 'LEE', license_number: 'X99' }],
+    [
+      'a subfile on its own line',
+      'ANSI 636014080102DL00410288\nDLDAQX99\nDCSLEE',
+      { last_name: 'LEE', license_number: 'X99' },
+    ],
     ['an identity-card subfile', 'IDDAQ555\nDCSKIM', { last_name: 'KIM', license_number: '555' }],
     ['nine digits ending in four zeros', 'DAK958230000', { zip: '95823' }],
     ['any other nine digits', 'DAK958231234', { zip: '95823-1234' }],

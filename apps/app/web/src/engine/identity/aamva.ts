@@ -2,7 +2,22 @@ import { FieldList, type ImportedField } from './fields';
 
 // The elements read, each a three-letter identifier at the start of a line (or of the text).
 const ELEMENTS = new Set([
-  'DCS', 'DAB', 'DAC', 'DCT', 'DAD', 'DAA', 'DAG', 'DAH', 'DAI', 'DAJ', 'DAK', 'DCG', 'DAQ', 'DBC', 'DBB', 'DBA',
+  'DCS',
+  'DAB',
+  'DAC',
+  'DCT',
+  'DAD',
+  'DAA',
+  'DAG',
+  'DAH',
+  'DAI',
+  'DAJ',
+  'DAK',
+  'DCG',
+  'DAQ',
+  'DBC',
+  'DBB',
+  'DBA',
   'DBD',
 ]);
 
@@ -49,11 +64,17 @@ export function parseAamva(input: string): ImportedField[] {
   let first = get('DAC', 'DCT');
   let middle = get('DAD');
   if (last === '' && first === '') {
-    const parts = get('DAA').split(',').map((p) => p.trim());
+    const parts = get('DAA')
+      .split(',')
+      .map((p) => p.trim());
     last = parts[0] ?? '';
     first = parts[1] ?? '';
     // The middle-name element stays when the full name has no middle part of its own.
-    if (middle === '') middle = parts.slice(2).filter((p) => p !== '').join(' ');
+    if (middle === '')
+      middle = parts
+        .slice(2)
+        .filter((p) => p !== '')
+        .join(' ');
   }
   fields.add('last_name', last);
   fields.add('first_name', first);

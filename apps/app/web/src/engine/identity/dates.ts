@@ -2,8 +2,24 @@
 // ages from them. Documents print dates day first, month first, year first or with the month's name.
 
 const MONTHS: Readonly<Record<string, number>> = {
-  jan: 1, feb: 2, fev: 2, mar: 3, apr: 4, avr: 4, may: 5, mai: 5, jun: 6, juin: 6, jul: 7, juil: 7, aug: 8,
-  aou: 8, sep: 9, oct: 10, nov: 11, dec: 12,
+  jan: 1,
+  feb: 2,
+  fev: 2,
+  mar: 3,
+  apr: 4,
+  avr: 4,
+  may: 5,
+  mai: 5,
+  jun: 6,
+  juin: 6,
+  jul: 7,
+  juil: 7,
+  aug: 8,
+  aou: 8,
+  sep: 9,
+  oct: 10,
+  nov: 11,
+  dec: 12,
 };
 
 // 17/05/1990, 05-17-1990, 17.05.1990 (four-digit years only: a two-digit year's century is a guess).
@@ -22,7 +38,10 @@ const DAY_NAMED = new RegExp(
 const NAMED_DAY = new RegExp(`(?<![a-z])${MONTH_WORD}\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?,?\\s+(\\d{4})(?!\\d)`, 'i');
 
 function monthOfName(name: string): number | undefined {
-  const lower = name.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  const lower = name
+    .toLowerCase()
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '');
   return MONTHS[lower.slice(0, 4)] ?? MONTHS[lower.slice(0, 3)];
 }
 
@@ -68,7 +87,8 @@ export function monthFirstDate(value: string, dayFirst: boolean): string {
   if (named && namedMonth !== undefined) return written(Number(named[3]), namedMonth, Number(named[1])) ?? value;
   const monthNamed = NAMED_DAY.exec(value);
   const leadMonth = monthNamed?.[1] === undefined ? undefined : monthOfName(monthNamed[1]);
-  if (monthNamed && leadMonth !== undefined) return written(Number(monthNamed[3]), leadMonth, Number(monthNamed[2])) ?? value;
+  if (monthNamed && leadMonth !== undefined)
+    return written(Number(monthNamed[3]), leadMonth, Number(monthNamed[2])) ?? value;
   const m = NUMERIC.exec(value);
   if (!m) return value;
   const [a, b, year] = [Number(m[1]), Number(m[2]), Number(m[3])];

@@ -7,7 +7,11 @@ const asMap = (text: string): Record<string, string> =>
 
 describe('parseIdText', () => {
   it.each([
-    ['a whole name in three parts', 'Name: Maria Elena Costa', { first_name: 'Maria', middle_name: 'Elena', last_name: 'Costa' }],
+    [
+      'a whole name in three parts',
+      'Name: Maria Elena Costa',
+      { first_name: 'Maria', middle_name: 'Elena', last_name: 'Costa' },
+    ],
     ['a one-word name is a first name only', 'Name: Costa', { first_name: 'Costa' }],
     ['a label ending in "name" is a whole name', "Holder's name - Lee Park", { first_name: 'Lee', last_name: 'Park' }],
     ['a label without separator', 'DOB 12/05/1988', { date_of_birth: '12/05/1988' }],
@@ -24,16 +28,36 @@ describe('parseIdText', () => {
   });
 
   it.each([
-    ['given names beside a surname', 'Given names: Anna Maria\nSurname: Rossi', { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' }],
+    [
+      'given names beside a surname',
+      'Given names: Anna Maria\nSurname: Rossi',
+      { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' },
+    ],
     ['forenames before a surname', 'Surname: Rossi\nForenames: Anna', { last_name: 'Rossi', first_name: 'Anna' }],
-    ['given names without a separator', 'Given names  Anna Maria Luisa', { first_name: 'Anna', middle_name: 'Maria Luisa' }],
-    ['"given name(s)"', 'Given name(s): Anna Maria\nSurname: Rossi', { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' }],
+    [
+      'given names without a separator',
+      'Given names  Anna Maria Luisa',
+      { first_name: 'Anna', middle_name: 'Maria Luisa' },
+    ],
+    [
+      '"given name(s)"',
+      'Given name(s): Anna Maria\nSurname: Rossi',
+      { first_name: 'Anna', middle_name: 'Maria', last_name: 'Rossi' },
+    ],
     ['a number word after a phone label', 'Mobile No: 98765 43210', { cell_phone: '98765 43210' }],
     ['a number word after a phone label, no separator', 'Mobile No 98765 43210', { cell_phone: '98765 43210' }],
     ['"number" after a phone label', 'Telephone Number - 020 7946 0000', { cell_phone: '020 7946 0000' }],
     ['an emergency contact’s phone is not the holder’s', 'Emergency contact: 555 1234 999', {}],
-    ['nor without a separator', 'Name: Anna Rossi\nEmergency contact 555 1234 999', { first_name: 'Anna', last_name: 'Rossi' }],
-    ['a father’s name is not the holder’s', "Father's name: Marco Rossi\nName: Anna Rossi", { first_name: 'Anna', last_name: 'Rossi' }],
+    [
+      'nor without a separator',
+      'Name: Anna Rossi\nEmergency contact 555 1234 999',
+      { first_name: 'Anna', last_name: 'Rossi' },
+    ],
+    [
+      'a father’s name is not the holder’s',
+      "Father's name: Marco Rossi\nName: Anna Rossi",
+      { first_name: 'Anna', last_name: 'Rossi' },
+    ],
     ['an other party’s e-mail is not the holder’s', 'Emergency contact e-mail: kin@example.com', {}],
     ['a street named like a relative is still the address', 'Address: 4 Parent Road', { address_1: '4 Parent Road' }],
   ])('whose data: %s', (_what, text, want) => {
@@ -77,7 +101,11 @@ describe('parseIdText', () => {
   });
 
   it.each([
-    ['a business card whose only number is a phone number', 'Anna Rossi\n+91 98765   43210', { cell_phone: '+91 98765 43210' }],
+    [
+      'a business card whose only number is a phone number',
+      'Anna Rossi\n+91 98765   43210',
+      { cell_phone: '+91 98765 43210' },
+    ],
     [
       'a card with a passport number keeps its digits from the phone rule',
       'Passport No: P1234567\n+91 98765 43210',

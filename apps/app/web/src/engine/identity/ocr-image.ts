@@ -16,7 +16,9 @@ export async function ocrImage(
 ): Promise<{ text: string; fields: ImportedField[]; note?: string }> {
   const reader = await readerFor(language);
   progress?.(0);
-  const { data } = await reader.worker.recognize(image).catch((report: unknown) => Promise.reject(recogniserError(report)));
+  const { data } = await reader.worker
+    .recognize(image)
+    .catch((report: unknown) => Promise.reject(recogniserError(report)));
   progress?.(100);
   const text = data.text ?? '';
   const read = { text, fields: parseIdText(text) };

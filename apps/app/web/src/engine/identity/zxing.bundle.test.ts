@@ -15,7 +15,9 @@ afterAll(() => rmSync(dir, { recursive: true, force: true }));
 function barcodePixels(escaped: string, name: string): { rgba: Uint8ClampedArray; width: number; height: number } {
   const png = join(dir, `${name}.png`);
   execFileSync('zint', ['-b', 'PDF417', '--esc', '--scale=2', '-o', png, '-d', escaped]);
-  const [width, height] = execFileSync('identify', ['-format', '%w %h', png], { encoding: 'utf8' }).split(' ').map(Number);
+  const [width, height] = execFileSync('identify', ['-format', '%w %h', png], { encoding: 'utf8' })
+    .split(' ')
+    .map(Number);
   const rgba = new Uint8ClampedArray(execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 28 }));
   return { rgba, width: width ?? 0, height: height ?? 0 };
 }
@@ -29,12 +31,29 @@ describe('PDF417 licence barcodes', () => {
     [
       'a US card with its first element glued to the subfile type and a nine-digit ZIP',
       `${HEADER}DLDAQD1234562\\nDCSPUBLIC\\nDACJOHN\\nDBB01151990\\nDAK958231234\\nDCGUSA\\nDBC1\\r`,
-      { last_name: 'PUBLIC', first_name: 'JOHN', zip: '95823-1234', country: 'USA', license_number: 'D1234562', gender: 'M', date_of_birth: '01/15/1990' },
+      {
+        last_name: 'PUBLIC',
+        first_name: 'JOHN',
+        zip: '95823-1234',
+        country: 'USA',
+        license_number: 'D1234562',
+        gender: 'M',
+        date_of_birth: '01/15/1990',
+      },
     ],
     [
       'a Canadian card: year-first dates and a postal code with a space',
       `${HEADER}DLDAQ0123-45678\\nDCSTREMBLAY\\nDACJULIE\\nDBB19900115\\nDBA20300115\\nDAKH2X 1Y4\\nDCGCAN\\nDBC2\\r`,
-      { last_name: 'TREMBLAY', first_name: 'JULIE', zip: 'H2X1Y4', country: 'CAN', license_number: '0123-45678', gender: 'F', date_of_birth: '01/15/1990', dl_expiry_date: '01/15/2030' },
+      {
+        last_name: 'TREMBLAY',
+        first_name: 'JULIE',
+        zip: 'H2X1Y4',
+        country: 'CAN',
+        license_number: '0123-45678',
+        gender: 'F',
+        date_of_birth: '01/15/1990',
+        dl_expiry_date: '01/15/2030',
+      },
     ],
     [
       'an older card with the full name only and a ZIP padded with zeros',

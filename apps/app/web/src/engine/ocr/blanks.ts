@@ -110,10 +110,16 @@ function boxBelow(label: Box, page: PageLayout): Box | undefined {
   if (rule === undefined) return undefined;
   // a label running on to further lines heads the box from its last line
   let labelBottom = label.y1;
-  for (let more = true; more; ) {
+  for (let more = true; more;) {
     more = false;
     for (const w of page.words) {
-      if (w.y0 > labelBottom - unit / 2 && w.y0 <= labelBottom + unit / 2 && w.y1 < rule.y0 && overlaps(label.x0, label.x1, w.x0, w.x1) && w.y1 > labelBottom) {
+      if (
+        w.y0 > labelBottom - unit / 2 &&
+        w.y0 <= labelBottom + unit / 2 &&
+        w.y1 < rule.y0 &&
+        overlaps(label.x0, label.x1, w.x0, w.x1) &&
+        w.y1 > labelBottom
+      ) {
         labelBottom = w.y1;
         more = true;
       }
@@ -132,7 +138,9 @@ function boxBelow(label: Box, page: PageLayout): Box | undefined {
   // a rule under some text is a blank only with a side or a top, or when it is a writing line of its own close
   // under the label; else it may as well end a paragraph or a section
   const writingLine =
-    rule.y0 - labelBottom <= 2.5 * unit && Math.abs(rule.x0 - label.x0) <= 2 * unit && rule.x1 - rule.x0 <= 0.7 * page.width;
+    rule.y0 - labelBottom <= 2.5 * unit &&
+    Math.abs(rule.x0 - label.x0) <= 2 * unit &&
+    rule.x1 - rule.x0 <= 0.7 * page.width;
   if (leftSide === undefined && !headed && !writingLine) return undefined;
   let x0 = Math.max(rule.x0, leftSide ? leftSide.x1 : label.x0 - gap) + gap;
   for (const w of page.words) if (overlaps(top, bottom, w.y0, w.y1) && w.x1 <= label.x0) x0 = Math.max(x0, w.x1 + gap);
@@ -171,5 +179,7 @@ function sized(box: Box, unit: number, page: PageLayout): Box | undefined {
 
 /** The blank that belongs to a label, or none: a line after it, the box it heads, else (after a colon) the space. */
 export function blankFor(label: Box, endsWithColon: boolean, page: PageLayout, margin: number): Box | undefined {
-  return lineAfter(label, page) ?? boxBelow(label, page) ?? (endsWithColon ? spaceAfter(label, page, margin) : undefined);
+  return (
+    lineAfter(label, page) ?? boxBelow(label, page) ?? (endsWithColon ? spaceAfter(label, page, margin) : undefined)
+  );
 }

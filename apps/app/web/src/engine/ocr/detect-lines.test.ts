@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 
-import { fieldsFromPage, isReadableText, labelText, ocrLabelKey, type PageReading, recognitionScale } from './detect-lines';
+import {
+  fieldsFromPage,
+  isReadableText,
+  labelText,
+  ocrLabelKey,
+  type PageReading,
+  recognitionScale,
+} from './detect-lines';
 import type { PageWord } from './phrases';
 import type { Rule } from './rulings';
 
@@ -72,7 +79,8 @@ describe('recognitionScale', () => {
 });
 
 describe('isReadableText', () => {
-  const words = (texts: string[]) => texts.map((text, i) => ({ text, x0: i, y0: 0, x1: i + 1, y1: 1, confidence: 100 }));
+  const words = (texts: string[]) =>
+    texts.map((text, i) => ({ text, x0: i, y0: 0, x1: i + 1, y1: 1, confidence: 100 }));
   it.each([
     ['a page of words', words(Array.from({ length: 30 }, (_, i) => `word${i}`)), true],
     ['a few words only', words(['Name:', 'Date', 'of', 'birth:']), false],
@@ -112,7 +120,12 @@ describe('fieldsFromPage', () => {
   });
 
   it('a line that runs on under printed text stops before it', () => {
-    const [field] = fieldsFromPage(page([word('Date', 100, 200), word('of', 160, 200), word('birth:', 190, 200), word('(DD/MM/YYYY)', 500, 202)], [h(300, 900, 222)]));
+    const [field] = fieldsFromPage(
+      page(
+        [word('Date', 100, 200), word('of', 160, 200), word('birth:', 190, 200), word('(DD/MM/YYYY)', 500, 202)],
+        [h(300, 900, 222)],
+      ),
+    );
     expect(field?.rect.x).toBe(150);
     expect((field?.rect.x ?? 0) + (field?.rect.w ?? 0)).toBeLessThan(250);
   });
@@ -126,9 +139,11 @@ describe('fieldsFromPage', () => {
 
   it('a label heading a ruled box: the field fills the box under it, up to the box’s side', () => {
     const words = [word('Address', 110, 110), word('City', 610, 110)];
-    expect(rects(page(words, [h(100, 1100, 100), h(100, 1100, 190)], [v(100, 100, 192), v(600, 100, 192), v(1100, 100, 192)]))).toEqual([
-      ['address', { page: 0, x: 54.5, y: 697.5, w: 242, h: 28.5 }],
-    ]);
+    expect(
+      rects(
+        page(words, [h(100, 1100, 100), h(100, 1100, 190)], [v(100, 100, 192), v(600, 100, 192), v(1100, 100, 192)]),
+      ),
+    ).toEqual([['address', { page: 0, x: 54.5, y: 697.5, w: 242, h: 28.5 }]]);
   });
 
   it('a label ending in a colon with nothing ruled: the space after it up to the next printed text', () => {
@@ -155,16 +170,20 @@ describe('fieldsFromPage', () => {
   });
 
   it('no field where no blank is found: a label in running text, and a rule under a paragraph', () => {
-    expect(fieldsFromPage(page([word('Address', 100, 300), word('Nationality', 100, 400)], [h(100, 1100, 460)]))).toEqual([]);
+    expect(
+      fieldsFromPage(page([word('Address', 100, 300), word('Nationality', 100, 400)], [h(100, 1100, 460)])),
+    ).toEqual([]);
     // a rule across the page further down ends a section
     expect(fieldsFromPage(page([word('Address', 100, 300)], [h(60, 1160, 370)]))).toEqual([]);
   });
 
   it('a label under a section heading that names another person gets no field; under the next section it does', () => {
     const words = [
-      word("FATHER'S", 100, 100), word('DETAILS', 200, 100),
+      word("FATHER'S", 100, 100),
+      word('DETAILS', 200, 100),
       word('Name:', 100, 200),
-      word('APPLICANT', 100, 400), word('DETAILS', 220, 400),
+      word('APPLICANT', 100, 400),
+      word('DETAILS', 220, 400),
       word('Name:', 100, 500),
     ];
     expect(rects(page(words, [h(100, 700, 222), h(100, 700, 522)]))).toEqual([

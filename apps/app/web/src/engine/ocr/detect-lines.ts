@@ -35,7 +35,8 @@ const OTHER_PARTY =
   /\b(father|mother|parent|guardian|spouse|husband|wife|child|children|dependent|dependant|emergency|notary|preparer|witness|employer|deceased|requester|agent|representative|company|business|kin|sponsor|referee|reference)('?s)?\b|부\s*모|아버지|어머니|보호자|배우자|父|母|配偶者|الأب|الأم|ولي الأمر/i;
 
 // Words of running text, not of a label: a sentence that mentions a name or an address asks for neither.
-const SENTENCE = /\b(the|this|that|these|those|use|see|then|if|when|must|should|will|does|do|is|are|was|were|on|line|page|form|enter|match)\b|\?/i;
+const SENTENCE =
+  /\b(the|this|that|these|those|use|see|then|if|when|must|should|will|does|do|is|are|was|were|on|line|page|form|enter|match)\b|\?/i;
 
 /** The data-point key a label asks for, if it is one of the few labels recognised on flat forms. */
 export function ocrLabelKey(text: string): string | undefined {
@@ -81,7 +82,9 @@ export interface PageReading {
 // A section heading: a short phrase naming a section ("Father's details", "EMERGENCY CONTACT"), not a label.
 const HEADING = /\b(details|information|particulars|section|part)\b/i;
 const isHeading = (text: string): boolean =>
-  !/[:：]\s*$/.test(text) && text.split(/\s+/).length <= 6 && (HEADING.test(text) || (/\p{Lu}{3}/u.test(text) && text === text.toUpperCase()));
+  !/[:：]\s*$/.test(text) &&
+  text.split(/\s+/).length <= 6 &&
+  (HEADING.test(text) || (/\p{Lu}{3}/u.test(text) && text === text.toUpperCase()));
 
 /** The nearest section heading above a label in its column, or the empty text. */
 export function sectionHeading(label: Phrase, phrases: readonly Phrase[]): string {
@@ -96,8 +99,12 @@ export function sectionHeading(label: Phrase, phrases: readonly Phrase[]): strin
 
 /** The rules that are not strokes of printed letters (those lie within a word's box). */
 function outsideWords(rulings: Rulings, words: readonly Box[]): Rulings {
-  const inWord = (r: Box) => words.some((w) => r.x0 >= w.x0 - 2 && r.x1 <= w.x1 + 2 && r.y0 >= w.y0 - 3 && r.y1 <= w.y1 + 3);
-  return { horizontal: rulings.horizontal.filter((r) => !inWord(r)), vertical: rulings.vertical.filter((r) => !inWord(r)) };
+  const inWord = (r: Box) =>
+    words.some((w) => r.x0 >= w.x0 - 2 && r.x1 <= w.x1 + 2 && r.y0 >= w.y0 - 3 && r.y1 <= w.y1 + 3);
+  return {
+    horizontal: rulings.horizontal.filter((r) => !inWord(r)),
+    vertical: rulings.vertical.filter((r) => !inWord(r)),
+  };
 }
 
 /**
@@ -124,8 +131,17 @@ export function fieldsFromPage(reading: PageReading): DetectedField[] {
     if (OTHER_PARTY.test(sectionHeading(phrase, phrases))) continue;
     const own = new Set(phrase.words);
     const words = printed.filter((w) => !own.has(w));
-    const blank = blankFor(phrase, endsWithColon(phrase), { words, rulings, width: reading.width, height: reading.height }, margin);
-    if (blank === undefined || taken.some((t) => t.x0 < blank.x1 && blank.x0 < t.x1 && t.y0 < blank.y1 && blank.y0 < t.y1)) continue;
+    const blank = blankFor(
+      phrase,
+      endsWithColon(phrase),
+      { words, rulings, width: reading.width, height: reading.height },
+      margin,
+    );
+    if (
+      blank === undefined ||
+      taken.some((t) => t.x0 < blank.x1 && blank.x0 < t.x1 && t.y0 < blank.y1 && blank.y0 < t.y1)
+    )
+      continue;
     taken.push(blank);
     used.add(key);
     fields.push({ name, ontology_key: key, kind: 'Text', rect: toPdf(blank, reading.scale, reading.pageHeight) });

@@ -8,7 +8,16 @@ describe('wordsOfBlocks', () => {
     const blocks = [
       {
         paragraphs: [
-          { lines: [{ words: [{ text: ' Full ', confidence: 91, bbox: box(0) }, { text: ' ', confidence: 99, bbox: box(5) }] }] },
+          {
+            lines: [
+              {
+                words: [
+                  { text: ' Full ', confidence: 91, bbox: box(0) },
+                  { text: ' ', confidence: 99, bbox: box(5) },
+                ],
+              },
+            ],
+          },
         ],
       },
       { paragraphs: [{ lines: [{ words: [{ text: 'name:', bbox: box(10) }] }, {}] }, {}] },

@@ -6,7 +6,8 @@ import { findRulings } from './rulings';
 function pixels(width: number, height: number, dark: Array<[number, number, number, number]>) {
   const data = new Uint8ClampedArray(width * height * 4).fill(255);
   for (const [x0, y0, x1, y1] of dark) {
-    for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) data.fill(0, (y * width + x) * 4, (y * width + x) * 4 + 3);
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) data.fill(0, (y * width + x) * 4, (y * width + x) * 4 + 3);
   }
   return { width, height, data };
 }

@@ -2,7 +2,11 @@ import { describe, expect, it } from 'vitest';
 
 import { dataSources, RecogniserCache, withoutRemoteToken } from './worker-cache';
 
-const FOLDERS = { embedded: '/tesseract/', models: 'vtnmodel://localhost/tesseract', remote: 'https://o.example/o/tesseract' };
+const FOLDERS = {
+  embedded: '/tesseract/',
+  models: 'vtnmodel://localhost/tesseract',
+  remote: 'https://o.example/o/tesseract',
+};
 
 // A recogniser factory that succeeds only for the folders listed as holding a language.
 function world(holding: Record<string, string[]>, folders: Parameters<typeof dataSources>[1] = FOLDERS) {
@@ -64,7 +68,8 @@ describe('the recogniser cache', () => {
 });
 
 describe('reading with the recogniser of a language', () => {
-  const note = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+  const note =
+    "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
 
   it('reads in English, with a note and the status ending on it, when no source holds the language', async () => {
     const w = world({ '/tesseract/': ['eng'] });
@@ -118,8 +123,11 @@ describe('reading with the recogniser of a language', () => {
 describe('withoutRemoteToken', () => {
   const folder = `https://objects.example/p/${'a'.repeat(64)}/n/ns/b/bucket/o/tesseract`;
   it.each([
-    [`Network error while fetching ${folder}/fra.traineddata.gz. Response code: 404`, folder,
-      'Network error while fetching https://objects.example/…/o/tesseract/fra.traineddata.gz. Response code: 404'],
+    [
+      `Network error while fetching ${folder}/fra.traineddata.gz. Response code: 404`,
+      folder,
+      'Network error while fetching https://objects.example/…/o/tesseract/fra.traineddata.gz. Response code: 404',
+    ],
     ['Error attempting to read image.', folder, 'Error attempting to read image.'],
     [`${folder} ${folder}`, folder, 'https://objects.example/…/o/tesseract https://objects.example/…/o/tesseract'],
     [`fetching ${folder}/x`, undefined, `fetching ${folder}/x`],

@@ -1,7 +1,17 @@
 // The calculation chain lists every formula cell of the workbook; an entry for a cell that no longer holds a
 // formula makes Excel call the file damaged. Entries of overwritten cells go, and an empty chain goes whole.
 import { WORKBOOK_RELS_PART, workbookTarget, type Workbook } from './excel';
-import { attrOf, buildPart, childrenOf, descendants, parsePart, setAttr, setChildren, tagOf, type XmlNode } from './xml';
+import {
+  attrOf,
+  buildPart,
+  childrenOf,
+  descendants,
+  parsePart,
+  setAttr,
+  setChildren,
+  tagOf,
+  type XmlNode,
+} from './xml';
 import type { ZipArchive } from './zip';
 
 const CONTENT_TYPES_PART = '[Content_Types].xml';
@@ -15,7 +25,11 @@ export interface PartChanges {
  * Drops the chain entries of the cells overwritten (sheet part → references). The chain and the parts listing
  * it are left as they are, byte for byte, when no entry names such a cell.
  */
-export function pruneCalcChain(archive: ZipArchive, workbook: Workbook, replaced: ReadonlyMap<string, ReadonlySet<string>>): PartChanges {
+export function pruneCalcChain(
+  archive: ZipArchive,
+  workbook: Workbook,
+  replaced: ReadonlyMap<string, ReadonlySet<string>>,
+): PartChanges {
   const changes: PartChanges = { rebuilt: new Map(), removed: new Set() };
   if (replaced.size === 0 || !archive.has(WORKBOOK_RELS_PART)) return changes;
   const rels = parsePart(archive.read(WORKBOOK_RELS_PART), WORKBOOK_RELS_PART);
@@ -64,7 +78,10 @@ export function pruneCalcChain(archive: ZipArchive, workbook: Workbook, replaced
  * `i` belongs to the sheet of the entry before it (the first to sheet 0), so an entry that relied on a dropped
  * one gets its sheet written out; a dropped entry that began a dependency level hands that on to the next.
  */
-function pruneEntries(children: readonly XmlNode[], bySheetId: ReadonlyMap<number, ReadonlySet<string>>): XmlNode[] | null {
+function pruneEntries(
+  children: readonly XmlNode[],
+  bySheetId: ReadonlyMap<number, ReadonlySet<string>>,
+): XmlNode[] | null {
   const kept: XmlNode[] = [];
   // Sheets as written: an `i` that is not a number matches no sheet and is handed on unchanged.
   let sheet = '0'; // the sheet of the entry read last

@@ -37,7 +37,11 @@ describe('fillOfficeForm on Excel defined names', () => {
       field('Phone', 'phone', '+44 20 7946 0000'),
     ]);
     expect([result.created, result.filled]).toEqual([3, 1]);
-    expect(readXlsx(result.data).sheets['Sheet 1']).toEqual({ A3: 'Full name', B3: 'Ada Lovelace', A10: 'Date of birth' });
+    expect(readXlsx(result.data).sheets['Sheet 1']).toEqual({
+      A3: 'Full name',
+      B3: 'Ada Lovelace',
+      A10: 'Date of birth',
+    });
   });
 });
 
@@ -51,11 +55,17 @@ describe('fillOfficeForm on Excel labels', () => {
     ]);
     expect(readXlsx(result.data).sheets).toEqual({
       Form: {
-        A1: 'Full name', B1: 'x', A2: 'Ada Lovelace', // B1 taken: below
-        D1: 'Nationality', E1: 'y', D2: 'z', // both taken: nothing
-        A5: 'Date of birth', B5: '12/10/1815', // right
+        A1: 'Full name',
+        B1: 'x',
+        A2: 'Ada Lovelace', // B1 taken: below
+        D1: 'Nationality',
+        E1: 'y',
+        D2: 'z', // both taken: nothing
+        A5: 'Date of birth',
+        B5: '12/10/1815', // right
         A8: 'Name:', // stands for nothing
-        A10: '007', B10: 7, // text and number as they were
+        A10: '007',
+        B10: 7, // text and number as they were
       },
       // Full name was written on the first sheet already; the value "007" stays text.
       Other: { A1: 'Full name', A3: 'Passport', B3: '007' },
@@ -64,7 +74,14 @@ describe('fillOfficeForm on Excel labels', () => {
 
   it('keeps rows and cells in order, reads inline and rich strings, and survives a huge shared-string index', () => {
     const result = fillOfficeForm(officeFixture('handmade.xlsx'), 'xlsx', PROFILE);
-    expect(result.fields.map((f) => f.name)).toEqual(['Phone', 'Full name', 'Nationality', 'Passport', 'Address', 'Date of birth']);
+    expect(result.fields.map((f) => f.name)).toEqual([
+      'Phone',
+      'Full name',
+      'Nationality',
+      'Passport',
+      'Address',
+      'Date of birth',
+    ]);
     const book = readXlsx(result.data);
     expect(book.order['xl/worksheets/sheet1.xml']).toEqual([
       ['2', 'A2', 'B2', 'C2'],
@@ -87,7 +104,10 @@ describe('fillOfficeForm on Excel labels', () => {
   });
 
   it('does not read a value it wrote as a label', () => {
-    const result = fillOfficeForm(minimalXlsx(`<row r="1">${inlineCell('A1', 'Full name')}</row>`), 'xlsx', { full_name: 'Mobile Unit 7', phone: '555' });
+    const result = fillOfficeForm(minimalXlsx(`<row r="1">${inlineCell('A1', 'Full name')}</row>`), 'xlsx', {
+      full_name: 'Mobile Unit 7',
+      phone: '555',
+    });
     expect(result.fields).toEqual([field('Full name', 'full_name', 'Mobile Unit 7')]);
     expect(readXlsx(result.data).sheets).toEqual({ S: { A1: 'Full name', B1: 'Mobile Unit 7' } });
   });
@@ -108,9 +128,13 @@ describe('fillOfficeForm on Excel labels', () => {
     expect([result.created, result.filled]).toEqual([3, 3]);
     expect(readXlsx(result.data).sheets).toEqual({
       'lo-labels': {
-        A1: 'Full name', B1: PROFILE.full_name,
-        A2: 'Date of birth', B2: PROFILE.date_of_birth,
-        A3: 'Phone', B3: PROFILE.phone, C3: 'x',
+        A1: 'Full name',
+        B1: PROFILE.full_name,
+        A2: 'Date of birth',
+        B2: PROFILE.date_of_birth,
+        A3: 'Phone',
+        B3: PROFILE.phone,
+        C3: 'x',
       },
     });
   });
@@ -119,7 +143,10 @@ describe('fillOfficeForm on Excel labels', () => {
 describe('the cell writer', () => {
   const NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"';
   const write = (rows: string, ref: string) => {
-    const tree = parsePart(new TextEncoder().encode(`<worksheet ${NS}><sheetData>${rows}</sheetData></worksheet>`), 'sheet');
+    const tree = parsePart(
+      new TextEncoder().encode(`<worksheet ${NS}><sheetData>${rows}</sheetData></worksheet>`),
+      'sheet',
+    );
     const data = (tree[0]!['worksheet'] as XmlNode[]).find((n) => tagOf(n) === 'sheetData')!;
     const wrote = writeCell(data, ref, 'V');
     const xml = new TextDecoder().decode(buildPart(tree));
@@ -127,14 +154,56 @@ describe('the cell writer', () => {
   };
   const v = (ref: string, s?: string) => `<c r="${ref}"${s ? ` s="${s}"` : ''} t="inlineStr"><is><t>V</t></is></c>`;
   const cases: Array<[what: string, rows: string, ref: string, after: string, wrote?: 'added' | 'replaced']> = [
-    ['a new row after the last', '<row r="1"><c r="A1"/></row>', 'B3', `<row r="1"><c r="A1"/></row><row r="3">${v('B3')}</row>`],
-    ['a new row before a larger one', '<row r="1"></row><row r="5"></row>', 'A3', `<row r="1"></row><row r="3">${v('A3')}</row><row r="5"></row>`],
-    ['a row without r counts as 0', '<row></row><row r="9"></row>', 'A2', `<row></row><row r="2">${v('A2')}</row><row r="9"></row>`],
-    ['a cell between its neighbours', '<row r="2"><c r="A2"/><c r="C2"/></row>', 'B2', `<row r="2"><c r="A2"/>${v('B2')}<c r="C2"/></row>`],
-    ['a cell after Z before AA', '<row r="1"><c r="Z1"/><c r="AA1"/></row>', 'AB1', `<row r="1"><c r="Z1"/><c r="AA1"/>${v('AB1')}</row>`],
-    ['AA comes after Z', '<row r="1"><c r="B1"/><c r="AB1"/></row>', 'Z1', `<row r="1"><c r="B1"/>${v('Z1')}<c r="AB1"/></row>`],
-    ['a replaced cell keeps its style, not its formula or type', '<row r="4"><c r="D4" s="3" t="n"><f>1+1</f><v>2</v></c></row>', 'D4', `<row r="4">${v('D4', '3')}</row>`, 'replaced'],
-    ['over an empty cell, which counts as replaced', '<row r="1"><c r="A1" s="2"/></row>', 'A1', `<row r="1">${v('A1', '2')}</row>`, 'replaced'],
+    [
+      'a new row after the last',
+      '<row r="1"><c r="A1"/></row>',
+      'B3',
+      `<row r="1"><c r="A1"/></row><row r="3">${v('B3')}</row>`,
+    ],
+    [
+      'a new row before a larger one',
+      '<row r="1"></row><row r="5"></row>',
+      'A3',
+      `<row r="1"></row><row r="3">${v('A3')}</row><row r="5"></row>`,
+    ],
+    [
+      'a row without r counts as 0',
+      '<row></row><row r="9"></row>',
+      'A2',
+      `<row></row><row r="2">${v('A2')}</row><row r="9"></row>`,
+    ],
+    [
+      'a cell between its neighbours',
+      '<row r="2"><c r="A2"/><c r="C2"/></row>',
+      'B2',
+      `<row r="2"><c r="A2"/>${v('B2')}<c r="C2"/></row>`,
+    ],
+    [
+      'a cell after Z before AA',
+      '<row r="1"><c r="Z1"/><c r="AA1"/></row>',
+      'AB1',
+      `<row r="1"><c r="Z1"/><c r="AA1"/>${v('AB1')}</row>`,
+    ],
+    [
+      'AA comes after Z',
+      '<row r="1"><c r="B1"/><c r="AB1"/></row>',
+      'Z1',
+      `<row r="1"><c r="B1"/>${v('Z1')}<c r="AB1"/></row>`,
+    ],
+    [
+      'a replaced cell keeps its style, not its formula or type',
+      '<row r="4"><c r="D4" s="3" t="n"><f>1+1</f><v>2</v></c></row>',
+      'D4',
+      `<row r="4">${v('D4', '3')}</row>`,
+      'replaced',
+    ],
+    [
+      'over an empty cell, which counts as replaced',
+      '<row r="1"><c r="A1" s="2"/></row>',
+      'A1',
+      `<row r="1">${v('A1', '2')}</row>`,
+      'replaced',
+    ],
   ];
   it.each(cases)('inserts %s', (_what, rows, ref, after, wrote = 'added') => {
     expect(write(rows, ref)).toEqual({ wrote, rows: after });
@@ -145,7 +214,14 @@ describe('the cell writer', () => {
   });
 
   it.each([
-    [1, 'A'], [26, 'Z'], [27, 'AA'], [52, 'AZ'], [53, 'BA'], [702, 'ZZ'], [703, 'AAA'], [16384, 'XFD'],
+    [1, 'A'],
+    [26, 'Z'],
+    [27, 'AA'],
+    [52, 'AZ'],
+    [53, 'BA'],
+    [702, 'ZZ'],
+    [703, 'AAA'],
+    [16384, 'XFD'],
   ])('column %i is %s and back', (n, letters) => {
     expect(columnLetters(n)).toBe(letters);
     expect(columnNumber(letters)).toBe(n);

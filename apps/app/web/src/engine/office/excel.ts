@@ -67,7 +67,12 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
     const sheetId = attrOf(sheet, 'sheetId') ?? '';
     const id = /^\s*\d+\s*$/.test(sheetId) ? Number(sheetId) : null;
     const state = attrOf(sheet, 'state');
-    sheets.push({ name, id, part: (rel !== undefined && targets.get(rel)) || null, hidden: state === 'hidden' || state === 'veryHidden' });
+    sheets.push({
+      name,
+      id,
+      part: (rel !== undefined && targets.get(rel)) || null,
+      hidden: state === 'hidden' || state === 'veryHidden',
+    });
   }
   const definedNames = descendants(workbook, 'definedName').map((node) => ({
     name: attrOf(node, 'name') ?? '',
@@ -81,7 +86,11 @@ export function readWorkbook(archive: ZipArchive, missing: string): Workbook {
 export const workbookTarget = (target: string): string => 'xl/' + target.replace(/^\/?xl\//, '').replace(/^\//, '');
 
 /** A sheet's parsed part and its `sheetData`, or null when the part is missing or holds no sheet data. */
-function openSheet(archive: ZipArchive, part: string | null, checked?: CheckedPart): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
+function openSheet(
+  archive: ZipArchive,
+  part: string | null,
+  checked?: CheckedPart,
+): { tree: XmlNode[]; root: XmlNode; data: XmlNode } | null {
   if (part === null || !archive.has(part)) return null;
   const tree = checked === undefined ? parsePart(archive.read(part), part) : parseChecked(checked, part);
   const root = tree.find((node) => tagOf(node) === 'worksheet');
@@ -154,7 +163,8 @@ export function writeCell(sheetData: XmlNode, ref: string, value: string): 'adde
   const index = cells.findIndex((node) => tagOf(node) === 'c' && attrOf(node, 'r') === ref);
   // The replaced cell's style stays (its number format, borders, fill); its formula and old value go.
   const style = index >= 0 ? attrOf(cells[index]!, 's') : undefined;
-  const attrs: Record<string, string> = style === undefined ? { r: ref, t: 'inlineStr' } : { r: ref, s: style, t: 'inlineStr' };
+  const attrs: Record<string, string> =
+    style === undefined ? { r: ref, t: 'inlineStr' } : { r: ref, s: style, t: 'inlineStr' };
   const cell = element('c', attrs, [element('is', {}, [element('t', {}, [textNode(value)])])]);
   if (index >= 0) {
     cells[index] = cell;
@@ -201,7 +211,10 @@ function fillDefinedNames(archive: ZipArchive, workbook: Workbook, profile: Prof
   const hidden = new Set(workbook.sheets.filter((sheet) => sheet.hidden).map((sheet) => sheet.name));
   // Built-in names (print areas, filters) name no field.
   const names = workbook.definedNames.filter(({ name }) => !name.startsWith('_xlnm.'));
-  const chosen = valuesForNames(names.map(({ name }) => name), profile);
+  const chosen = valuesForNames(
+    names.map(({ name }) => name),
+    profile,
+  );
   names.forEach(({ name, formula }, i) => {
     const found = chosen[i];
     if (!found) return;
@@ -252,7 +265,10 @@ interface OpenedSheet {
   targets: Set<string>;
 }
 
-const textAtOf = (grid: ReadonlyMap<string, string>): TextAt => (column, row) => grid.get(columnLetters(column) + row) ?? '';
+const textAtOf =
+  (grid: ReadonlyMap<string, string>): TextAt =>
+  (column, row) =>
+    grid.get(columnLetters(column) + row) ?? '';
 
 function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
   const result = emptyFill();
@@ -272,7 +288,15 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     if (!opened || part === null) return;
     const layout = readSheetLayout(opened.root, areas.get(position) ?? null);
     const grid = sheetGrid(opened.data, shared);
-    const sheet: OpenedSheet = { part, tree: opened.tree, data: opened.data, layout, grid, formulas: readSheetFormulas(opened.data), targets: new Set() };
+    const sheet: OpenedSheet = {
+      part,
+      tree: opened.tree,
+      data: opened.data,
+      layout,
+      grid,
+      formulas: readSheetFormulas(opened.data),
+      targets: new Set(),
+    };
     const textAt = textAtOf(grid);
     for (const [ref, text] of grid) {
       // A label has words; numbers and longer texts (instructions, questions) are not labels.
@@ -284,7 +308,10 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
     }
   });
 
-  const chosen = valuesForLabels(labels.map((label) => ({ label: label.text, section: label.section })), profile);
+  const chosen = valuesForLabels(
+    labels.map((label) => ({ label: label.text, section: label.section })),
+    profile,
+  );
   const written = new Set<string>();
   labels.forEach(({ sheet, text, box }, i) => {
     const choice = chosen[i];

@@ -49,7 +49,7 @@ describe('officeToPdf', () => {
   });
 
   it.each([
-    ['the standard font\'s own quotes, dashes and euro sign', 'It’s “ours” – €5, café'],
+    ["the standard font's own quotes, dashes and euro sign", 'It’s “ours” – €5, café'],
     ['Hindi, Chinese, Korean and Japanese with the script fonts', 'नमस्ते 中文 한국어 ひらがな'],
     ['Latin letters beyond Latin-1 with the Latin script font', 'Çağrı Łódź Nguyễn'],
   ])('draws %s', async (_what, text) => {
@@ -70,12 +70,16 @@ describe('officeToPdf', () => {
   it('gives table rows as cells joined by a bar', async () => {
     const filled = fillOfficeForm(officeFixture('lo-labels.docx'), 'docx', PROFILE).data;
     const text = pdfTextAndPages(await officeToPdf(filled, 'docx', fonts)).text;
-    expect(text).toMatch(/Full name\s+\|\s+Ada Lovelace\s+Date of birth\s+\|\s+12\/10\/1815\s+Passport No\.: ________ 007\s+Telephone: 007/);
+    expect(text).toMatch(
+      /Full name\s+\|\s+Ada Lovelace\s+Date of birth\s+\|\s+12\/10\/1815\s+Passport No\.: ________ 007\s+Telephone: 007/,
+    );
   });
 
   it('gives each sheet row as its non-empty cells, sheets in workbook order', async () => {
     const filled = fillOfficeForm(officeFixture('labels.xlsx'), 'xlsx', PROFILE).data;
-    const lines = pdfTextAndPages(await officeToPdf(filled, 'xlsx', fonts)).text.split('\n').filter((l) => l.trim() !== '');
+    const lines = pdfTextAndPages(await officeToPdf(filled, 'xlsx', fonts))
+      .text.split('\n')
+      .filter((l) => l.trim() !== '');
     expect(lines.map((l) => l.replace(/\s+/g, ' ').trim())).toEqual([
       'Full name x Nationality y',
       'Ada Lovelace z',

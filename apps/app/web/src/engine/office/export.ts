@@ -49,7 +49,12 @@ export function wrapLine(text: string, widthOf: (s: string) => number, width = T
 const INVISIBLE = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/g;
 
 /** Which font draws each character: Helvetica where it can, else the script font, else a "?" in Helvetica. */
-async function fontChooser(pdf: PDFDocument, helvetica: PDFFont, lines: readonly string[], fonts: FontSupport | undefined) {
+async function fontChooser(
+  pdf: PDFDocument,
+  helvetica: PDFFont,
+  lines: readonly string[],
+  fonts: FontSupport | undefined,
+) {
   const fontOf = new Map<string, PDFFont>();
   const replaced = new Map<string, string>();
   let picker: FontPicker | undefined;
@@ -88,14 +93,18 @@ export async function linesToPdf(lines: readonly string[], fonts?: FontSupport):
   const helvetica: PDFFont = await pdf.embedFont(StandardFonts.Helvetica);
   const shown = lines.map((line) => line.replace(INVISIBLE, ''));
   const { fontOf, replaced } = await fontChooser(pdf, helvetica, shown, fonts);
-  const texts = shown.map((line) => (replaced.size === 0 ? line : Array.from(line, (ch) => replaced.get(ch) ?? ch).join('')));
+  const texts = shown.map((line) =>
+    replaced.size === 0 ? line : Array.from(line, (ch) => replaced.get(ch) ?? ch).join(''),
+  );
   // A line is drawn in runs of one font each; a word the script font can draw whole is drawn in it whole, so
   // that "Çağrı" does not change typeface after its first letter.
   const wordFont = new Map<string, PDFFont | null>();
   const fontOfWord = (word: string): PDFFont | null => {
     let font = wordFont.get(word);
     if (font === undefined) {
-      const other = Array.from(word).map(fontOf).find((f) => f !== helvetica);
+      const other = Array.from(word)
+        .map(fontOf)
+        .find((f) => f !== helvetica);
       font = other === undefined ? helvetica : encodes(other, word) ? other : null;
       wordFont.set(word, font);
     }
@@ -119,7 +128,8 @@ export async function linesToPdf(lines: readonly string[], fonts?: FontSupport):
     }
     return runs;
   };
-  const widthOf = (s: string) => runsOf(s).reduce((sum, run) => sum + run.font.widthOfTextAtSize(run.text, FONT_SIZE), 0);
+  const widthOf = (s: string) =>
+    runsOf(s).reduce((sum, run) => sum + run.font.widthOfTextAtSize(run.text, FONT_SIZE), 0);
   let page = pdf.addPage(PAGE);
   let y = TOP;
   for (const text of texts) {

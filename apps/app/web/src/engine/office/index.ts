@@ -19,7 +19,11 @@ export type { OfficeField, OfficeFillResult } from './result';
 export type OfficeKind = string;
 
 /** Fills a .docx or .xlsx from the profile; throws, returning nothing, when the file cannot be read. */
-export function fillOfficeForm(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind, values: ProfileValues): OfficeFillResult {
+export function fillOfficeForm(
+  bytes: Uint8Array | ArrayBuffer,
+  kind: OfficeKind,
+  values: ProfileValues,
+): OfficeFillResult {
   const archive = readZip(bytes);
   if (kind === 'docx') {
     const tree = readDocument(archive, 'Not a Word document (no word/document.xml).');
@@ -37,7 +41,11 @@ export function fillOfficeForm(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind
 }
 
 /** The text of a filled file as a PDF: paragraphs and table rows, or the rows of every sheet; `fonts` brings the script fonts. */
-export async function officeToPdf(bytes: Uint8Array | ArrayBuffer, kind: OfficeKind, fonts?: FontSupport): Promise<Uint8Array> {
+export async function officeToPdf(
+  bytes: Uint8Array | ArrayBuffer,
+  kind: OfficeKind,
+  fonts?: FontSupport,
+): Promise<Uint8Array> {
   const archive = readZip(bytes);
   const lines =
     kind === 'docx'

@@ -48,7 +48,11 @@ function keyOfValue(value: string, decision: FieldDecision, profile: Profile, la
   return conceptKey ?? labelSlug(label);
 }
 
-const found = (value: string, key: string, decision: FieldDecision): LabelValue => ({ key, value, asks: decision.concept ?? key });
+const found = (value: string, key: string, decision: FieldDecision): LabelValue => ({
+  key,
+  value,
+  asks: decision.concept ?? key,
+});
 
 /**
  * Per label, in order: the datum it receives, or null. All labels go to the matcher in one call, so that a
@@ -62,14 +66,18 @@ export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile
     const held = key !== null && profile.has(key);
     if (decision.rule !== undefined) {
       // A rule decided: the datum kept for exactly that, or nothing (never the pattern's guess).
-      return decision.value === undefined ? null : found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
+      return decision.value === undefined
+        ? null
+        : found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
     }
     // The matcher's datum is the more precise one (a mobile where the pattern says "phone"), and it writes
     // dates in the layout the label shows.
-    if (decision.value !== undefined) return found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
+    if (decision.value !== undefined)
+      return found(decision.value, keyOfValue(decision.value, decision, profile, label), decision);
     // The patterns know nothing of other parties: a label or part of the file about someone else takes none.
     if (namesOtherParty(label) || namesOtherParty(section, false)) return null;
-    if (held && fallbackAgrees(decision, key!, key === labelSlug(label))) return found(profile.get(key!)!, key!, decision);
+    if (held && fallbackAgrees(decision, key!, key === labelSlug(label)))
+      return found(profile.get(key!)!, key!, decision);
     return null;
   });
 }
@@ -78,8 +86,14 @@ export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile
  * Per field name (a content control's tag or alias, a defined name), in order: the datum it receives, the key
  * it stands for with no datum (null value) when the patterns know it but nothing may fill it, or null.
  */
-export function valuesForNames(names: readonly string[], profile: Profile): Array<{ key: string; value: string | null } | null> {
-  const chosen = valuesForLabels(names.map((label) => ({ label, section: '' })), profile);
+export function valuesForNames(
+  names: readonly string[],
+  profile: Profile,
+): Array<{ key: string; value: string | null } | null> {
+  const chosen = valuesForLabels(
+    names.map((label) => ({ label, section: '' })),
+    profile,
+  );
   return names.map((name, i) => {
     const choice = chosen[i];
     if (choice) return { key: choice.key, value: choice.value };

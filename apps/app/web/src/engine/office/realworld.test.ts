@@ -19,7 +19,8 @@ function corpusDir(): string | null {
 const DIR = corpusDir();
 
 const read = (name: string) => new Uint8Array(fs.readFileSync(path.join(DIR!, name)));
-const profile = () => JSON.parse(fs.readFileSync(path.join(DIR!, '..', 'realworld', 'profile.json'), 'utf8')) as Record<string, string>;
+const profile = () =>
+  JSON.parse(fs.readFileSync(path.join(DIR!, '..', 'realworld', 'profile.json'), 'utf8')) as Record<string, string>;
 const fill = (name: string) => fillOfficeForm(read(name), name.endsWith('.docx') ? 'docx' : 'xlsx', profile());
 
 const column = (ref: string) => [...ref.replace(/\d+$/, '')].reduce((n, ch) => n * 26 + ch.charCodeAt(0) - 64, 0);
@@ -29,7 +30,8 @@ const rowOf = (ref: string) => Number(/\d+$/.exec(ref)![0]);
 function changes(before: XlsxReadBack, after: XlsxReadBack): Record<string, unknown> {
   const out: Record<string, unknown> = {};
   for (const [sheet, cells] of Object.entries(after.sheets)) {
-    for (const [ref, value] of Object.entries(cells)) if (before.sheets[sheet]?.[ref] !== value) out[`${sheet}!${ref}`] = value;
+    for (const [ref, value] of Object.entries(cells))
+      if (before.sheets[sheet]?.[ref] !== value) out[`${sheet}!${ref}`] = value;
   }
   return out;
 }
@@ -41,23 +43,38 @@ function unseen(after: XlsxReadBack, changed: Record<string, unknown>): string[]
     const layout = after.layout[sheet]!;
     const covered = layout.merged.some((range) => {
       const [first, last] = range.split(':') as [string, string];
-      const inside = column(ref) >= column(first) && column(ref) <= column(last) && rowOf(ref) >= rowOf(first) && rowOf(ref) <= rowOf(last);
+      const inside =
+        column(ref) >= column(first) &&
+        column(ref) <= column(last) &&
+        rowOf(ref) >= rowOf(first) &&
+        rowOf(ref) <= rowOf(last);
       return inside && ref !== first;
     });
-    return layout.state !== 'visible' || layout.hidden_columns.includes(column(ref)) || layout.hidden_rows.includes(rowOf(ref)) || covered;
+    return (
+      layout.state !== 'visible' ||
+      layout.hidden_columns.includes(column(ref)) ||
+      layout.hidden_rows.includes(rowOf(ref)) ||
+      covered
+    );
   });
 }
 
 describe.skipIf(DIR === null)('real Word and Excel forms', () => {
-  it.each(['employee_information_form.xlsx', 'ph_csc_pds_form212.xlsx'])('%s: every value is written where it can be seen', (name) => {
-    const after = readXlsx(fill(name).data);
-    const changed = changes(readXlsx(read(name)), after);
-    expect(Object.keys(changed).length).toBeGreaterThan(0);
-    expect(unseen(after, changed)).toEqual([]);
-  });
+  it.each(['employee_information_form.xlsx', 'ph_csc_pds_form212.xlsx'])(
+    '%s: every value is written where it can be seen',
+    (name) => {
+      const after = readXlsx(fill(name).data);
+      const changed = changes(readXlsx(read(name)), after);
+      expect(Object.keys(changed).length).toBeGreaterThan(0);
+      expect(unseen(after, changed)).toEqual([]);
+    },
+  );
 
   it('fills the employee form beside its labels, never its section headings', () => {
-    const changed = changes(readXlsx(read('employee_information_form.xlsx')), readXlsx(fill('employee_information_form.xlsx').data));
+    const changed = changes(
+      readXlsx(read('employee_information_form.xlsx')),
+      readXlsx(fill('employee_information_form.xlsx').data),
+    );
     expect(changed).toMatchObject({
       'Sheet1!C6': 'Priya Anand Sharma',
       'Sheet1!C13': '05/17/1990',

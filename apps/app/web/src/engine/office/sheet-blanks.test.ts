@@ -4,12 +4,13 @@ import { readSheetLayout } from './sheet-layout';
 import { child, parsePart } from './xml';
 
 // A: 10 characters wide, B and C 5 each; B1:C1 is one drawn box, B2 and C2 plain cells.
-const SHEET = '<worksheet><cols><col min="1" max="1" width="10" customWidth="1"/><col min="2" max="3" width="5" customWidth="1"/></cols>' +
+const SHEET =
+  '<worksheet><cols><col min="1" max="1" width="10" customWidth="1"/><col min="2" max="3" width="5" customWidth="1"/></cols>' +
   '<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>Phone</t></is></c></row></sheetData>' +
   '<mergeCells><mergeCell ref="B1:C1"/></mergeCells></worksheet>';
 const root = child({ doc: parsePart(new TextEncoder().encode(SHEET), 'sheet') }, 'worksheet')!;
 const layout = readSheetLayout(root, null);
-const texts: Record<string, string> = { 'A1': 'Name', 'A2': 'Phone' };
+const texts: Record<string, string> = { A1: 'Name', A2: 'Phone' };
 const textAt = (c: number, r: number) => texts[String.fromCharCode(64 + c) + r] ?? '';
 
 describe('whether a blank can show a value', () => {

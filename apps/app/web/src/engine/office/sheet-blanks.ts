@@ -21,12 +21,14 @@ const LOOK_AHEAD = 3;
 const merged = (b: Box) => b.c2 > b.c1 || b.r2 > b.r1;
 
 function underControl(layout: SheetLayout, box: Box): boolean {
-  for (let r = box.r1; r <= box.r2; r++) for (let c = box.c1; c <= box.c2; c++) if (layout.underControl(c, r)) return true;
+  for (let r = box.r1; r <= box.r2; r++)
+    for (let c = box.c1; c <= box.c2; c++) if (layout.underControl(c, r)) return true;
   return false;
 }
 
 /** Text in the box, or a form control over it: either way not a blank to write in. */
-const taken = (layout: SheetLayout, textAt: TextAt, box: Box) => textAt(box.c1, box.r1) !== '' || underControl(layout, box);
+const taken = (layout: SheetLayout, textAt: TextAt, box: Box) =>
+  textAt(box.c1, box.r1) !== '' || underControl(layout, box);
 
 function boxWidth(layout: SheetLayout, box: Box): number {
   let width = 0;
@@ -106,7 +108,7 @@ function blankRight(layout: SheetLayout, textAt: TextAt, label: Box): Box | null
   let plain: Box | null = null;
   let passed = 0;
   let plainWidth = 0;
-  for (let c = label.c2 + 1; inColumns(layout, c) && passed < LOOK_AHEAD && c <= label.c2 + 60; ) {
+  for (let c = label.c2 + 1; inColumns(layout, c) && passed < LOOK_AHEAD && c <= label.c2 + 60;) {
     if (layout.columnHidden(c)) {
       c++;
       continue;

@@ -1,7 +1,18 @@
 // Shared and array formulas are written once, on their first cell, for a block of cells. A value written over a
 // cell of such a block must not leave the rest of it pointing at a formula that is gone.
 import { columnOf, lettersOf, shiftFormula } from './formula-shift';
-import { attrOf, attrsOf, childrenNamed, childrenOf, deleteAttr, element, ownText, tagOf, textNode, type XmlNode } from './xml';
+import {
+  attrOf,
+  attrsOf,
+  childrenNamed,
+  childrenOf,
+  deleteAttr,
+  element,
+  ownText,
+  tagOf,
+  textNode,
+  type XmlNode,
+} from './xml';
 
 interface FormulaCell {
   ref: string;
@@ -110,7 +121,9 @@ export function mendFormulas(formulas: SheetFormulas, written: ReadonlySet<strin
   const targets = [...written].map(position).filter((at) => at !== null);
   const lost: string[] = [];
   for (const block of formulas.arrays) {
-    const hit = targets.some((at) => at.row >= block.top && at.row <= block.bottom && at.column >= block.left && at.column <= block.right);
+    const hit = targets.some(
+      (at) => at.row >= block.top && at.row <= block.bottom && at.column >= block.left && at.column <= block.right,
+    );
     if (!hit || written.has(block.master.ref)) continue;
     const { cell, f } = block.master;
     const kids = childrenOf(cell);

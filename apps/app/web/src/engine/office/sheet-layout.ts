@@ -67,7 +67,12 @@ export function readSheetLayout(worksheet: XmlNode, printArea: Box | null): Shee
     const max = Number(attrOf(col, 'max'));
     if (!(min >= 1 && max >= min)) continue;
     const w = Number(attrOf(col, 'width'));
-    columns.push({ min, max, width: Number.isFinite(w) && attrOf(col, 'width') !== undefined ? w : defaultWidth, hidden: truthy(attrOf(col, 'hidden')) });
+    columns.push({
+      min,
+      max,
+      width: Number.isFinite(w) && attrOf(col, 'width') !== undefined ? w : defaultWidth,
+      hidden: truthy(attrOf(col, 'hidden')),
+    });
   }
   const columnInfo = (column: number) => columns.find((c) => c.min <= column && column <= c.max);
 
@@ -128,7 +133,9 @@ export function readSheetLayout(worksheet: XmlNode, printArea: Box | null): Shee
 }
 
 /** The print areas of the workbook's sheets, by sheet position, from its `_xlnm.Print_Area` names. */
-export function printAreas(definedNames: ReadonlyArray<{ name: string; formula: string; localSheetId: string | undefined }>): Map<number, Box> {
+export function printAreas(
+  definedNames: ReadonlyArray<{ name: string; formula: string; localSheetId: string | undefined }>,
+): Map<number, Box> {
   const areas = new Map<number, Box>();
   for (const { name, formula, localSheetId } of definedNames) {
     if (name !== '_xlnm.Print_Area' || localSheetId === undefined || !/^\d+$/.test(localSheetId)) continue;
@@ -138,7 +145,15 @@ export function printAreas(definedNames: ReadonlyArray<{ name: string; formula: 
       const bang = part.lastIndexOf('!');
       const box = parseBox(part.slice(bang + 1).trim());
       if (!box) continue;
-      union = union === null ? box : { c1: Math.min(union.c1, box.c1), r1: Math.min(union.r1, box.r1), c2: Math.max(union.c2, box.c2), r2: Math.max(union.r2, box.r2) };
+      union =
+        union === null
+          ? box
+          : {
+              c1: Math.min(union.c1, box.c1),
+              r1: Math.min(union.r1, box.r1),
+              c2: Math.max(union.c2, box.c2),
+              r2: Math.max(union.r2, box.r2),
+            };
     }
     if (union) areas.set(Number(localSheetId), union);
   }

@@ -23,7 +23,8 @@ export function labelJudge(profile: Profile): (text: string) => boolean {
     if (verdict === undefined) {
       // A label alone is answered at least as often as among others (they only claim parts of it).
       const key = keyForLabel(text, profile);
-      verdict = (key !== null && profile.has(key)) || matchFieldDecisions(profile, [{ label: text }])[0]!.value !== undefined;
+      verdict =
+        (key !== null && profile.has(key)) || matchFieldDecisions(profile, [{ label: text }])[0]!.value !== undefined;
       verdicts.set(shape, verdict);
     }
     return verdict;
@@ -48,7 +49,11 @@ const NAMED: Record<string, string> = { amp: '&', lt: '<', gt: '>', quot: '"', a
 
 function unescape(text: string): string {
   return text.replace(ENTITY, (_m, name: string) =>
-    name.startsWith('#x') ? String.fromCodePoint(parseInt(name.slice(2), 16)) : name.startsWith('#') ? String.fromCodePoint(Number(name.slice(1))) : NAMED[name]!,
+    name.startsWith('#x')
+      ? String.fromCodePoint(parseInt(name.slice(2), 16))
+      : name.startsWith('#')
+        ? String.fromCodePoint(Number(name.slice(1)))
+        : NAMED[name]!,
   );
 }
 

@@ -104,13 +104,16 @@ const SHEET_NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/ma
 
 /** The smallest .xlsx that readers accept: one sheet named "S" holding the given rows. */
 export function minimalXlsx(rows: string): Uint8Array {
-  const ct = (part: string, type: string) => `<Override PartName="/${part}" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.${type}+xml"/>`;
+  const ct = (part: string, type: string) =>
+    `<Override PartName="/${part}" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.${type}+xml"/>`;
   return zipSync({
     '[Content_Types].xml': strToU8(
       '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
         '<Default Extension="xml" ContentType="application/xml"/>' +
-        ct('xl/workbook.xml', 'sheet.main') + ct('xl/worksheets/sheet1.xml', 'worksheet') + '</Types>',
+        ct('xl/workbook.xml', 'sheet.main') +
+        ct('xl/worksheets/sheet1.xml', 'worksheet') +
+        '</Types>',
     ),
     '_rels/.rels': strToU8(
       '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" ' +
@@ -130,7 +133,8 @@ export function minimalXlsx(rows: string): Uint8Array {
 
 export const inlineCell = (ref: string, text: string) => `<c r="${ref}" t="inlineStr"><is><t>${text}</t></is></c>`;
 
-export const formulaCell = (ref: string, formula: string, value: string) => `<c r="${ref}"><f>${formula}</f><v>${value}</v></c>`;
+export const formulaCell = (ref: string, formula: string, value: string) =>
+  `<c r="${ref}"><f>${formula}</f><v>${value}</v></c>`;
 
 export interface SheetXml {
   name: string;
@@ -145,8 +149,13 @@ const CHAIN_PART = 'xl/calcChain.xml';
  * A workbook of the given sheets (parts sheet1.xml, sheet2.xml… in the order given) and defined names, with a
  * calculation chain of the given `<c>` entries listed in its relationships and content types.
  */
-export function chainXlsx(sheets: readonly SheetXml[], names: Readonly<Record<string, string>>, chain: string): Uint8Array {
-  const ct = (part: string, type: string) => `<Override PartName="/${part}" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.${type}+xml"/>`;
+export function chainXlsx(
+  sheets: readonly SheetXml[],
+  names: Readonly<Record<string, string>>,
+  chain: string,
+): Uint8Array {
+  const ct = (part: string, type: string) =>
+    `<Override PartName="/${part}" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.${type}+xml"/>`;
   const rel = (id: string, type: string, target: string) =>
     `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${type}" Target="${target}"/>`;
   const parts: Record<string, Uint8Array> = {
@@ -168,7 +177,9 @@ export function chainXlsx(sheets: readonly SheetXml[], names: Readonly<Record<st
       `<workbook ${SHEET_NS} xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>` +
         sheets.map((s, k) => `<sheet name="${s.name}" sheetId="${s.id}" r:id="rId${k + 1}"/>`).join('') +
         '</sheets><definedNames>' +
-        Object.entries(names).map(([name, ref]) => `<definedName name="${name}">${ref}</definedName>`).join('') +
+        Object.entries(names)
+          .map(([name, ref]) => `<definedName name="${name}">${ref}</definedName>`)
+          .join('') +
         '</definedNames></workbook>',
     ),
     'xl/_rels/workbook.xml.rels': strToU8(
@@ -177,10 +188,14 @@ export function chainXlsx(sheets: readonly SheetXml[], names: Readonly<Record<st
         rel('rIdChain', 'calcChain', 'calcChain.xml') +
         '</Relationships>',
     ),
-    [CHAIN_PART]: strToU8(`<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<calcChain ${SHEET_NS}>${chain}</calcChain>`),
+    [CHAIN_PART]: strToU8(
+      `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<calcChain ${SHEET_NS}>${chain}</calcChain>`,
+    ),
   };
   sheets.forEach((s, k) => {
-    parts[`xl/worksheets/sheet${k + 1}.xml`] = strToU8(`<worksheet ${SHEET_NS}><sheetData>${s.rows}</sheetData></worksheet>`);
+    parts[`xl/worksheets/sheet${k + 1}.xml`] = strToU8(
+      `<worksheet ${SHEET_NS}><sheetData>${s.rows}</sheetData></worksheet>`,
+    );
   });
   return zipSync(parts);
 }

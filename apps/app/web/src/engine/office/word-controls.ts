@@ -16,7 +16,10 @@ export function writeControl(sdt: XmlNode, value: string): boolean {
   if (texts.length === 0) return false;
   texts.forEach((t, i) => setText(t, i === 0 ? value : ''));
   // Otherwise Word keeps showing the written value as the grey placeholder that clicking replaces.
-  setChildren(props, childrenOf(props).filter((node) => tagOf(node) !== 'w:showingPlcHdr'));
+  setChildren(
+    props,
+    childrenOf(props).filter((node) => tagOf(node) !== 'w:showingPlcHdr'),
+  );
   // The runs rewritten above lose the placeholder's grey character style, and nothing else of their look.
   for (const run of descendants(childrenOf(content), 'w:r')) {
     if (child(run, 'w:t')) dropPlaceholderStyle(run);
@@ -27,9 +30,15 @@ export function writeControl(sdt: XmlNode, value: string): boolean {
 function dropPlaceholderStyle(run: XmlNode): void {
   const props = child(run, 'w:rPr');
   if (!props) return;
-  const rest = childrenOf(props).filter((node) => !(tagOf(node) === 'w:rStyle' && attrOf(node, 'w:val') === 'PlaceholderText'));
+  const rest = childrenOf(props).filter(
+    (node) => !(tagOf(node) === 'w:rStyle' && attrOf(node, 'w:val') === 'PlaceholderText'),
+  );
   if (rest.length === childrenOf(props).length) return;
   // Properties left with nothing but white space go with it.
   if (rest.some((node) => tagOf(node) !== undefined)) setChildren(props, rest);
-  else setChildren(run, childrenOf(run).filter((node) => node !== props));
+  else
+    setChildren(
+      run,
+      childrenOf(run).filter((node) => node !== props),
+    );
 }

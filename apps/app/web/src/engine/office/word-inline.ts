@@ -27,12 +27,21 @@ function scan(paragraph: XmlNode): { text: string; pieces: Piece[] } | null {
   let text = '';
   for (const node of childrenOf(paragraph)) {
     const tag = tagOf(node);
-    if (tag === undefined || tag === 'w:pPr' || tag === 'w:proofErr' || tag === 'w:bookmarkStart' || tag === 'w:bookmarkEnd') continue;
+    if (
+      tag === undefined ||
+      tag === 'w:pPr' ||
+      tag === 'w:proofErr' ||
+      tag === 'w:bookmarkStart' ||
+      tag === 'w:bookmarkEnd'
+    )
+      continue;
     if (tag !== 'w:r') return null;
     for (const part of childrenOf(node)) {
       const kind = tagOf(part);
       if (kind === 'w:t') {
-        const value = childrenOf(part).map((t) => textValue(t) ?? '').join('');
+        const value = childrenOf(part)
+          .map((t) => textValue(t) ?? '')
+          .join('');
         pieces.push({ run: node, t: part, start: text.length, end: text.length + value.length });
         text += value;
       } else if (kind === 'w:tab') {
@@ -91,10 +100,15 @@ function insertAt(paragraph: XmlNode, pieces: readonly Piece[], at: number, inse
   const before = runKids.slice(0, cut + 1);
   const after = [child(piece.run, 'w:rPr'), ...runKids.slice(cut + 1)].filter((k): k is XmlNode => k !== undefined);
   if (piece.t && at < piece.end) {
-    const full = childrenOf(piece.t).map((t) => textValue(t) ?? '').join('');
+    const full = childrenOf(piece.t)
+      .map((t) => textValue(t) ?? '')
+      .join('');
     const offset = at - piece.start;
     before[cut] = { 'w:t': [{ '#text': full.slice(0, offset) }], ':@': { '@_xml:space': 'preserve' } };
-    after.splice(after[0] && tagOf(after[0]) === 'w:rPr' ? 1 : 0, 0, { 'w:t': [{ '#text': full.slice(offset) }], ':@': { '@_xml:space': 'preserve' } });
+    after.splice(after[0] && tagOf(after[0]) === 'w:rPr' ? 1 : 0, 0, {
+      'w:t': [{ '#text': full.slice(offset) }],
+      ':@': { '@_xml:space': 'preserve' },
+    });
   }
   const first = { ...piece.run, 'w:r': before };
   const second = { ...structuredClone(piece.run), 'w:r': after };

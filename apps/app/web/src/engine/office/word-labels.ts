@@ -6,7 +6,20 @@ import type { FillCounts } from './result';
 import { xmlCanHold } from './xml-chars';
 import { showsPlaceholder, writeControl } from './word-controls';
 import { inlineBlanks } from './word-inline';
-import { attrOf, child, childrenNamed, childrenOf, descendants, element, setText, tagOf, textIn, textNode, textValue, type XmlNode } from './xml';
+import {
+  attrOf,
+  child,
+  childrenNamed,
+  childrenOf,
+  descendants,
+  element,
+  setText,
+  tagOf,
+  textIn,
+  textNode,
+  textValue,
+  type XmlNode,
+} from './xml';
 
 // "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon; or
 // "Label ____", a label and a line of underscores to write on.
@@ -28,7 +41,10 @@ function formText(node: XmlNode): string {
     for (const kid of nodes) {
       const tag = tagOf(kid);
       if (tag === undefined || textPlaceholder(kid)) continue;
-      if (tag === 'w:t') text += childrenOf(kid).map((t) => textValue(t) ?? '').join('');
+      if (tag === 'w:t')
+        text += childrenOf(kid)
+          .map((t) => textValue(t) ?? '')
+          .join('');
       else visit(childrenOf(kid));
     }
   };
@@ -36,8 +52,10 @@ function formText(node: XmlNode): string {
   return text;
 }
 
-const placeholderIn = (node: XmlNode): XmlNode | undefined => descendants(childrenOf(node), 'w:sdt').find(textPlaceholder);
-const blank = (cell: XmlNode) => formText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
+const placeholderIn = (node: XmlNode): XmlNode | undefined =>
+  descendants(childrenOf(node), 'w:sdt').find(textPlaceholder);
+const blank = (cell: XmlNode) =>
+  formText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
 
 interface Label {
   text: string;
@@ -159,14 +177,28 @@ function readTable(table: XmlNode, before: string, labels: Label[], sections: Ce
       if (text === '' || text.length > MAX_CELL_LABEL || continuesAbove(cell)) return;
       const target = placeFor(rows, r, cells, i, start);
       if (!target) return;
-      labels.push({ text, section: cellSection, cell, target, write: (value) => writeCell(target, value, labelLook(cell)) });
+      labels.push({
+        text,
+        section: cellSection,
+        cell,
+        target,
+        write: (value) => writeCell(target, value, labelLook(cell)),
+      });
     });
-    for (const cell of cells) for (const inner of descendants(childrenOf(cell), 'w:tbl')) readTable(inner, sections.get(cell)!, labels, sections);
+    for (const cell of cells)
+      for (const inner of descendants(childrenOf(cell), 'w:tbl'))
+        readTable(inner, sections.get(cell)!, labels, sections);
   });
 }
 
 /** The empty cell after the label, or, when the label heads a column, the one empty cell under it. */
-function placeFor(rows: readonly XmlNode[], r: number, cells: readonly XmlNode[], i: number, column: number): XmlNode | undefined {
+function placeFor(
+  rows: readonly XmlNode[],
+  r: number,
+  cells: readonly XmlNode[],
+  i: number,
+  column: number,
+): XmlNode | undefined {
   const next = cells[i + 1];
   if (next) return blank(next) && !continuesAbove(next) ? next : below();
   return below();
@@ -193,7 +225,13 @@ function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: Ce
         if (inline.length > 0) {
           const look = labelLook(node);
           for (const blank of inline) {
-            labels.push({ text: blank.label, section: where, cell, target: undefined, write: (value) => blank.write(value, (t) => textRun(t, look)) });
+            labels.push({
+              text: blank.label,
+              section: where,
+              cell,
+              target: undefined,
+              write: (value) => blank.write(value, (t) => textRun(t, look)),
+            });
           }
         } else if (match && !/__/.test(match[1]!)) {
           // Two blanks in one line ("Date: ___ Time: ___") are not one label.
@@ -221,7 +259,10 @@ export function fillWordLabels(tree: XmlNode[], profile: Profile): FillCounts {
   const sections: CellSections = new Map();
   tableLabels(tree, labels, sections);
   paragraphLabels(tree, labels, sections);
-  const chosen = valuesForLabels(labels.map(({ text, section }) => ({ label: text, section })), profile);
+  const chosen = valuesForLabels(
+    labels.map(({ text, section }) => ({ label: text, section })),
+    profile,
+  );
 
   const asked = new Set<string>();
   const targets = new Set<XmlNode>();

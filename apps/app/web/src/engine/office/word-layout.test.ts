@@ -57,7 +57,12 @@ describe('Word labels write where a person sees the value', () => {
 
   it('shows the values when LibreOffice opens the filled document', () => {
     const text = libreofficeText([['shapes.docx', result().data]]).get('shapes.docx');
-    for (const shown of [/Passport No\.: 007/, /Mobile: \+44 7700 900123/, /ada@example\.org/, /Lovelace\s+12\/10\/1815/]) {
+    for (const shown of [
+      /Passport No\.: 007/,
+      /Mobile: \+44 7700 900123/,
+      /ada@example\.org/,
+      /Lovelace\s+12\/10\/1815/,
+    ]) {
       expect(text).toMatch(shown);
     }
   });
@@ -70,7 +75,11 @@ describe('named fields through the matcher', () => {
       ['E-mail', 'email_address', 'ada@example.org'],
       ['MobileNumber', 'cell_phone', RICH_PROFILE.cell_phone],
     ]);
-    expect(readDocx(result.data).controls.map((c) => c.text)).toEqual(['ada@example.org', RICH_PROFILE.cell_phone, 'z']);
+    expect(readDocx(result.data).controls.map((c) => c.text)).toEqual([
+      'ada@example.org',
+      RICH_PROFILE.cell_phone,
+      'z',
+    ]);
   });
 
   it('fills defined names the matcher knows, and never a cell on a hidden sheet, row or column', () => {
@@ -85,24 +94,45 @@ describe('named fields through the matcher', () => {
 
 describe('blanks drawn as placeholders or lines', () => {
   it('writes into a text control still showing its placeholder and after a line of underscores, never a check box', () => {
-    const result = fillOfficeForm(officeFixture('placeholders.docx'), 'docx', { ...RICH_PROFILE, marital_status: 'Married' });
+    const result = fillOfficeForm(officeFixture('placeholders.docx'), 'docx', {
+      ...RICH_PROFILE,
+      marital_status: 'Married',
+    });
     expect(result.fields.map((f) => f.name)).toEqual(['E-mail', 'Full name', 'Nationality']);
     const doc = readDocx(result.data);
-    expect(doc.texts).toEqual(['Full name: Ada Lovelace', 'E-mail', 'ada@example.org', 'Nationality ________ British', 'Married: \u2610']);
+    expect(doc.texts).toEqual([
+      'Full name: Ada Lovelace',
+      'E-mail',
+      'ada@example.org',
+      'Nationality ________ British',
+      'Married: \u2610',
+    ]);
     expect(doc.controls.map((c) => [c.text, c.placeholder])).toEqual([
       ['Ada Lovelace', false],
       ['ada@example.org', false],
       ['\u2610', true],
     ]);
     // The written controls lose the grey placeholder style.
-    expect(doc.control_runs.slice(0, 2).flat().map((run) => run.style)).toEqual([null, null]);
+    expect(
+      doc.control_runs
+        .slice(0, 2)
+        .flat()
+        .map((run) => run.style),
+    ).toEqual([null, null]);
   });
 });
 
 describe('several blanks on one line', () => {
-  it('fills each label\'s blank in one run, over several runs and after tabs, and no line without labels', () => {
+  it("fills each label's blank in one run, over several runs and after tabs, and no line without labels", () => {
     const result = fillOfficeForm(officeFixture('inline.docx'), 'docx', RICH_PROFILE);
-    expect(result.fields.map((f) => f.name)).toEqual(['Full name', 'Date of birth', 'Nationality', 'Passport No.', 'Mobile', 'E-mail']);
+    expect(result.fields.map((f) => f.name)).toEqual([
+      'Full name',
+      'Date of birth',
+      'Nationality',
+      'Passport No.',
+      'Mobile',
+      'E-mail',
+    ]);
     const doc = readDocx(result.data);
     expect(doc.paragraphs).toEqual([
       'Full name: ________ Ada Lovelace  Date of birth: ________ 12/10/1815',
@@ -111,7 +141,13 @@ describe('several blanks on one line', () => {
       'Time 10:30 ____ no label',
     ]);
     // The underlined blank stays a run of its own; the value after it is not underlined.
-    expect(doc.runs[1]!.map((run) => run.text)).toEqual(['Nationality: ', '______', ' British', '  Passport No.: ______', ' 007']);
+    expect(doc.runs[1]!.map((run) => run.text)).toEqual([
+      'Nationality: ',
+      '______',
+      ' British',
+      '  Passport No.: ______',
+      ' 007',
+    ]);
   });
 });
 
@@ -155,7 +191,10 @@ describe('what the Word fill leaves alone', () => {
     ['a half of a surrogate pair', 'Ada \ud800'],
     ['a non-character', 'Ada \uffff'],
   ])('finds but never writes a value holding %s', (_what, value) => {
-    const result = fillOfficeForm(minimalDocx(paragraphXml('Full name:') + paragraphXml('Nationality:')), 'docx', { full_name: value, nationality: 'British' });
+    const result = fillOfficeForm(minimalDocx(paragraphXml('Full name:') + paragraphXml('Nationality:')), 'docx', {
+      full_name: value,
+      nationality: 'British',
+    });
     expect([result.created, result.filled]).toEqual([2, 1]);
     expect(result.fields.map((f) => f.name)).toEqual(['Full name', 'Nationality']);
     expect(readDocx(result.data).paragraphs).toEqual(['Full name:', 'Nationality: British']);

@@ -28,9 +28,19 @@ describe('fillOfficeForm on Word content controls', () => {
       { tag: 'signature', alias: null, text: 'sign here', placeholder: false },
     ]);
     // Both runs of the split placeholder lose its grey style.
-    expect(doc.control_runs[0]).toEqual([{ text: 'Ada Lovelace', style: null, props: [] }, { text: '', style: null, props: [] }]);
+    expect(doc.control_runs[0]).toEqual([
+      { text: 'Ada Lovelace', style: null, props: [] },
+      { text: '', style: null, props: [] },
+    ]);
     // The label pass does not run once a control matched: "Nationality:" stays as it was.
-    expect(doc.texts).toEqual(['Ada Lovelace', 'Born: 12/10/1815', 'P-—-000', 'sign here', 'Nationality:', 'Reference 007 & co']);
+    expect(doc.texts).toEqual([
+      'Ada Lovelace',
+      'Born: 12/10/1815',
+      'P-—-000',
+      'sign here',
+      'Nationality:',
+      'Reference 007 & co',
+    ]);
   });
 
   it('runs the label pass when no control has a key', () => {
@@ -48,18 +58,38 @@ describe('the placeholder style of a filled control', () => {
   type Run = { text: string; style: string | null; props: string[] };
   const look = (text: string, style: string | null = null, ...props: string[]): Run => ({ text, style, props });
   const cases: Array<[what: string, body: string, profile: Record<string, string>, runs: Run[][]]> = [
-    ['goes, and the run keeps its bold and colour', control('full_name', run(`${grey}<w:b/><w:color w:val="FF0000"/>`, 'Click here')), PROFILE,
-      [[look('Ada Lovelace', null, 'b', 'color')]]],
-    ['goes from every run of a split placeholder', control('full_name', run(grey, 'Click ') + run(`<w:i/>${grey}`, 'here')), PROFILE,
-      [[look('Ada Lovelace'), look('', null, 'i')]]],
-    ['is the only one to go: another character style stays', control('full_name', run('<w:rStyle w:val="Strong"/>', 'Name')), PROFILE,
-      [[look('Ada Lovelace', 'Strong')]]],
-    ['stays in a control without a profile value, and in one the fill does not know',
-      control('full_name', run(grey, 'Name')) + control('passport', run(grey, 'Passport')) + control('signature', run(grey, 'Sign')),
+    [
+      'goes, and the run keeps its bold and colour',
+      control('full_name', run(`${grey}<w:b/><w:color w:val="FF0000"/>`, 'Click here')),
+      PROFILE,
+      [[look('Ada Lovelace', null, 'b', 'color')]],
+    ],
+    [
+      'goes from every run of a split placeholder',
+      control('full_name', run(grey, 'Click ') + run(`<w:i/>${grey}`, 'here')),
+      PROFILE,
+      [[look('Ada Lovelace'), look('', null, 'i')]],
+    ],
+    [
+      'is the only one to go: another character style stays',
+      control('full_name', run('<w:rStyle w:val="Strong"/>', 'Name')),
+      PROFILE,
+      [[look('Ada Lovelace', 'Strong')]],
+    ],
+    [
+      'stays in a control without a profile value, and in one the fill does not know',
+      control('full_name', run(grey, 'Name')) +
+        control('passport', run(grey, 'Passport')) +
+        control('signature', run(grey, 'Sign')),
       without('passport_no'),
-      [[look('Ada Lovelace')], [look('Passport', 'PlaceholderText')], [look('Sign', 'PlaceholderText')]]],
-    ['goes from a control no longer marked as showing its placeholder', control('full_name', run(grey, 'Name'), false), PROFILE,
-      [[look('Ada Lovelace')]]],
+      [[look('Ada Lovelace')], [look('Passport', 'PlaceholderText')], [look('Sign', 'PlaceholderText')]],
+    ],
+    [
+      'goes from a control no longer marked as showing its placeholder',
+      control('full_name', run(grey, 'Name'), false),
+      PROFILE,
+      [[look('Ada Lovelace')]],
+    ],
   ];
   it.each(cases)('%s', (_what, body, profile, runs) => {
     const doc = readDocx(fillOfficeForm(minimalDocx(body), 'docx', profile).data);
@@ -110,13 +140,22 @@ describe('fillOfficeForm on Word labels', () => {
     const result = fillOfficeForm(officeFixture('lo-labels.docx'), 'docx', PROFILE);
     expect([result.created, result.filled]).toEqual([3, 3]);
     const doc = readDocx(result.data);
-    expect(doc.tables).toEqual([[['Full name', 'Ada Lovelace'], ['Date of birth', '12/10/1815']]]);
+    expect(doc.tables).toEqual([
+      [
+        ['Full name', 'Ada Lovelace'],
+        ['Date of birth', '12/10/1815'],
+      ],
+    ]);
     expect(doc.paragraphs).toEqual(['Passport No.: ________ 007', 'Telephone: 007']);
   });
 
   it('does not read a value it just wrote into a cell as the label of the next cell', () => {
     const row = ['Address', '', ''].map((text) => `<w:tc>${paragraphXml(text)}</w:tc>`).join('');
-    const result = fillOfficeForm(minimalDocx(`<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>${row}</w:tr></w:tbl>`), 'docx', { address: '12 Contact Street', phone: '555' });
+    const result = fillOfficeForm(
+      minimalDocx(`<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>${row}</w:tr></w:tbl>`),
+      'docx',
+      { address: '12 Contact Street', phone: '555' },
+    );
     expect(result.fields).toEqual([field('Address', 'address', '12 Contact Street')]);
     expect(readDocx(result.data).tables).toEqual([[['Address', '12 Contact Street', '']]]);
   });

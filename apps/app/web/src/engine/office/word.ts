@@ -6,17 +6,7 @@ import type { FillCounts } from './result';
 import { writeControl } from './word-controls';
 import { fillWordLabels } from './word-labels';
 import { xmlCanHold } from './xml-chars';
-import {
-  attrOf,
-  child,
-  childrenNamed,
-  childrenOf,
-  descendants,
-  parsePart,
-  textIn,
-  tagOf,
-  type XmlNode,
-} from './xml';
+import { attrOf, child, childrenNamed, childrenOf, descendants, parsePart, textIn, tagOf, type XmlNode } from './xml';
 import type { ZipArchive } from './zip';
 
 export const DOCUMENT_PART = 'word/document.xml';
@@ -46,7 +36,10 @@ function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
     const alias = child(props, 'w:alias');
     controls.push({ sdt, name: (tag && attrOf(tag, 'w:val')) || (alias && attrOf(alias, 'w:val')) || '' });
   }
-  const chosen = valuesForNames(controls.map((c) => c.name), profile);
+  const chosen = valuesForNames(
+    controls.map((c) => c.name),
+    profile,
+  );
   controls.forEach(({ sdt, name }, i) => {
     const found = chosen[i];
     if (!found) return;
@@ -71,7 +64,11 @@ export function wordLines(tree: XmlNode[]): string[] {
       lines.push(wordText(node).trim());
     } else if (tag === 'w:tbl') {
       for (const row of descendants([node], 'w:tr')) {
-        lines.push(childrenNamed(row, 'w:tc').map((cell) => wordText(cell).trim()).join('    |    '));
+        lines.push(
+          childrenNamed(row, 'w:tc')
+            .map((cell) => wordText(cell).trim())
+            .join('    |    '),
+        );
       }
     }
   }

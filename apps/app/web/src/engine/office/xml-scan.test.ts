@@ -13,9 +13,15 @@ const plain = (tree: unknown) => JSON.parse(JSON.stringify(tree)) as unknown;
 
 describe('the quick XML reader', () => {
   it.each([
-    ['a declaration, namespaces and empty elements', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<w:document xmlns:w="u"><w:body><w:p/><w:p></w:p></w:body></w:document>'],
-    ['white space between elements and around attributes', "<a >\n  <b  x = '1'\ty=\"2\" />\n</a\n>"],
-    ['references in text and attributes', '<t a="&lt;&#10;&#x9;&amp;#38;">&amp;lt; &#160;&#x1F600; &quot;&apos;&gt; ]]></t>'],
+    [
+      'a declaration, namespaces and empty elements',
+      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<w:document xmlns:w="u"><w:body><w:p/><w:p></w:p></w:body></w:document>',
+    ],
+    ['white space between elements and around attributes', '<a >\n  <b  x = \'1\'\ty="2" />\n</a\n>'],
+    [
+      'references in text and attributes',
+      '<t a="&lt;&#10;&#x9;&amp;#38;">&amp;lt; &#160;&#x1F600; &quot;&apos;&gt; ]]></t>',
+    ],
     ['line ends of every kind', '<a b="x\r\ny">one\r\ntwo\rthree</a>'],
     ['an empty declaration and a ">" in a value', '<?xml?><a b=">"/>'],
     ['nesting as deep as the full parser takes', '<a>' + '<b>'.repeat(99) + '</b>'.repeat(99) + '</a>'],

@@ -20,7 +20,13 @@ const HEX = /^x[0-9a-fA-F]{1,6}$/;
 // The characters a reference may name here; the rest (controls, surrogates, U+FFFE/U+FFFF) are left to the
 // full parser, which has rules of its own for them.
 const plainCodePoint = (cp: number) =>
-  cp === 9 || cp === 10 || cp === 13 || (cp >= 0x20 && cp < 0x7f) || (cp >= 0xa0 && cp < 0xd800) || (cp >= 0xe000 && cp < 0xfffe) || (cp >= 0x10000 && cp <= 0x10ffff);
+  cp === 9 ||
+  cp === 10 ||
+  cp === 13 ||
+  (cp >= 0x20 && cp < 0x7f) ||
+  (cp >= 0xa0 && cp < 0xd800) ||
+  (cp >= 0xe000 && cp < 0xfffe) ||
+  (cp >= 0x10000 && cp <= 0x10ffff);
 
 /** The text with its references replaced, or null for a reference this reader does not take. */
 function decode(text: string, amp: number): string | null {
@@ -87,7 +93,8 @@ type Marked = Record<symbol, unknown>;
 
 /** The node's number, or -1 for a node not read here. */
 export const spanOf = (node: XmlNode): number => ((node as Marked)[SPAN] as number | undefined) ?? -1;
-export const sourceOf = (tree: readonly XmlNode[]): Source | undefined => (tree as unknown as Marked)[SOURCE] as Source | undefined;
+export const sourceOf = (tree: readonly XmlNode[]): Source | undefined =>
+  (tree as unknown as Marked)[SOURCE] as Source | undefined;
 
 // A start tag: its name, its attributes (each after white space, its value quoted, without "<"), and "/" when it
 // closes itself. Names are ASCII: a subset of what the validator takes, so a part read here is never one it refuses.

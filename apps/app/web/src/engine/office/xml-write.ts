@@ -10,14 +10,26 @@ const ATTRS = ':@';
 const TEXT = '#text';
 const PREFIX_LENGTH = '@_'.length;
 
-const TEXT_ESCAPES: Readonly<Record<string, string>> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', "'": '&apos;', '"': '&quot;' };
-const ATTRIBUTE_ESCAPES: Readonly<Record<string, string>> = { ...TEXT_ESCAPES, '\n': '&#10;', '\r': '&#13;', '\t': '&#9;' };
+const TEXT_ESCAPES: Readonly<Record<string, string>> = {
+  '&': '&amp;',
+  '<': '&lt;',
+  '>': '&gt;',
+  "'": '&apos;',
+  '"': '&quot;',
+};
+const ATTRIBUTE_ESCAPES: Readonly<Record<string, string>> = {
+  ...TEXT_ESCAPES,
+  '\n': '&#10;',
+  '\r': '&#13;',
+  '\t': '&#9;',
+};
 const TEXT_SPECIAL = /[&<>'"]/;
 const ATTRIBUTE_SPECIAL = /[&<>'"\n\r\t]/;
 const TEXT_SPECIALS = new RegExp(TEXT_SPECIAL.source, 'g');
 const ATTRIBUTE_SPECIALS = new RegExp(ATTRIBUTE_SPECIAL.source, 'g');
 
-const escapeText = (text: string) => (TEXT_SPECIAL.test(text) ? text.replace(TEXT_SPECIALS, (ch) => TEXT_ESCAPES[ch]!) : text);
+const escapeText = (text: string) =>
+  TEXT_SPECIAL.test(text) ? text.replace(TEXT_SPECIALS, (ch) => TEXT_ESCAPES[ch]!) : text;
 const escapeAttribute = (text: string) =>
   ATTRIBUTE_SPECIAL.test(text) ? text.replace(ATTRIBUTE_SPECIALS, (ch) => ATTRIBUTE_ESCAPES[ch]!) : text;
 
@@ -38,7 +50,10 @@ function attributes(attrs: Record<string, unknown>): string {
   for (const key in attrs) {
     const value = attrs[key];
     // A bare attribute, as the full parser reads one, is written bare again.
-    out += value === true ? ' ' + key.slice(PREFIX_LENGTH) : ' ' + key.slice(PREFIX_LENGTH) + '="' + escapeAttribute(String(value)) + '"';
+    out +=
+      value === true
+        ? ' ' + key.slice(PREFIX_LENGTH)
+        : ' ' + key.slice(PREFIX_LENGTH) + '="' + escapeAttribute(String(value)) + '"';
   }
   return out;
 }
@@ -82,7 +97,16 @@ class Writer {
     // A declaration or processing instruction: its attributes only.
     if (tag.charCodeAt(0) === 63) return '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '?>';
     if (!Array.isArray(content)) {
-      return '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>' + (content === undefined || content === null ? '' : escapeText(String(content))) + '</' + tag + '>';
+      return (
+        '<' +
+        tag +
+        (attrs === undefined ? '' : attributes(attrs)) +
+        '>' +
+        (content === undefined || content === null ? '' : escapeText(String(content))) +
+        '</' +
+        tag +
+        '>'
+      );
     }
     const spans = this.source.spans;
     const clean = at >= 0 && (node as Marked)[CHANGED] !== true;
@@ -98,7 +122,10 @@ class Writer {
     if (same && next === spans[at + 2]) return this.asRead(at);
     this.start = -1;
     // A start tag as read, unless it closed the element itself.
-    const startTag = clean && spans[at + 1] !== spans[at + 3] ? this.source.text.slice(spans[at]!, spans[at + 1]) : '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>';
+    const startTag =
+      clean && spans[at + 1] !== spans[at + 3]
+        ? this.source.text.slice(spans[at]!, spans[at + 1])
+        : '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>';
     return startTag + inner + '</' + tag + '>';
   }
 }

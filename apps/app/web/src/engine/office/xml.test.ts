@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { buildPart, childrenOf, descendants, element, parsePart, setAttr, setText, textNode, type XmlNode } from './xml';
+import {
+  buildPart,
+  childrenOf,
+  descendants,
+  element,
+  parsePart,
+  setAttr,
+  setText,
+  textNode,
+  type XmlNode,
+} from './xml';
 
 const read = (xml: string) => parsePart(new TextEncoder().encode(xml), 'part.xml');
 const written = (tree: XmlNode[]) => new TextDecoder().decode(buildPart(tree));
@@ -8,12 +18,28 @@ const roundTrip = (xml: string) => written(JSON.parse(JSON.stringify(read(xml)))
 
 describe('a part parsed and rebuilt', () => {
   const cases: Array<[what: string, xml: string, rebuilt: string]> = [
-    ['keeps numeric-looking text and attributes as written', '<c r="A1" v="007" b="true" x="1e5"><v>007</v><t>0x1F</t><n> 1.50 </n></c>', '<c r="A1" v="007" b="true" x="1e5"><v>007</v><t>0x1F</t><n> 1.50 </n></c>'],
-    ['keeps white space in text', '<w:t xml:space="preserve">  two  spaces </w:t>', '<w:t xml:space="preserve">  two  spaces </w:t>'],
-    ['escapes what it must and nothing more', '<t a="&amp;&quot;">&lt;b&gt; &amp;amp; fish &amp; chips</t>', '<t a="&amp;&quot;">&lt;b&gt; &amp;amp; fish &amp; chips</t>'],
+    [
+      'keeps numeric-looking text and attributes as written',
+      '<c r="A1" v="007" b="true" x="1e5"><v>007</v><t>0x1F</t><n> 1.50 </n></c>',
+      '<c r="A1" v="007" b="true" x="1e5"><v>007</v><t>0x1F</t><n> 1.50 </n></c>',
+    ],
+    [
+      'keeps white space in text',
+      '<w:t xml:space="preserve">  two  spaces </w:t>',
+      '<w:t xml:space="preserve">  two  spaces </w:t>',
+    ],
+    [
+      'escapes what it must and nothing more',
+      '<t a="&amp;&quot;">&lt;b&gt; &amp;amp; fish &amp; chips</t>',
+      '<t a="&amp;&quot;">&lt;b&gt; &amp;amp; fish &amp; chips</t>',
+    ],
     // A character reference becomes its character, not the text "&#160;".
     ['decodes character references', '<t a="&#x41;">&#160;&#x2014;&#128512;</t>', '<t a="A">\u00a0—😀</t>'],
-    ['keeps the declaration and empty elements', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<a><b/><c></c></a>', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><a><b></b><c></c></a>'],
+    [
+      'keeps the declaration and empty elements',
+      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<a><b/><c></c></a>',
+      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><a><b></b><c></c></a>',
+    ],
     ['reads a byte-order mark as nothing', '\ufeff<a>x</a>', '<a>x</a>'],
   ];
   it.each(cases)('%s', (_what, xml, rebuilt) => {
@@ -31,20 +57,53 @@ describe('a part parsed and rebuilt', () => {
   });
 
   it('accepts the word DOCTYPE inside the document text', () => {
-    expect(roundTrip('<a>&lt;!DOCTYPE html&gt; <![CDATA[<!DOCTYPE x>]]></a>')).toBe('<a>&lt;!DOCTYPE html&gt; &lt;!DOCTYPE x&gt;</a>');
+    expect(roundTrip('<a>&lt;!DOCTYPE html&gt; <![CDATA[<!DOCTYPE x>]]></a>')).toBe(
+      '<a>&lt;!DOCTYPE html&gt; &lt;!DOCTYPE x&gt;</a>',
+    );
   });
 });
 
 describe('a part changed in places', () => {
-  const xml = "<?xml version='1.0'?>\r\n<r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>";
+  const xml =
+    "<?xml version='1.0'?>\r\n<r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>";
   const cases: Array<[what: string, change: (tree: XmlNode[]) => void, result: string]> = [
-    ['is written as it was read when nothing changed', () => {}, `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
-    ['keeps every byte but the text changed', (tree) => setText(descendants(tree, 'w:t')[1]!, 'd & e'), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>d &amp; e</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
-    ['writes anew only the start tag of an element whose attribute changed', (tree) => setAttr(descendants(tree, 'w:p')[0]!, 'w:x', '2'), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x="2"><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
-    ['keeps the children around one added', (tree) => childrenOf(descendants(tree, 'w:p')[1]!).unshift(element('w:t', {}, [textNode('new')])), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>new</w:t><w:t>&quot;c&quot;</w:t></w:p></r>`],
-    ['writes a parent anew when children swap places', (tree) => childrenOf(descendants(tree, 'r')[0]!).reverse(), `<?xml version="1.0"?><r xmlns:w='u'><w:p><w:t>&quot;c&quot;</w:t></w:p><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p></r>`],
-    ['notices a child replaced in its place', (tree) => { childrenOf(descendants(tree, 'w:p')[0]!)[1] = element('w:t', {}, [textNode('f')]); }, `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>f</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
-    ['notices a child removed', (tree) => childrenOf(descendants(tree, 'w:p')[0]!).splice(1, 1), `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`],
+    [
+      'is written as it was read when nothing changed',
+      () => {},
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
+    [
+      'keeps every byte but the text changed',
+      (tree) => setText(descendants(tree, 'w:t')[1]!, 'd & e'),
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>d &amp; e</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
+    [
+      'writes anew only the start tag of an element whose attribute changed',
+      (tree) => setAttr(descendants(tree, 'w:p')[0]!, 'w:x', '2'),
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x="2"><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
+    [
+      'keeps the children around one added',
+      (tree) => childrenOf(descendants(tree, 'w:p')[1]!).unshift(element('w:t', {}, [textNode('new')])),
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p><w:p><w:t>new</w:t><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
+    [
+      'writes a parent anew when children swap places',
+      (tree) => childrenOf(descendants(tree, 'r')[0]!).reverse(),
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p><w:t>&quot;c&quot;</w:t></w:p><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t/></w:p></r>`,
+    ],
+    [
+      'notices a child replaced in its place',
+      (tree) => {
+        childrenOf(descendants(tree, 'w:p')[0]!)[1] = element('w:t', {}, [textNode('f')]);
+      },
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t><w:t>f</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
+    [
+      'notices a child removed',
+      (tree) => childrenOf(descendants(tree, 'w:p')[0]!).splice(1, 1),
+      `<?xml version="1.0"?><r xmlns:w='u'><w:p w:x = '1'><w:t>a &#160; b</w:t></w:p><w:p><w:t>&quot;c&quot;</w:t></w:p></r>`,
+    ],
   ];
   it.each(cases)('%s', (_what, change, result) => {
     const tree = read(xml);

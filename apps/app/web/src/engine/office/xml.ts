@@ -146,7 +146,9 @@ export function attrOf(node: XmlNode, name: string): string | undefined {
 /** The element's attributes by name, bare ones as empty values. */
 export function attrsOf(node: XmlNode): Record<string, string> {
   const attrs = (node[ATTRS] ?? {}) as Record<string, unknown>;
-  return Object.fromEntries(Object.entries(attrs).map(([key, value]) => [key.slice(PREFIX.length), value === true ? '' : String(value)]));
+  return Object.fromEntries(
+    Object.entries(attrs).map(([key, value]) => [key.slice(PREFIX.length), value === true ? '' : String(value)]),
+  );
 }
 
 export function deleteAttr(node: XmlNode, name: string): void {
@@ -210,7 +212,9 @@ export function textIn(node: XmlNode, textTag: string, skip?: string): string {
 
 /** The direct text of an element (its text children joined). */
 export function ownText(node: XmlNode): string {
-  return childrenOf(node).map((kid) => textValue(kid) ?? '').join('');
+  return childrenOf(node)
+    .map((kid) => textValue(kid) ?? '')
+    .join('');
 }
 
 /** Makes `text` the element's only content. */

@@ -12,7 +12,11 @@ import { officeFixture, readDocx, zipListing } from '../testing/office-fixtures'
 function badPart(bytes: Uint8Array): string | null {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vtn-zip-')), 'out.zip');
   fs.writeFileSync(file, bytes);
-  const out = execFileSync('/usr/bin/python3', ['-c', 'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).testzip()))', file], { encoding: 'utf8' });
+  const out = execFileSync(
+    '/usr/bin/python3',
+    ['-c', 'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).testzip()))', file],
+    { encoding: 'utf8' },
+  );
   fs.rmSync(path.dirname(file), { recursive: true, force: true });
   return JSON.parse(out) as string | null;
 }
@@ -26,8 +30,10 @@ describe('a file zipped as a stream (sizes in data descriptors, some parts store
     const before = unzipSync(input);
     const after = unzipSync(result.data);
     expect(Object.keys(after)).toEqual(Object.keys(before));
-    for (const name of Object.keys(before)) if (name !== 'word/document.xml') expect(after[name], name).toEqual(before[name]);
-    const stored = (listing: Array<[string, number, number]>) => listing.filter(([, packed, size]) => packed === size).map(([name]) => name);
+    for (const name of Object.keys(before))
+      if (name !== 'word/document.xml') expect(after[name], name).toEqual(before[name]);
+    const stored = (listing: Array<[string, number, number]>) =>
+      listing.filter(([, packed, size]) => packed === size).map(([name]) => name);
     expect(stored(zipListing(result.data))).toEqual(stored(zipListing(input)));
     expect(stored(zipListing(input))).toContain('docProps/thumbnail.jpeg');
     expect(badPart(result.data)).toBeNull();

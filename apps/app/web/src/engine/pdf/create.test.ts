@@ -42,7 +42,9 @@ describe('imageToPdf', () => {
     const quiet = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     try {
       await expect(imageToPdf(new Uint8Array(png), 'image/jpeg')).rejects.toThrow(UNREADABLE_IMAGE_ERROR);
-      await expect(imageToPdf(new Uint8Array(png.subarray(0, 40)), 'image/png')).rejects.toThrow(UNREADABLE_IMAGE_ERROR);
+      await expect(imageToPdf(new Uint8Array(png.subarray(0, 40)), 'image/png')).rejects.toThrow(
+        UNREADABLE_IMAGE_ERROR,
+      );
       expect(quiet).toHaveBeenCalledTimes(2);
     } finally {
       quiet.mockRestore();
@@ -59,7 +61,12 @@ describe('imageToPdf', () => {
 test('makeDemoFlatPdf is one A4 page with the labels and no fields', async () => {
   const bytes = await makeDemoFlatPdf();
   const text = pdftotext(bytes);
-  for (const s of ['Passport Application (flat PDF \u2014 no form fields)', 'Full name:', 'Date of birth:', 'Nationality:']) {
+  for (const s of [
+    'Passport Application (flat PDF \u2014 no form fields)',
+    'Full name:',
+    'Date of birth:',
+    'Nationality:',
+  ]) {
     expect(text).toContain(s);
   }
   expect(pypdfFields(bytes)).toEqual({});

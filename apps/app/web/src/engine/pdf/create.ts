@@ -49,7 +49,12 @@ export async function makeDemoFlatPdf(): Promise<Uint8Array> {
     ['Nationality', 640],
   ] as const) {
     page.drawText(`${label}:`, { x: 50, y, size: 12, font: regular });
-    page.drawLine({ start: { x: 180, y: y - 2 }, end: { x: 500, y: y - 2 }, thickness: 0.5, color: rgb(0.6, 0.6, 0.6) });
+    page.drawLine({
+      start: { x: 180, y: y - 2 },
+      end: { x: 500, y: y - 2 },
+      thickness: 0.5,
+      color: rgb(0.6, 0.6, 0.6),
+    });
   }
   return doc.save();
 }

@@ -39,7 +39,12 @@ describe('applyFieldEdits with script values', () => {
   });
 
   test('a value no font can draw is reported and its field emptied; the other edits are drawn', async () => {
-    const out = await applyFieldEdits(fixture('acroform'), { full_name: 'ሰላም', nationality: 'Indian' }, undefined, fonts);
+    const out = await applyFieldEdits(
+      fixture('acroform'),
+      { full_name: 'ሰላም', nationality: 'Indian' },
+      undefined,
+      fonts,
+    );
     expect(out.unencodable).toEqual([{ field: 'full_name', value: 'ሰላም' }]);
     expect(pypdfFields(out)).toMatchObject({ full_name: '', nationality: 'Indian' });
     expect(pdftotext(out)).toContain('Indian');

@@ -14,7 +14,13 @@ describe('listFormFields', () => {
       { name: 'nationality', label: 'Nationality', kind: 'text', value: '' },
       { name: 'zip', label: 'Postcode', kind: 'text', value: '' },
       { name: 'gender', label: 'gender', kind: 'radio', value: '', options: ['Male', 'Female'] },
-      { name: 'Country', label: 'Country', kind: 'dropdown', value: 'Germany', options: ['Germany', 'India', 'Indonesia'] },
+      {
+        name: 'Country',
+        label: 'Country',
+        kind: 'dropdown',
+        value: 'Germany',
+        options: ['Germany', 'India', 'Indonesia'],
+      },
       { name: 'agree', label: 'agree', kind: 'check', value: 'Off' },
       { name: 'Male', label: 'Male', kind: 'check', value: 'Off' },
       { name: 'Female', label: 'Female', kind: 'check', value: 'Off' },
@@ -35,7 +41,13 @@ describe('listFormFields', () => {
 
 describe('applyFieldEdits', () => {
   const start = async () =>
-    applyFieldEdits(fixture('acroform'), { agree: 'Yes', Male: 'Yes', Female: 'Yes', gender: 'Female', full_name: 'Old' });
+    applyFieldEdits(fixture('acroform'), {
+      agree: 'Yes',
+      Male: 'Yes',
+      Female: 'Yes',
+      gender: 'Female',
+      full_name: 'Old',
+    });
 
   test('each kind takes its edit; refused values leave the field as it was; others still written', async () => {
     const before = await start();

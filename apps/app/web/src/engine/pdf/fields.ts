@@ -186,7 +186,8 @@ function refusalReason(field: PDFField, value: string): RefusalReason {
 function selectOption(field: PDFDropdown | PDFOptionList, value: string): { shown: string; hold?: () => void } {
   const options = field.acroField.getOptions();
   const option =
-    options.find((o) => o.value.decodeText() === value) ?? options.find((o) => (o.display ?? o.value).decodeText() === value);
+    options.find((o) => o.value.decodeText() === value) ??
+    options.find((o) => (o.display ?? o.value).decodeText() === value);
   if (option === undefined) {
     field.select(value);
     return { shown: value };

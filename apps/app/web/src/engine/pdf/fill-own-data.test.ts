@@ -63,7 +63,12 @@ describe("the person's data goes only where the field asks for it", () => {
     country: 'United States',
     passport_no: 'K1234567',
   };
-  const mailing = { mail_street: '742 Evergreen Terrace', mail_city: 'Springfield', mail_state: 'IL', mail_zip: '62704' };
+  const mailing = {
+    mail_street: '742 Evergreen Terrace',
+    mail_city: 'Springfield',
+    mail_state: 'IL',
+    mail_zip: '62704',
+  };
   const leftAlone = {
     mail_province: '',
     mail_postal: '',
@@ -78,10 +83,17 @@ describe("the person's data goes only where the field asks for it", () => {
 
   test.each([
     ['an Indian passport', { ...resident, nationality: 'Indian' }, { us_passport_number: '', us_passport_name: '' }],
-    ['a U.S. passport', { ...resident, nationality: 'American' }, { us_passport_number: 'K1234567', us_passport_name: 'Priya Anand Sharma' }],
+    [
+      'a U.S. passport',
+      { ...resident, nationality: 'American' },
+      { us_passport_number: 'K1234567', us_passport_name: 'Priya Anand Sharma' },
+    ],
     ['no nationality known', resident, { us_passport_number: '', us_passport_name: '' }],
-  ])('one address fills the mailing block only, never the alternatives, another event or another country\'s passport (%s)', async (_who, profile, passports) => {
-    const fields = pypdfFields((await fillPdfForm(fixture('addresses'), profile)).data);
-    expect(fields).toEqual({ ...mailing, ...leftAlone, ...passports });
-  });
+  ])(
+    "one address fills the mailing block only, never the alternatives, another event or another country's passport (%s)",
+    async (_who, profile, passports) => {
+      const fields = pypdfFields((await fillPdfForm(fixture('addresses'), profile)).data);
+      expect(fields).toEqual({ ...mailing, ...leftAlone, ...passports });
+    },
+  );
 });

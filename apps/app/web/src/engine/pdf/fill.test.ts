@@ -124,7 +124,12 @@ describe('fillPdfForm', () => {
   });
 
   test('script values are drawn with their fonts; one without a font is reported and emptied', async () => {
-    const got = await fillPdfForm(fixture('acroform'), { full_name: 'राजेश कुमार', nationality: 'ሰላም' }, undefined, fonts);
+    const got = await fillPdfForm(
+      fixture('acroform'),
+      { full_name: 'राजेश कुमार', nationality: 'ሰላም' },
+      undefined,
+      fonts,
+    );
     expect(got.unencodable).toEqual([{ field: 'nationality', value: 'ሰላም' }]);
     expect(pypdfFields(got.data)).toMatchObject({ full_name: 'राजेश कुमार', nationality: '' });
     expect(got.filled).toBe(1);
@@ -152,15 +157,20 @@ test.each([
   ['opaque names filled through labels', 'opaque' as const, person],
   ['a value emptied for want of a font', 'acroform' as const, { full_name: 'राजेश कुमार', nationality: 'ሰላም' }],
   ['no fields', 'flat' as const, person],
-])('fillAndListForm on %s: the fill of fillPdfForm, and the fields listFormFields reads from it', async (_, name, profile) => {
-  const listed = await fillAndListForm(fixture(name), profile, undefined, fonts);
-  const { fields, ...fill } = listed;
-  const alone = await fillPdfForm(fixture(name), profile, undefined, fonts);
-  expect({ ...fill, data: undefined }).toEqual({ ...alone, data: undefined });
-  expect(pypdfFields(fill.data)).toEqual(pypdfFields(alone.data));
-  expect(fields).toEqual(await listFormFields(fill.data));
-  expect(fields?.filter((f) => f.value !== '' && f.value !== 'Off').length).toBeGreaterThanOrEqual(name === 'flat' ? 0 : 1);
-});
+])(
+  'fillAndListForm on %s: the fill of fillPdfForm, and the fields listFormFields reads from it',
+  async (_, name, profile) => {
+    const listed = await fillAndListForm(fixture(name), profile, undefined, fonts);
+    const { fields, ...fill } = listed;
+    const alone = await fillPdfForm(fixture(name), profile, undefined, fonts);
+    expect({ ...fill, data: undefined }).toEqual({ ...alone, data: undefined });
+    expect(pypdfFields(fill.data)).toEqual(pypdfFields(alone.data));
+    expect(fields).toEqual(await listFormFields(fill.data));
+    expect(fields?.filter((f) => f.value !== '' && f.value !== 'Off').length).toBeGreaterThanOrEqual(
+      name === 'flat' ? 0 : 1,
+    );
+  },
+);
 
 test('fillByNearbyLabels counts the fields with widgets and fills by the printed labels', async () => {
   const got = await fillByNearbyLabels(fixture('opaque'), { full_name: 'Ada Lovelace' });

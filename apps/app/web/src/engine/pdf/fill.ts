@@ -1,12 +1,6 @@
 // Filling a form from a profile: known forms, the matcher over field labels and names, a guarded guess from
 // the name, the choice pass, and for forms with opaque names the labels printed beside the boxes.
-import {
-  PDFCheckBox,
-  PDFDropdown,
-  PDFOptionList,
-  PDFRadioGroup,
-  PDFTextField,
-} from 'pdf-lib';
+import { PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup, PDFTextField } from 'pdf-lib';
 import type { PDFDocument, PDFField } from 'pdf-lib';
 
 import { appearanceWriter } from '../appearance';
@@ -227,7 +221,12 @@ async function filling(
     textFields.map((f) => {
       const name = f.getName();
       const max = f.getMaxLength();
-      return { label: tooltip(f) ?? name, name, maxLength: max !== undefined && max !== 0 ? max : -1, ...around.get(f) };
+      return {
+        label: tooltip(f) ?? name,
+        name,
+        maxLength: max !== undefined && max !== 0 ? max : -1,
+        ...around.get(f),
+      };
     });
   const valuesFor = (decisions: readonly FieldDecision[]) =>
     textFields.map((field, i) => {
@@ -236,7 +235,9 @@ async function filling(
       if (decision.value !== undefined) return decision.value;
       // The guess from the name never overrides what the matcher decided or recognised otherwise.
       const guess = fallbackFor(field.getName(), profile);
-      return guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact) ? (profile.get(guess.key) ?? '') : '';
+      return guess !== undefined && fallbackAgrees(decision, guess.key, guess.exact)
+        ? (profile.get(guess.key) ?? '')
+        : '';
     });
   // Every field of the form, for what they say about each other (a block to fill only if different).
   const formFields = fields.map((f) => ({ label: tooltip(f) ?? f.getName(), name: f.getName() }));
@@ -247,7 +248,8 @@ async function filling(
     ...choiceDecisions(fields, profile, words, none, formFields).map((d) => d.field),
   ];
   const sections = asked.length === 0 ? none : await sectionsOf(doc, text, fields, asked);
-  if (known === undefined && sections.size > 0) values = valuesFor(matchFieldDecisions(profile, targets(sections), formFields));
+  if (known === undefined && sections.size > 0)
+    values = valuesFor(matchFieldDecisions(profile, targets(sections), formFields));
   if (known !== undefined) {
     const projection = projectForKnownForm(profile);
     for (const field of textFields) {
@@ -364,7 +366,11 @@ function choiceDecisions(
   const out: ChoiceDecision[] = [];
   for (const field of fields) {
     const kind: ChoiceKind | undefined =
-      field instanceof PDFDropdown || field instanceof PDFRadioGroup ? 'choice' : field instanceof PDFCheckBox ? 'check' : undefined;
+      field instanceof PDFDropdown || field instanceof PDFRadioGroup
+        ? 'choice'
+        : field instanceof PDFCheckBox
+          ? 'check'
+          : undefined;
     if (kind === undefined || field.isReadOnly()) continue;
     const label = field.getName();
     let options: string[] | undefined;
@@ -435,7 +441,11 @@ interface NearbyPlan {
 }
 
 /** Which value or option each field with a widget takes from the label printed beside it; reads only. */
-function nearbyPlan(doc: PDFDocument, items: readonly PageTextItem[], profile: ReadonlyMap<string, string>): NearbyPlan {
+function nearbyPlan(
+  doc: PDFDocument,
+  items: readonly PageTextItem[],
+  profile: ReadonlyMap<string, string>,
+): NearbyPlan {
   const byId = new Map<string, PDFField>();
   const opaque: NearbyField[] = [];
   for (const field of doc.getForm().getFields()) {

@@ -90,7 +90,11 @@ describe('makeFillable', () => {
       full_name: 'Priya Anand Sharma',
       date_of_birth: '05/17/1990',
     };
-    const got = await makeFillable(fixture('flat'), [{ name: label, ontology_key: key, kind: 'Text', rect: at(0, 100, 600, 300, 20) }], profile);
+    const got = await makeFillable(
+      fixture('flat'),
+      [{ name: label, ontology_key: key, kind: 'Text', rect: at(0, 100, 600, 300, 20) }],
+      profile,
+    );
     expect(pypdfFields(got.data)).toEqual({ [key]: value });
   });
 
@@ -101,9 +105,13 @@ describe('makeFillable', () => {
       [0, 1].map((i) => ({ name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: box(i) })),
       { full_name: 'Ada Lovelace' },
     );
-    const again = await makeFillable(first.data, [{ name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: box(2) }], {
-      full_name: 'Ada Lovelace',
-    });
+    const again = await makeFillable(
+      first.data,
+      [{ name: 'Name', ontology_key: 'full_name', kind: 'Text', rect: box(2) }],
+      {
+        full_name: 'Ada Lovelace',
+      },
+    );
     expect([first.created, first.filled, again.created, again.filled]).toEqual([2, 2, 1, 1]);
     expect(pypdfFields(again.data)).toEqual({
       full_name: 'Ada Lovelace',

@@ -123,7 +123,11 @@ async function creating(
       const size =
         value === ''
           ? undefined
-          : valueSize(needsScriptFont(value) ? estimatedWidth(value) : helvetica.widthOfTextAtSize(value, 1), rect.w, rect.h);
+          : valueSize(
+              needsScriptFont(value) ? estimatedWidth(value) : helvetica.widthOfTextAtSize(value, 1),
+              rect.w,
+              rect.h,
+            );
       if (size !== undefined) {
         if (size.multiline) text.enableMultiline();
         text.setFontSize(size.size);

@@ -1,6 +1,16 @@
 import { describe, expect, test, vi } from 'vitest';
 
-import { dataUrl, differingPixels, fixture, magick, pdftoppm, pdftotext, pypdfBoxes, qpdfCheck, tempPdf } from '../testing/fixtures';
+import {
+  dataUrl,
+  differingPixels,
+  fixture,
+  magick,
+  pdftoppm,
+  pdftotext,
+  pypdfBoxes,
+  qpdfCheck,
+  tempPdf,
+} from '../testing/fixtures';
 import type { Pixels } from '../testing/fixtures';
 import { pdfjsWidgetDrawing } from '../testing/pdfjs-drawing';
 import { execFileSync } from 'node:child_process';
@@ -76,18 +86,21 @@ describe('a form whose boxes have a look of their own, only a tick and no off lo
     ['married ticked', { full_name: 'Ada Lovelace', married: 'Yes' }],
     ['married ticked, the others sent as they were', { married: 'Yes', single: 'Off', student: 'Yes' }],
   ];
-  test.each(cases)('%s: the boxes left as they were look exactly as before, the ticked one shows a tick', async (_, edits) => {
-    const form = fixture('printed-boxes');
-    const out = await applyFieldEdits(form, edits);
-    qpdfCheck(out);
-    const [single, , student] = pypdfBoxes(form);
-    const before = pdftoppm(form, 1, DPI);
-    const after = pdftoppm(out, 1, DPI);
-    expect(differingPixels(before, after, single!.box, DPI)).toBe(0);
-    expect(differingPixels(before, after, student!.box, DPI)).toBe(0);
-    expect(inside(pdftoppm(out), 260, 680, 20)).toBeGreaterThan(10);
-    expect(pypdfBoxes(out).map((b) => b.state)).toEqual(['/Off', '/Yes', '/Yes']);
-  });
+  test.each(cases)(
+    '%s: the boxes left as they were look exactly as before, the ticked one shows a tick',
+    async (_, edits) => {
+      const form = fixture('printed-boxes');
+      const out = await applyFieldEdits(form, edits);
+      qpdfCheck(out);
+      const [single, , student] = pypdfBoxes(form);
+      const before = pdftoppm(form, 1, DPI);
+      const after = pdftoppm(out, 1, DPI);
+      expect(differingPixels(before, after, single!.box, DPI)).toBe(0);
+      expect(differingPixels(before, after, student!.box, DPI)).toBe(0);
+      expect(inside(pdftoppm(out), 260, 680, 20)).toBeGreaterThan(10);
+      expect(pypdfBoxes(out).map((b) => b.state)).toEqual(['/Off', '/Yes', '/Yes']);
+    },
+  );
 
   test('a box the fill unticks, which has no off look of its own, is drawn empty', async () => {
     const form = fixture('printed-boxes');

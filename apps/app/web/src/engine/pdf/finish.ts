@@ -75,7 +75,8 @@ export function appearanceFinisher(doc: PDFDocument, everyField = false): () => 
   const boxStates = new Map<PDFDict, string>();
   for (const field of acroForm === undefined ? [] : doc.getForm().getFields()) {
     if (readerDrew) looks.set(field.acroField.dict, field.acroField.getWidgets().map(normalLook));
-    if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup) boxStates.set(field.acroField.dict, boxState(field));
+    if (field instanceof PDFCheckBox || field instanceof PDFRadioGroup)
+      boxStates.set(field.acroField.dict, boxState(field));
   }
   // Drawn since the load: some widget's look is another than the one it had.
   const redrawn = (field: PDFField) => {
@@ -98,7 +99,8 @@ export function appearanceFinisher(doc: PDFDocument, everyField = false): () => 
           // design of its own to keep: boxes are few, and one without a look shows in some readers and not in
           // others.
           const kept = !changed && !readerDrew && hasOwnLook(field);
-          if (changed || (!kept && (field.needsAppearancesUpdate() || lacksOnState(field)))) field.defaultUpdateAppearances();
+          if (changed || (!kept && (field.needsAppearancesUpdate() || lacksOnState(field))))
+            field.defaultUpdateAppearances();
         } else if (field instanceof PDFTextField || field instanceof PDFDropdown || field instanceof PDFOptionList) {
           const valued = hasValue(field);
           // A value the reader was left to draw has only a placeholder look.

@@ -31,7 +31,10 @@ function numbers(value: PDFObject | undefined, count: number): number[] | undefi
   return out;
 }
 
-const apply = ([a, b, c, d, e, f]: Matrix, x: number, y: number): [number, number] => [a * x + c * y + e, b * x + d * y + f];
+const apply = ([a, b, c, d, e, f]: Matrix, x: number, y: number): [number, number] => [
+  a * x + c * y + e,
+  b * x + d * y + f,
+];
 
 /**
  * Where a widget's appearance goes on the page: its bounding box, transformed by its own matrix, is fitted to

@@ -57,11 +57,14 @@ describe('one open form for the view', () => {
     const plain = await renderFormPage(fixture('live-view'), 0, noCanvas(), 1.3, 720);
     opened.mockClear();
     const view = openFormView(fixture('live-view-protected'), lock);
-    const destroyed = async (n: number) => (await (opened.mock.results[n]?.value as ReturnType<typeof pdfjsModule.openPdfJs>)).loadingTask.destroyed;
+    const destroyed = async (n: number) =>
+      (await (opened.mock.results[n]?.value as ReturnType<typeof pdfjsModule.openPdfJs>)).loadingTask.destroyed;
     try {
       for (const fit of [720, 800, 500]) {
         const got = await view.renderPage(0, noCanvas(), 1.3, fit);
-        expect(got.fields.map((f) => [f.name, f.kind, f.value])).toEqual(plain.fields.map((f) => [f.name, f.kind, f.value]));
+        expect(got.fields.map((f) => [f.name, f.kind, f.value])).toEqual(
+          plain.fields.map((f) => [f.name, f.kind, f.value]),
+        );
       }
       // the document as given, drawn while the fields were read, is let go once its plain copy is drawn from
       expect(opened).toHaveBeenCalledTimes(2);

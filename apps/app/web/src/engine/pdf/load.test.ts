@@ -28,8 +28,18 @@ const operations: [string, (b: Uint8Array) => Promise<unknown>][] = [
 describe('loadPdf', () => {
   test.each(operations)('%s refuses a file that cannot be opened in plain words', async (_, op) => {
     const refusals = await Promise.all(
-      [headerOnly, noPages, fixture('truncated'), text('hello'), new Uint8Array(0), magick(['-size', '8x8', 'xc:red'])].map(
-        async (bytes) => op(bytes).then(() => 'opened', (err: Error) => err.message),
+      [
+        headerOnly,
+        noPages,
+        fixture('truncated'),
+        text('hello'),
+        new Uint8Array(0),
+        magick(['-size', '8x8', 'xc:red']),
+      ].map(async (bytes) =>
+        op(bytes).then(
+          () => 'opened',
+          (err: Error) => err.message,
+        ),
       ),
     );
     expect(refusals).toEqual([

@@ -37,7 +37,10 @@ export async function loadPdf(bytes: PdfBytes, options?: LoadOptions): Promise<P
     doc = await PDFDocument.load(bytes, { ...options, ignoreEncryption: true });
   } catch (err) {
     const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-    throw plainError(err instanceof MissingPDFHeaderError || !hasPdfHeader(view) ? NOT_A_PDF_ERROR : DAMAGED_PDF_ERROR, err);
+    throw plainError(
+      err instanceof MissingPDFHeaderError || !hasPdfHeader(view) ? NOT_A_PDF_ERROR : DAMAGED_PDF_ERROR,
+      err,
+    );
   }
   // An encrypted file's objects cannot be read yet (its object streams are encrypted too): nothing else is
   // judged before it is opened.

@@ -2,7 +2,8 @@
 export const NOT_A_PDF_ERROR = "This file is not a PDF, so it can't be opened here. Choose the form's PDF file.";
 export const DAMAGED_PDF_ERROR = "This PDF is damaged, so it can't be opened here. Try a fresh copy of the form.";
 export const PASSWORD_ERROR = "This PDF is protected with a password, so it can't be filled here.";
-export const UNREADABLE_IMAGE_ERROR = "This image can't be read, so it can't be filled here. Choose a PNG or JPEG file.";
+export const UNREADABLE_IMAGE_ERROR =
+  "This image can't be read, so it can't be filled here. Choose a PNG or JPEG file.";
 
 /** Logs what the library said and gives the plain sentence in its place. */
 export function plainError(sentence: string, cause: unknown): Error {

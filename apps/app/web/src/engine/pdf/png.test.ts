@@ -19,7 +19,8 @@ describe('encodePng', () => {
     ['RGB', 3, [90, 20, 200, 255]],
     ['RGB and opacity', 4, [90, 20, 200, 40]],
   ])('%s: ImageMagick reads the pixels back', (_, channels, rgba) => {
-    const pixel = channels === 1 ? [90] : channels === 2 ? [90, 40] : channels === 3 ? [90, 20, 200] : [90, 20, 200, 40];
+    const pixel =
+      channels === 1 ? [90] : channels === 2 ? [90, 40] : channels === 3 ? [90, 20, 200] : [90, 20, 200, 40];
     const samples = Uint8Array.from({ length: 3 * 2 * channels }, (_, i) => pixel[i % channels] ?? 0);
     const read = magickPixels(encodePng(3, 2, channels, samples));
     expect([read.width, read.height]).toEqual([3, 2]);
@@ -27,7 +28,9 @@ describe('encodePng', () => {
   });
 
   test('a picture without pixels, or with too few samples, is refused in words', () => {
-    expect(() => encodePng(0, 4, 3, new Uint8Array(0))).toThrow('the picture has no size or too few samples for its size');
+    expect(() => encodePng(0, 4, 3, new Uint8Array(0))).toThrow(
+      'the picture has no size or too few samples for its size',
+    );
     expect(() => encodePng(4, 4, 3, new Uint8Array(10))).toThrow('too few samples');
   });
 });
@@ -35,7 +38,12 @@ describe('encodePng', () => {
 describe('shrink', () => {
   test('a picture that fits is kept as it is', () => {
     const samples = Uint8Array.of(1, 2, 3, 4, 5, 6);
-    expect(shrink({ width: 2, height: 1, channels: 3, samples }, 2, 1)).toEqual({ width: 2, height: 1, channels: 3, samples });
+    expect(shrink({ width: 2, height: 1, channels: 3, samples }, 2, 1)).toEqual({
+      width: 2,
+      height: 1,
+      channels: 3,
+      samples,
+    });
   });
 
   test('each new pixel is the mean of its block, colours weighed by opacity', () => {

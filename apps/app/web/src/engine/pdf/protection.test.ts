@@ -48,11 +48,22 @@ describe('a form encrypted with an empty user password', () => {
     const original = fixture('protected-aes256');
     const lock = qpdfLock();
     const edited = await applyFieldEdits(original, { full_name: 'Grace Hopper', agree: 'Yes' }, lock);
-    const stamped = await stampPages(edited, { '0': dataUrl('image/png', magick(['-size', '612x792', 'xc:none'])) }, lock);
+    const stamped = await stampPages(
+      edited,
+      { '0': dataUrl('image/png', magick(['-size', '612x792', 'xc:none'])) },
+      lock,
+    );
     const nearby = await fillByNearbyLabels(original, person, lock);
     const made = await makeFillable(
       original,
-      [{ name: 'Passport', ontology_key: 'passport_no', kind: 'Text', rect: { page: 0, x: 300, y: 100, w: 150, h: 20 } }],
+      [
+        {
+          name: 'Passport',
+          ontology_key: 'passport_no',
+          kind: 'Text',
+          rect: { page: 0, x: 300, y: 100, w: 150, h: 20 },
+        },
+      ],
       { passport_no: 'P123' },
       lock,
     );
@@ -69,8 +80,18 @@ describe('a form encrypted with an empty user password', () => {
   });
 
   test.each([
-    ['forms nor annotations allowed (revision 6)', 'protected-no-fill' as const, FILL_FORBIDDEN_ERROR, FILL_FORBIDDEN_ERROR],
-    ['forms nor annotations allowed (revision 2)', 'protected-no-fill-40' as const, FILL_FORBIDDEN_ERROR, FILL_FORBIDDEN_ERROR],
+    [
+      'forms nor annotations allowed (revision 6)',
+      'protected-no-fill' as const,
+      FILL_FORBIDDEN_ERROR,
+      FILL_FORBIDDEN_ERROR,
+    ],
+    [
+      'forms nor annotations allowed (revision 2)',
+      'protected-no-fill-40' as const,
+      FILL_FORBIDDEN_ERROR,
+      FILL_FORBIDDEN_ERROR,
+    ],
     ['a user password', 'protected-password' as const, PASSWORD_ERROR, ENCRYPTED_STAMP_ERROR],
   ])('with %s it is refused in plain words and nothing is written', async (_, name, fillText, stampText) => {
     const lock = qpdfLock();
@@ -111,7 +132,10 @@ describe('a form encrypted with an empty user password', () => {
   });
 
   test('a stamp on a protected form is visible in poppler, which decrypts it itself', async () => {
-    const red = dataUrl('image/png', magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 0,0 100,100']));
+    const red = dataUrl(
+      'image/png',
+      magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 0,0 100,100']),
+    );
     const out = await stampPages(fixture('protected-rc4'), { '0': red }, qpdfLock());
     expect(pdftoppm(out).at(50, 50)).toEqual([255, 0, 0]);
   });
@@ -125,7 +149,11 @@ describe('real forms protected by their owners', () => {
     const original = new Uint8Array(fs.readFileSync(path.join(REALWORLD, file)));
     const lock = qpdfLock();
     const filled = await fillPdfForm(original, realworldProfile(), lock);
-    const signed = await stampPages(filled.data, { '0': dataUrl('image/png', magick(['-size', '612x792', 'xc:none'])) }, lock);
+    const signed = await stampPages(
+      filled.data,
+      { '0': dataUrl('image/png', magick(['-size', '612x792', 'xc:none'])) },
+      lock,
+    );
     for (const out of [filled.data, signed]) {
       expect(showEncryption(out)).toBe(showEncryption(original));
       qpdfCheck(out);

@@ -8,7 +8,8 @@ import { DAMAGED_PDF_ERROR, PASSWORD_ERROR, plainError } from './open-errors';
 
 export { PASSWORD_ERROR };
 export const FILL_FORBIDDEN_ERROR = "This PDF's owner does not allow filling it in.";
-export const RELOCK_ERROR = "The filled copy of this protected PDF could not be given its protection back, so it was not saved.";
+export const RELOCK_ERROR =
+  'The filled copy of this protected PDF could not be given its protection back, so it was not saved.';
 
 export type Unlocked = { bytes: Uint8Array } | { needsPassword: true };
 
@@ -26,7 +27,11 @@ export interface Refusals {
   forbidden?: string;
 }
 
-export const FILL_REFUSALS: Refusals = { encrypted: ENCRYPTED_PDF_ERROR, password: PASSWORD_ERROR, forbidden: FILL_FORBIDDEN_ERROR };
+export const FILL_REFUSALS: Refusals = {
+  encrypted: ENCRYPTED_PDF_ERROR,
+  password: PASSWORD_ERROR,
+  forbidden: FILL_FORBIDDEN_ERROR,
+};
 export const READ_REFUSALS: Refusals = { encrypted: ENCRYPTED_PDF_ERROR, password: PASSWORD_ERROR };
 
 // Permission bits, numbered from 1 as the format numbers them.

@@ -21,8 +21,14 @@ const CASES: Record<string, Case> = {
   'ds11_passport_application.pdf': {
     // Besides other people: the U.S. passports of a person with another nationality, the permanent address of a
     // person with one address, and a box named for the country whose tooltip says city.
-    untouched: /^(Parent [12] |Current Spouse|Name of Spouse|Emergency Contact|Most recent U\.S\.|Your name as printed|Name as printed|Permanent Address|Applicant Address Country)/,
-    own: { 'Applicant First Name': 'Priya', 'Applicant Last Name': 'Sharma', 'Applicant Place of Birth': 'Jaipur', 'Applicant Address CIty': 'Springfield' },
+    untouched:
+      /^(Parent [12] |Current Spouse|Name of Spouse|Emergency Contact|Most recent U\.S\.|Your name as printed|Name as printed|Permanent Address|Applicant Address Country)/,
+    own: {
+      'Applicant First Name': 'Priya',
+      'Applicant Last Name': 'Sharma',
+      'Applicant Place of Birth': 'Jaipur',
+      'Applicant Address CIty': 'Springfield',
+    },
   },
   'i90_replace_green_card.pdf': {
     // Besides other people: the physical address to give only if different, the province and postal code of a

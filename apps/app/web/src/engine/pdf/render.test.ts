@@ -43,9 +43,17 @@ describe('renderFormPage', () => {
       ['radio', 'Male'],
       ['radio', 'Female'],
     ]);
-    expect(byName('Country')[0]).toMatchObject({ kind: 'dropdown', value: 'Germany', options: ['Germany', 'India', 'Indonesia'] });
+    expect(byName('Country')[0]).toMatchObject({
+      kind: 'dropdown',
+      value: 'Germany',
+      options: ['Germany', 'India', 'Indonesia'],
+    });
     expect(byName('agree')[0]).toMatchObject({ kind: 'check', value: 'Off' });
-    expect(byName('languages')[0]).toMatchObject({ kind: 'dropdown', value: 'English', options: ['English', 'German', 'Hindi'] });
+    expect(byName('languages')[0]).toMatchObject({
+      kind: 'dropdown',
+      value: 'English',
+      options: ['English', 'German', 'Hindi'],
+    });
     // a push button takes no value: no input over it
     expect(byName('print')).toEqual([]);
   });
@@ -105,7 +113,14 @@ describe('renderFormPage reads each widget through its own field', () => {
     const chosen = await applyFieldEdits(fixture('live-view'), { sex: byName('sex')[1]?.optionValue ?? '' });
     expect(pypdfFields(chosen).sex).toBe('/1');
     expect(byName('print')).toEqual([]);
-    expect(widgets.map((w) => w.name).sort()).toEqual(['consent', 'country_code', 'holder\u001bname', 'photo', 'sex', 'sex']);
+    expect(widgets.map((w) => w.name).sort()).toEqual([
+      'consent',
+      'country_code',
+      'holder\u001bname',
+      'photo',
+      'sex',
+      'sex',
+    ]);
   });
 
   // The photo box is 120 x 60 units; a picture is kept at up to 5 pixels a unit (600 x 300).
@@ -113,36 +128,55 @@ describe('renderFormPage reads each widget through its own field', () => {
     magick(['-size', `${w}x${h}`, 'xc:none', '-fill', 'red', '-draw', `rectangle 0,0 ${w / 2 - 1},${h - 1}`]);
   test.each([
     // left half red, right half clear: the clear part stays clear
-    ['a PNG with transparency', 'image/png', halves(40, 20), [40, 20], [
-      [5, 10, [255, 0, 0, 255]],
-      [35, 10, [0, 0, 0, 0]],
-    ]],
+    [
+      'a PNG with transparency',
+      'image/png',
+      halves(40, 20),
+      [40, 20],
+      [
+        [5, 10, [255, 0, 0, 255]],
+        [35, 10, [0, 0, 0, 0]],
+      ],
+    ],
     ['a JPEG', 'image/jpeg', magick(['-size', '30x30', 'xc:blue'], 'jpg'), [30, 30], [[15, 15, [0, 0, 255, 255]]]],
     // a third of its size, the red edge kept red beside the clear half
-    ['a PNG larger than the box can show', 'image/png', halves(1600, 400), [533, 133], [
-      [5, 60, [255, 0, 0, 255]],
-      [265, 60, [255, 0, 0, 255]],
-      // two red pixels and a clear one: red, two thirds opaque, not darkened
-      [266, 60, [255, 0, 0, 170]],
-      [267, 60, [0, 0, 0, 0]],
-    ]],
-  ] as const)('an image value filled into a text field gives its picture: %s', async (_, type, image, size, samples) => {
-    const filled = await fillPdfForm(fixture('live-view'), { photo: dataUrl(type, image) });
-    const [photo] = (await widgetsOf(filled.data)).filter((w) => w.name === 'photo');
-    expect(photo).toMatchObject({ kind: 'text', value: '' });
-    const src = photo?.image ?? '';
-    expect(src.startsWith(`data:${type};base64,`)).toBe(true);
-    const shown = magickPixels(Buffer.from(src.slice(src.indexOf(',') + 1), 'base64'));
-    expect([shown.width, shown.height]).toEqual(size);
-    for (const [x, y, rgba] of samples) {
-      shown.at(x, y).forEach((v, i) => expect(Math.abs(v - (rgba[i] ?? 0))).toBeLessThan(8));
-    }
-  });
+    [
+      'a PNG larger than the box can show',
+      'image/png',
+      halves(1600, 400),
+      [533, 133],
+      [
+        [5, 60, [255, 0, 0, 255]],
+        [265, 60, [255, 0, 0, 255]],
+        // two red pixels and a clear one: red, two thirds opaque, not darkened
+        [266, 60, [255, 0, 0, 170]],
+        [267, 60, [0, 0, 0, 0]],
+      ],
+    ],
+  ] as const)(
+    'an image value filled into a text field gives its picture: %s',
+    async (_, type, image, size, samples) => {
+      const filled = await fillPdfForm(fixture('live-view'), { photo: dataUrl(type, image) });
+      const [photo] = (await widgetsOf(filled.data)).filter((w) => w.name === 'photo');
+      expect(photo).toMatchObject({ kind: 'text', value: '' });
+      const src = photo?.image ?? '';
+      expect(src.startsWith(`data:${type};base64,`)).toBe(true);
+      const shown = magickPixels(Buffer.from(src.slice(src.indexOf(',') + 1), 'base64'));
+      expect([shown.width, shown.height]).toEqual(size);
+      for (const [x, y, rgba] of samples) {
+        shown.at(x, y).forEach((v, i) => expect(Math.abs(v - (rgba[i] ?? 0))).toBeLessThan(8));
+      }
+    },
+  );
 
   test('a text field with text, or without a picture, gives no image', async () => {
     const widgets = await widgetsOf(fixture('live-view'));
     expect(widgets.find((w) => w.name === 'photo')).not.toHaveProperty('image');
-    const typed = await applyFieldEdits((await fillPdfForm(fixture('live-view'), { photo: dataUrl('image/png', magick(['-size', '4x4', 'xc:red'])) })).data, { photo: 'no photo' });
+    const typed = await applyFieldEdits(
+      (await fillPdfForm(fixture('live-view'), { photo: dataUrl('image/png', magick(['-size', '4x4', 'xc:red'])) }))
+        .data,
+      { photo: 'no photo' },
+    );
     expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).toMatchObject({ value: 'no photo' });
     expect((await widgetsOf(typed)).find((w) => w.name === 'photo')).not.toHaveProperty('image');
   });
@@ -195,9 +229,17 @@ describe('pageWidget', () => {
   });
 
   test.each([
-    ['on at its own on-state', { checkBox: true, fieldValue: 'Ja', exportValue: 'Ja' }, { kind: 'check', value: 'Yes' }],
+    [
+      'on at its own on-state',
+      { checkBox: true, fieldValue: 'Ja', exportValue: 'Ja' },
+      { kind: 'check', value: 'Yes' },
+    ],
     ['off', { checkBox: true, fieldValue: 'Off', exportValue: 'Ja' }, { kind: 'check', value: 'Off' }],
-    ['a radio button', { radioButton: true, fieldValue: 'b', buttonValue: 'b' }, { kind: 'radio', value: 'b', optionValue: 'b' }],
+    [
+      'a radio button',
+      { radioButton: true, fieldValue: 'b', buttonValue: 'b' },
+      { kind: 'radio', value: 'b', optionValue: 'b' },
+    ],
     ['a push button', { pushButton: true }, null],
   ])('a button %s', (_, extra, want) => {
     const got = pageWidget(widget([0, 0, 9, 9], { fieldType: 'Btn', ...extra }), same);

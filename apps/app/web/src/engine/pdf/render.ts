@@ -56,7 +56,13 @@ const MAX_FIT_SCALE = 2.5;
 const MIN_WIDGET_PIXELS = 2;
 
 /** Draws the page; an abort of `signal` cancels the drawing, which then rejects. */
-export async function draw(page: PdfJsPage, canvas: PdfCanvas, scale: number, annotations: boolean, signal?: AbortSignal) {
+export async function draw(
+  page: PdfJsPage,
+  canvas: PdfCanvas,
+  scale: number,
+  annotations: boolean,
+  signal?: AbortSignal,
+) {
   const viewport = page.getViewport({ scale });
   canvas.width = Math.floor(viewport.width);
   canvas.height = Math.floor(viewport.height);

@@ -17,7 +17,13 @@ const halves = (width: number, height: number) =>
   );
 
 const colour = ([r, g, b]: [number, number, number]) =>
-  r > 200 && g < 60 && b < 60 ? 'red' : b > 200 && r < 60 && g < 60 ? 'blue' : r > 230 && g > 230 && b > 230 ? 'white' : 'other';
+  r > 200 && g < 60 && b < 60
+    ? 'red'
+    : b > 200 && r < 60 && g < 60
+      ? 'blue'
+      : r > 230 && g > 230 && b > 230
+        ? 'white'
+        : 'other';
 
 describe('overlay placement', () => {
   const box = { x: 0, y: 0, width: 600, height: 800 };
@@ -46,11 +52,29 @@ describe('overlay placement', () => {
 
 describe('a widget look placed on its page', () => {
   test.each([
-    ['a box from the origin is moved to the rectangle', [100, 200, 150, 220], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 100, 200]],
-    ['a box off the origin is moved by its corner', [100, 200, 150, 220], [10, 5, 60, 25], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 90, 195]],
+    [
+      'a box from the origin is moved to the rectangle',
+      [100, 200, 150, 220],
+      [0, 0, 50, 20],
+      [1, 0, 0, 1, 0, 0],
+      [1, 0, 0, 1, 100, 200],
+    ],
+    [
+      'a box off the origin is moved by its corner',
+      [100, 200, 150, 220],
+      [10, 5, 60, 25],
+      [1, 0, 0, 1, 0, 0],
+      [1, 0, 0, 1, 90, 195],
+    ],
     ['a smaller box is scaled to fit', [0, 0, 100, 40], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [2, 0, 0, 2, 0, 0]],
     ['a turned look fits by its turned box', [0, 0, 20, 50], [0, 0, 50, 20], [0, 1, -1, 0, 0, 0], [1, 0, 0, 1, 20, 0]],
-    ['a rectangle given corner to corner the other way', [150, 220, 100, 200], [0, 0, 50, 20], [1, 0, 0, 1, 0, 0], [1, 0, 0, 1, 100, 200]],
+    [
+      'a rectangle given corner to corner the other way',
+      [150, 220, 100, 200],
+      [0, 0, 50, 20],
+      [1, 0, 0, 1, 0, 0],
+      [1, 0, 0, 1, 100, 200],
+    ],
   ] as const)('%s', (_, rect, bbox, matrix, want) => {
     expect(placement([...rect], [...bbox], [...matrix])).toEqual(want);
   });
@@ -99,7 +123,10 @@ describe('stampPages', () => {
   test("the marks lie above the form's fields, which become part of the page as they were shown", async () => {
     // a form that left drawing to the reader, ticked and typed into (its text box: x 180-430, y 720-740)
     const form = await applyFieldEdits(fixture('needs-appearances'), { full_name: 'Ada Lovelace', agree: 'Yes' });
-    const bar = dataUrl('image/png', magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 300,55 420,68']));
+    const bar = dataUrl(
+      'image/png',
+      magick(['-size', '612x792', 'xc:none', '-fill', 'red', '-draw', 'rectangle 300,55 420,68']),
+    );
     const out = await stampPages(form, { '0': bar });
     const shown = pdftoppm(out);
     expect(colour(shown.at(360, 62))).toBe('red'); // over the text box's background
@@ -124,7 +151,9 @@ describe('stampPages', () => {
   test('a PNG that cannot be read rejects the whole stamp', async () => {
     const quiet = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     try {
-      await expect(stampPages(fixture('flat'), { '0': 'data:image/png;base64,AAAA' })).rejects.toThrow(UNREADABLE_OVERLAY_ERROR);
+      await expect(stampPages(fixture('flat'), { '0': 'data:image/png;base64,AAAA' })).rejects.toThrow(
+        UNREADABLE_OVERLAY_ERROR,
+      );
     } finally {
       quiet.mockRestore();
     }

@@ -11,7 +11,7 @@ import { FILL_FORBIDDEN_ERROR, underLock } from './protection';
 import type { PdfLock, Refusals } from './protection';
 
 export const ENCRYPTED_STAMP_ERROR = "This PDF is encrypted, so it can't be annotated or signed here.";
-export const UNREADABLE_OVERLAY_ERROR = "The marks for a page could not be read, so the signed copy was not made.";
+export const UNREADABLE_OVERLAY_ERROR = 'The marks for a page could not be read, so the signed copy was not made.';
 
 // Writing plain content into an encrypted file gives a document no viewer can read: a protected document is
 // stamped on its plain copy, and only when its lock can give that copy its protection back.

@@ -1,14 +1,6 @@
 // Each widget's field, found by the widget's own object: the name, kind and values that editing the form
 // uses, whatever another reader makes of the name's text or the buttons' state names.
-import {
-  PDFCheckBox,
-  PDFDropdown,
-  PDFName,
-  PDFOptionList,
-  PDFRadioGroup,
-  PDFRef,
-  PDFTextField,
-} from 'pdf-lib';
+import { PDFCheckBox, PDFDropdown, PDFName, PDFOptionList, PDFRadioGroup, PDFRef, PDFTextField } from 'pdf-lib';
 import type { PDFDocument, PDFField, PDFWidgetAnnotation } from 'pdf-lib';
 
 import type { WidgetValue } from './render';

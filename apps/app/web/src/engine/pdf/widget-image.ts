@@ -24,7 +24,12 @@ export async function widgetImage(widget: PDFWidgetAnnotation, context: PDFConte
     const picture = normal instanceof PDFStream ? findImage(normal, context, 0) : undefined;
     if (picture === undefined) return undefined;
     const box = widget.getRectangle();
-    return await imageDataUrl(picture, context, Math.ceil(PIXELS_PER_UNIT * box.width), Math.ceil(PIXELS_PER_UNIT * box.height));
+    return await imageDataUrl(
+      picture,
+      context,
+      Math.ceil(PIXELS_PER_UNIT * box.width),
+      Math.ceil(PIXELS_PER_UNIT * box.height),
+    );
   } catch {
     // a damaged appearance: no picture to show
     return undefined;
@@ -86,7 +91,9 @@ function plainDecode(dict: PDFDict, channels: number): boolean {
 async function inflate(bytes: Uint8Array): Promise<Uint8Array> {
   if (typeof DecompressionStream === 'function') {
     try {
-      const stream = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new DecompressionStream('deflate'));
+      const stream = new Blob([bytes as Uint8Array<ArrayBuffer>])
+        .stream()
+        .pipeThrough(new DecompressionStream('deflate'));
       return new Uint8Array(await new Response(stream).arrayBuffer());
     } catch {
       // a stream the strict inflater refuses (a damaged checksum): fflate's is more forgiving
@@ -104,7 +111,8 @@ async function samplesOf(stream: PDFRawStream, context: PDFContext, channels?: n
   if (perPixel === undefined || numberOf(dict, 'BitsPerComponent') !== 8) return undefined;
   if (!plainDecode(dict, perPixel) || dict.has(name('DecodeParms')) || dict.has(name('Mask'))) return undefined;
   const filter = filterOf(stream);
-  const samples = filter === 'FlateDecode' ? await inflate(stream.contents) : filter === '' ? stream.contents : undefined;
+  const samples =
+    filter === 'FlateDecode' ? await inflate(stream.contents) : filter === '' ? stream.contents : undefined;
   if (samples === undefined || samples.length < width * height * perPixel) return undefined;
   return { width, height, channels: perPixel, samples };
 }

@@ -244,7 +244,11 @@ export function differingPixels(a: Pixels, b: Pixels, box: readonly number[], dp
 }
 
 /** A page as poppler draws it, as RGBA bytes (the layout a canvas gives). */
-export function pdftoppmRgba(bytes: Uint8Array, dpi: number, page = 1): { width: number; height: number; data: Uint8ClampedArray } {
+export function pdftoppmRgba(
+  bytes: Uint8Array,
+  dpi: number,
+  page = 1,
+): { width: number; height: number; data: Uint8ClampedArray } {
   const shown = pdftoppm(bytes, page, dpi);
   const data = new Uint8ClampedArray(shown.width * shown.height * 4);
   for (let y = 0; y < shown.height; y++) {
@@ -257,18 +261,20 @@ export function pdftoppmRgba(bytes: Uint8Array, dpi: number, page = 1): { width:
 }
 
 /** The words poppler reads on page 1, in PDF units with the origin at the lower left. */
-export function popplerWords(bytes: Uint8Array): Array<{ text: string; x0: number; y0: number; x1: number; y1: number }> {
+export function popplerWords(
+  bytes: Uint8Array,
+): Array<{ text: string; x0: number; y0: number; x1: number; y1: number }> {
   const html = pdftotext(bytes, ['-bbox', '-f', '1', '-l', '1']);
   const height = Number(/<page width="[\d.]+" height="([\d.]+)"/.exec(html)?.[1] ?? 0);
-  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map(
-    (m) => ({
-      text: m[5] ?? '',
-      x0: Number(m[1]),
-      x1: Number(m[3]),
-      y0: height - Number(m[4]),
-      y1: height - Number(m[2]),
-    }),
-  );
+  return [
+    ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+  ].map((m) => ({
+    text: m[5] ?? '',
+    x0: Number(m[1]),
+    x1: Number(m[3]),
+    y0: height - Number(m[4]),
+    y1: height - Number(m[2]),
+  }));
 }
 
 /** A PNG drawn by ImageMagick, e.g. ['-size', '30x40', 'xc:red']. */

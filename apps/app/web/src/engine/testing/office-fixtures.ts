@@ -14,7 +14,10 @@ const READER = path.resolve(here, '../../../test-fixtures/office_read.py');
 const PYTHON = '/usr/bin/python3';
 // Shared by the test files of one run and by later runs while the writer script stays the same, so that
 // LibreOffice starts once per fixture rather than once per test file.
-const DIR = path.join(os.tmpdir(), `vtn-office-fixtures-${createHash('sha256').update(fs.readFileSync(FIXTURES)).digest('hex').slice(0, 16)}`);
+const DIR = path.join(
+  os.tmpdir(),
+  `vtn-office-fixtures-${createHash('sha256').update(fs.readFileSync(FIXTURES)).digest('hex').slice(0, 16)}`,
+);
 fs.mkdirSync(DIR, { recursive: true });
 
 export type OfficeFixture =
@@ -92,7 +95,10 @@ export interface XlsxReadBack {
   cells: Record<string, Record<string, string | null>>;
   formulas: Record<string, string[]>;
   /** Per sheet part: reference → its formula element's t, ref, si and text. */
-  formula_xml: Record<string, Record<string, { t: string | null; ref: string | null; si: string | null; text: string }>>;
+  formula_xml: Record<
+    string,
+    Record<string, { t: string | null; ref: string | null; si: string | null; text: string }>
+  >;
   /** Shared cells without a master before them or outside its range; array blocks with cells of their own. */
   formula_problems: string[];
   /** Relationship targets and content-type overrides naming parts the package lacks. */
@@ -126,8 +132,19 @@ export function libreofficeText(files: ReadonlyArray<readonly [name: string, byt
   for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
   const run = (format: string, names: string[]) => {
     if (names.length === 0) return;
-    execFileSync('soffice', [`-env:UserInstallation=file://${loProfile}`, '--headless', '--convert-to', format,
-      '--outdir', path.join(dir, 'out'), ...names.map((n) => path.join(dir, n))], { stdio: 'pipe', timeout: 240_000 });
+    execFileSync(
+      'soffice',
+      [
+        `-env:UserInstallation=file://${loProfile}`,
+        '--headless',
+        '--convert-to',
+        format,
+        '--outdir',
+        path.join(dir, 'out'),
+        ...names.map((n) => path.join(dir, n)),
+      ],
+      { stdio: 'pipe', timeout: 240_000 },
+    );
   };
   const words = files.map(([n]) => n).filter((n) => n.endsWith('.docx'));
   const books = files.map(([n]) => n).filter((n) => n.endsWith('.xlsx'));
@@ -149,11 +166,24 @@ export function libreofficeText(files: ReadonlyArray<readonly [name: string, byt
  * Each workbook's first sheet as LibreOffice computes it, saved as CSV: rows of cell texts. A workbook
  * LibreOffice cannot open is missing from the result.
  */
-export function libreofficeCsv(files: ReadonlyArray<readonly [name: string, bytes: Uint8Array]>): Map<string, string[][]> {
+export function libreofficeCsv(
+  files: ReadonlyArray<readonly [name: string, bytes: Uint8Array]>,
+): Map<string, string[][]> {
   const dir = fs.mkdtempSync(path.join(OUT, 'libreoffice-csv-'));
   for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
-  execFileSync('soffice', [`-env:UserInstallation=file://${loProfile}`, '--headless', '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76',
-    '--outdir', path.join(dir, 'out'), ...files.map(([n]) => path.join(dir, n))], { stdio: 'pipe', timeout: 240_000 });
+  execFileSync(
+    'soffice',
+    [
+      `-env:UserInstallation=file://${loProfile}`,
+      '--headless',
+      '--convert-to',
+      'csv:Text - txt - csv (StarCalc):44,34,76',
+      '--outdir',
+      path.join(dir, 'out'),
+      ...files.map(([n]) => path.join(dir, n)),
+    ],
+    { stdio: 'pipe', timeout: 240_000 },
+  );
   const sheets = new Map<string, string[][]>();
   for (const [name] of files) {
     const file = path.join(dir, 'out', name.replace(/\.[^.]+$/, '.csv'));
@@ -195,7 +225,9 @@ function htmlCells(html: string): string {
     .replace(/<(script|style)[\s\S]*?<\/\1>/gi, '')
     .replace(/<\/t[dh]>/gi, '\n')
     .replace(/<[^>]*>/g, '')
-    .replace(/&(#\d+|[a-z]+);/gi, (m, e: string) => (e.startsWith('#') ? String.fromCodePoint(Number(e.slice(1))) : entities[e] ?? m))
+    .replace(/&(#\d+|[a-z]+);/gi, (m, e: string) =>
+      e.startsWith('#') ? String.fromCodePoint(Number(e.slice(1))) : (entities[e] ?? m),
+    )
     .split('\n')
     .map((line) => line.trim())
     .filter((line) => line !== '')

@@ -11,7 +11,8 @@ export function importRefusal(passphrase: string): string | null {
   return passphrase === '' ? 'Enter the backup passphrase to import.' : null;
 }
 
-export const exportedText = (count: number): string => `Exported ${count} field(s), encrypted. Keep the passphrase safe.`;
+export const exportedText = (count: number): string =>
+  `Exported ${count} field(s), encrypted. Keep the passphrase safe.`;
 export const importedText = (count: number): string => `Imported ${count} field(s).`;
 export const exportFailedText = (error: string): string => `Export failed: ${error}`;
 export const importFailedText = (error: string): string => `Import failed: ${error}`;

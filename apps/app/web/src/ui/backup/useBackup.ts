@@ -3,7 +3,16 @@ import { byteArray, type Call } from '../commands';
 import { plainError } from '../plain-error';
 import { offerDownload } from '../files';
 import type { ShellOps } from '../shell/useShell';
-import { BACKUP_FILE_NAME, busyText, exportedText, exportFailedText, exportRefusal, importedText, importFailedText, importRefusal } from './texts';
+import {
+  BACKUP_FILE_NAME,
+  busyText,
+  exportedText,
+  exportFailedText,
+  exportRefusal,
+  importedText,
+  importFailedText,
+  importRefusal,
+} from './texts';
 import { useLatest } from '../use-latest';
 
 export function useBackup(call: Call, shell: ShellOps) {

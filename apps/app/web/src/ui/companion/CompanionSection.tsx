@@ -13,8 +13,8 @@ export function CompanionSection(p: {
     <Section heading="6 · Browser companion (extension)" id="companion">
       <p style={{ ...note, margin: '0 0 10px' }}>
         Let the browser extension fill web forms from <strong>this app’s</strong> vault over a local bridge — your keys
-        stay here, never in the extension. Paste the extension’s id (from <code style={{ fontFamily: mono }}>chrome://extensions</code>) and
-        register.
+        stay here, never in the extension. Paste the extension’s id (from{' '}
+        <code style={{ fontFamily: mono }}>chrome://extensions</code>) and register.
       </p>
       <div style={row}>
         <input

@@ -68,29 +68,28 @@ export function FormCanvas({
     if (measured === null) return;
     setRendering(true);
     const fit = fitWidthFor(measured, box.current?.clientWidth ?? 0, zoom);
-    draw((canvas) => formView().then((view) => view.renderPage(page, canvas, PAGE_SCALE, fit)))
-      .then(
-        (drawn) => {
-          if (drawn === null) return;
-          const { canvas, rendered } = drawn;
-          canvas.className = 'form-canvas-page';
-          canvas.style.background = '#fff';
-          canvas.style.display = 'block';
-          drawn.show();
-          // The inputs go on in the same task as the page, so both show in one frame rather than the page
-          // first and its inputs a paint later.
-          flushSync(() => {
-            setWidgets(rendered.fields);
-            setPageSize({ width: rendered.width, height: rendered.height });
-            setPageCount(rendered.numPages);
-            setRendering(false);
-          });
-        },
-        () => {
-          setWidgets([]);
+    draw((canvas) => formView().then((view) => view.renderPage(page, canvas, PAGE_SCALE, fit))).then(
+      (drawn) => {
+        if (drawn === null) return;
+        const { canvas, rendered } = drawn;
+        canvas.className = 'form-canvas-page';
+        canvas.style.background = '#fff';
+        canvas.style.display = 'block';
+        drawn.show();
+        // The inputs go on in the same task as the page, so both show in one frame rather than the page
+        // first and its inputs a paint later.
+        flushSync(() => {
+          setWidgets(rendered.fields);
+          setPageSize({ width: rendered.width, height: rendered.height });
+          setPageCount(rendered.numPages);
           setRendering(false);
-        },
-      );
+        });
+      },
+      () => {
+        setWidgets([]);
+        setRendering(false);
+      },
+    );
   }, [draw, formView, page, measured, zoom]);
 
   const percent = `${Math.round(zoom * 100)}%`;
@@ -198,7 +197,14 @@ function WidgetInput({ widget, edits, labels, names, values, showTranslated, onE
       );
     case 'select':
       return (
-        <select {...data} dir="auto" title={control.tooltip} style={{ ...field, ...plainSelect }} value={control.value} onChange={(e) => onEdit(widget.name, e.target.value)}>
+        <select
+          {...data}
+          dir="auto"
+          title={control.tooltip}
+          style={{ ...field, ...plainSelect }}
+          value={control.value}
+          onChange={(e) => onEdit(widget.name, e.target.value)}
+        >
           <option value="">—</option>
           {control.options.map((o) => (
             <option key={`${o.value}:${o.label}`} value={o.value}>
@@ -208,7 +214,15 @@ function WidgetInput({ widget, edits, labels, names, values, showTranslated, onE
         </select>
       );
     case 'image':
-      return <img {...data} src={control.src} alt="" title={control.tooltip} style={{ ...place, objectFit: 'contain', background: '#fff' }} />;
+      return (
+        <img
+          {...data}
+          src={control.src}
+          alt=""
+          title={control.tooltip}
+          style={{ ...place, objectFit: 'contain', background: '#fff' }}
+        />
+      );
     case 'text':
       return (
         <input

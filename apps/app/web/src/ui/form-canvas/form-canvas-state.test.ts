@@ -72,19 +72,46 @@ describe('what each widget shows', () => {
   it.each([
     { w: { kind: 'check', value: 'On' }, edits: none, want: { element: 'check', checked: true } },
     { w: { kind: 'check', value: 'Yes' }, edits: { f: 'Off' }, want: { element: 'check', checked: false } },
-    { w: { kind: 'radio', value: 'M', optionValue: 'M' }, edits: none, want: { element: 'radio', checked: true, tooltip: 'f: M' } },
+    {
+      w: { kind: 'radio', value: 'M', optionValue: 'M' },
+      edits: none,
+      want: { element: 'radio', checked: true, tooltip: 'f: M' },
+    },
     { w: { kind: 'radio', value: 'M', optionValue: 'F' }, edits: none, want: { element: 'radio', checked: false } },
     {
       w: { kind: 'radio', value: 'M', options: ['', 'M', 'F'] },
       edits: none,
-      want: { element: 'select', value: 'M', options: [{ value: 'M', label: 'M' }, { value: 'F', label: 'F' }] },
+      want: {
+        element: 'select',
+        value: 'M',
+        options: [
+          { value: 'M', label: 'M' },
+          { value: 'F', label: 'F' },
+        ],
+      },
     },
-    { w: { kind: 'dropdown', value: 'DE', options: ['DE', 'FR'] }, edits: { f: 'FR' }, want: { element: 'select', value: 'FR' } },
-    { w: { value: 'data:image/png;base64,AA' }, edits: none, want: { element: 'image', src: 'data:image/png;base64,AA' } },
+    {
+      w: { kind: 'dropdown', value: 'DE', options: ['DE', 'FR'] },
+      edits: { f: 'FR' },
+      want: { element: 'select', value: 'FR' },
+    },
+    {
+      w: { value: 'data:image/png;base64,AA' },
+      edits: none,
+      want: { element: 'image', src: 'data:image/png;base64,AA' },
+    },
     // a field drawn with a picture: the picture, until an edit gives it text
-    { w: { image: 'data:image/png;base64,BB' }, edits: none, want: { element: 'image', src: 'data:image/png;base64,BB', tooltip: 'f' } },
+    {
+      w: { image: 'data:image/png;base64,BB' },
+      edits: none,
+      want: { element: 'image', src: 'data:image/png;base64,BB', tooltip: 'f' },
+    },
     { w: { image: 'data:image/png;base64,BB' }, edits: { f: 'Ada' }, want: { element: 'text', value: 'Ada' } },
-    { w: { value: 'Ada' }, edits: { f: 'Grace' }, want: { element: 'text', value: 'Grace', readOnly: false, tooltip: 'f' } },
+    {
+      w: { value: 'Ada' },
+      edits: { f: 'Grace' },
+      want: { element: 'text', value: 'Grace', readOnly: false, tooltip: 'f' },
+    },
   ] satisfies { w: Partial<PageWidget>; edits: Record<string, string>; want: object }[])(
     '$w.kind $w.value with edits $edits',
     ({ w, edits, want }) => {
@@ -101,14 +128,19 @@ describe('what each widget shows', () => {
       readOnly: true,
       tooltip: 'Nom (f)',
     });
-    expect(widgetControl(widget({ name: 'g', kind: 'dropdown', value: 'DE', options: ['DE'] }), {}, labels, values, true)).toEqual({
+    expect(
+      widgetControl(widget({ name: 'g', kind: 'dropdown', value: 'DE', options: ['DE'] }), {}, labels, values, true),
+    ).toEqual({
       element: 'select',
       value: 'DE',
       options: [{ value: 'DE', label: 'DE' }],
       tooltip: 'Pays (g)',
     });
     // Hidden translations change nothing.
-    expect(widgetControl(widget({ value: 'Hello' }), {}, labels, values, false)).toMatchObject({ value: 'Hello', readOnly: false });
+    expect(widgetControl(widget({ value: 'Hello' }), {}, labels, values, false)).toMatchObject({
+      value: 'Hello',
+      readOnly: false,
+    });
   });
 
   // Export values "DE", "IN" shown as "Germany", "India".
@@ -121,16 +153,32 @@ describe('what each widget shows', () => {
     ['the export value held', 'IN', 'IN', choices],
     ['a display value held', 'India', 'IN', choices],
     ['nothing held', '', '', choices],
-    ['a value typed into an editable dropdown', 'Atlantis', 'Atlantis', [...choices, { value: 'Atlantis', label: 'Atlantis' }]],
+    [
+      'a value typed into an editable dropdown',
+      'Atlantis',
+      'Atlantis',
+      [...choices, { value: 'Atlantis', label: 'Atlantis' }],
+    ],
   ])('a dropdown with export values shows %s', (_, value, selected, options) => {
-    expect(widgetControl({ ...country, value }, {}, {}, {}, false)).toEqual({ element: 'select', value: selected, options, tooltip: 'f' });
+    expect(widgetControl({ ...country, value }, {}, {}, {}, false)).toEqual({
+      element: 'select',
+      value: selected,
+      options,
+      tooltip: 'f',
+    });
   });
 
   // A form writer's bookkeeping name, and the label the review shows for it.
   const long = 'topmostSubform[0].Page1[0].f1_1[0]';
   it.each([
     ['its label', { name: long }, {}, { [long]: 'First name' }, 'First name'],
-    ['its translated label, then its label', { name: long }, { [long]: 'Prénom' }, { [long]: 'First name' }, 'Prénom (First name)'],
+    [
+      'its translated label, then its label',
+      { name: long },
+      { [long]: 'Prénom' },
+      { [long]: 'First name' },
+      'Prénom (First name)',
+    ],
     ['its label and the button', { name: long, kind: 'radio', optionValue: 'F' }, {}, { [long]: 'Sex' }, 'Sex: F'],
     ['its name, without a label', { name: long }, {}, { other: 'Other' }, long],
     ['its name, when the label is empty', { name: long }, {}, { [long]: '' }, long],

@@ -99,7 +99,8 @@ function selectChoices(widget: PageWidget, current: string): { value: string; op
   const options: SelectOption[] = [];
   for (const [i, label] of labels.entries()) {
     const value = values[i] ?? label;
-    if (value !== '' || label !== '') options.push({ value: value !== '' ? value : label, label: label !== '' ? label : value });
+    if (value !== '' || label !== '')
+      options.push({ value: value !== '' ? value : label, label: label !== '' ? label : value });
   }
   if (current === '') return { value: '', options };
   const chosen = options.find((o) => o.value === current) ?? options.find((o) => o.label === current);

@@ -12,8 +12,8 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
   return (
     <div style={{ display: 'grid', gap: 12 }}>
       <p style={{ margin: 0, lineHeight: 1.5 }}>
-        From <b>your device</b>, <b>a network share</b>, <b>a web link</b>, or <b>a web search</b> — read and filled here, then sent only
-        where you choose.
+        From <b>your device</b>, <b>a network share</b>, <b>a web link</b>, or <b>a web search</b> — read and filled
+        here, then sent only where you choose.
       </p>
       <label style={{ display: 'grid', gap: 6 }}>
         <span>Open a form from this device or a network location:</span>
@@ -66,12 +66,19 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
               if (e.key === 'Enter') void flows.searchForms();
             }}
           />
-          <button id="forms-search" type="button" style={button} disabled={state.searching} onClick={() => void flows.searchForms()}>
+          <button
+            id="forms-search"
+            type="button"
+            style={button}
+            disabled={state.searching}
+            onClick={() => void flows.searchForms()}
+          >
             {state.searching ? 'Searching…' : 'Search'}
           </button>
         </div>
         <p style={{ ...note, margin: 0, color: '#8a5a00' }}>
-          ⚠ Only your <b>search terms</b> leave the device — straight to DuckDuckGo, no tracking. Prefer? paste a URL instead.
+          ⚠ Only your <b>search terms</b> leave the device — straight to DuckDuckGo, no tracking. Prefer? paste a URL
+          instead.
         </p>
       </div>
       {state.results.length > 0 && (
@@ -90,7 +97,10 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
               </button>
               <div style={{ minWidth: 0 }}>
                 <b dir="auto">{hit.title}</b>
-                <div dir="ltr" style={{ fontSize: 12, color: colors.faint, overflowWrap: 'anywhere', textAlign: 'start' }}>
+                <div
+                  dir="ltr"
+                  style={{ fontSize: 12, color: colors.faint, overflowWrap: 'anywhere', textAlign: 'start' }}
+                >
                   {hit.url}
                 </div>
               </div>
@@ -99,8 +109,8 @@ export function Chooser({ forms }: { forms: FormsScreen }) {
         </div>
       )}
       <p style={{ ...note, margin: 0 }}>
-        Any form works, <b>automatically</b>: existing fields fill from your vault; a flat scan gets fields by on-device OCR, then exports a
-        ready <code>filled.pdf</code>. PDFs, web links, Word and Excel.
+        Any form works, <b>automatically</b>: existing fields fill from your vault; a flat scan gets fields by on-device
+        OCR, then exports a ready <code>filled.pdf</code>. PDFs, web links, Word and Excel.
       </p>
     </div>
   );

@@ -19,7 +19,13 @@ export interface FormsTabProps {
   onError: (text: string) => void;
 }
 
-const textButton = { ...button, border: 'none', background: 'none', padding: '4px 0', color: colors.accentDark } as const;
+const textButton = {
+  ...button,
+  border: 'none',
+  background: 'none',
+  padding: '4px 0',
+  color: colors.accentDark,
+} as const;
 
 export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName, onError }: FormsTabProps) {
   const { state, set, flows } = forms;
@@ -56,14 +62,26 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
       )}
       {state.doc !== null && !reviewing && (
         <div style={{ ...row, marginTop: 12 }}>
-          <button id="sign-open" type="button" style={{ ...primaryButton, ...whileDisabled(busy) }} disabled={busy} onClick={openPad}>
+          <button
+            id="sign-open"
+            type="button"
+            style={{ ...primaryButton, ...whileDisabled(busy) }}
+            disabled={busy}
+            onClick={openPad}
+          >
             Sign / annotate ✍︎ — draw, type, or place your signature & photo
           </button>
           <span style={note}>pen colour & size · undo · move/resize placed images</span>
         </div>
       )}
       {reviewing && (
-        <Review t={t} forms={forms} dataPoints={dataPoints} fillLanguage={fillLanguage} fillLanguageName={fillLanguageName} />
+        <Review
+          t={t}
+          forms={forms}
+          dataPoints={dataPoints}
+          fillLanguage={fillLanguage}
+          fillLanguageName={fillLanguageName}
+        />
       )}
       {state.office !== null && (
         <div style={{ ...row, marginTop: 12 }}>
@@ -85,15 +103,33 @@ export function FormsTab({ t, forms, dataPoints, fillLanguage, fillLanguageName,
         </button>
         {state.toolsOpen && (
           <div style={{ ...row, marginTop: 6 }}>
-            <button id="tool-demo" type="button" style={tool} disabled={busy} onClick={() => void flows.loadDemoFlatForm()}>
+            <button
+              id="tool-demo"
+              type="button"
+              style={tool}
+              disabled={busy}
+              onClick={() => void flows.loadDemoFlatForm()}
+            >
               Generate flat sample PDF (demo)
             </button>
             {state.doc !== null && (
               <>
-                <button id="tool-fill" type="button" style={tool} disabled={busy} onClick={() => void flows.fillExistingFields()}>
+                <button
+                  id="tool-fill"
+                  type="button"
+                  style={tool}
+                  disabled={busy}
+                  onClick={() => void flows.fillExistingFields()}
+                >
                   {t('forms.fillExisting')}
                 </button>
-                <button id="tool-detect" type="button" style={tool} disabled={busy} onClick={() => void flows.detectAndFill()}>
+                <button
+                  id="tool-detect"
+                  type="button"
+                  style={tool}
+                  disabled={busy}
+                  onClick={() => void flows.detectAndFill()}
+                >
                   Detect fields (OCR)
                 </button>
                 <button id="tool-sign" type="button" style={tool} disabled={busy} onClick={openPad}>
@@ -129,7 +165,15 @@ function SubmitField({ forms }: { forms: FormsScreen }) {
         </button>
       </div>
       {state.submitResult !== '' && (
-        <p id="submit-result" dir="auto" style={{ margin: 0, fontSize: 14, color: state.submitResult.startsWith('WARNING') ? '#b35c00' : colors.green }}>
+        <p
+          id="submit-result"
+          dir="auto"
+          style={{
+            margin: 0,
+            fontSize: 14,
+            color: state.submitResult.startsWith('WARNING') ? '#b35c00' : colors.green,
+          }}
+        >
           {state.submitResult}
         </p>
       )}

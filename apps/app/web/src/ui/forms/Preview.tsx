@@ -5,7 +5,15 @@ import { colors } from '../style';
 import { drawPreview } from './engines';
 import { useLatest } from '../use-latest';
 
-export function Preview({ doc, visible, onError }: { doc: Uint8Array | null; visible: boolean; onError: (text: string) => void }) {
+export function Preview({
+  doc,
+  visible,
+  onError,
+}: {
+  doc: Uint8Array | null;
+  visible: boolean;
+  onError: (text: string) => void;
+}) {
   const canvas = useRef<HTMLCanvasElement>(null);
   // One drawing at a time on the canvas; a drawing that a newer document overtook is skipped.
   const queue = useRef<Promise<void>>(Promise.resolve());

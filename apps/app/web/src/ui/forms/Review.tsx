@@ -38,10 +38,22 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         <b>Review & edit the filled form</b> — check each value, then <b>Apply changes</b> to re-export.
       </div>
       <div style={row}>
-        <button type="button" data-pad="pen" style={button} title="Draw with the pen — colour & size, undo" onClick={() => openPad('pen')}>
+        <button
+          type="button"
+          data-pad="pen"
+          style={button}
+          title="Draw with the pen — colour & size, undo"
+          onClick={() => openPad('pen')}
+        >
           ✎ Pen
         </button>
-        <button type="button" data-pad="text" style={button} title="Type text anywhere on the form" onClick={() => openPad('text')}>
+        <button
+          type="button"
+          data-pad="text"
+          style={button}
+          title="Type text anywhere on the form"
+          onClick={() => openPad('text')}
+        >
           T {t('sign.text')}
         </button>
         <button
@@ -53,7 +65,13 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         >
           ✍︎ Signature
         </button>
-        <button type="button" data-pad="image" style={button} title="Place a photo or image — move & resize it" onClick={() => openPad('image')}>
+        <button
+          type="button"
+          data-pad="image"
+          style={button}
+          title="Place a photo or image — move & resize it"
+          onClick={() => openPad('image')}
+        >
           🖼 Image
         </button>
         {separator}
@@ -67,7 +85,12 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
           🌐 {sameLanguage ? 'Already in your language' : `Show whole form in ${fillLanguageName}`}
         </button>
         {translated && (
-          <button id="review-original" type="button" style={button} onClick={() => dispatch({ type: 'clearTranslation' })}>
+          <button
+            id="review-original"
+            type="button"
+            style={button}
+            onClick={() => dispatch({ type: 'clearTranslation' })}
+          >
             ↩ Back to original
           </button>
         )}
@@ -90,13 +113,21 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
         />
       )}
       {rows.length > 0 && (
-        <div id="learn" style={{ border: `1px solid ${colors.border}`, borderRadius: 10, padding: 12, background: '#fffdf4' }}>
+        <div
+          id="learn"
+          style={{ border: `1px solid ${colors.border}`, borderRadius: 10, padding: 12, background: '#fffdf4' }}
+        >
           <div style={{ fontWeight: 600 }}>💡 New information found on this form — save it to your vault?</div>
           <p style={{ ...note, margin: '4px 0 8px' }}>
-            Here is exactly what we found. Nothing is saved unless you say so, and it is stored only in your local vault on this device.
+            Here is exactly what we found. Nothing is saved unless you say so, and it is stored only in your local vault
+            on this device.
           </p>
           {rows.map((r) => (
-            <label key={r.key} className="learn-row" style={{ display: 'flex', gap: 10, alignItems: 'flex-start', padding: '4px 0' }}>
+            <label
+              key={r.key}
+              className="learn-row"
+              style={{ display: 'flex', gap: 10, alignItems: 'flex-start', padding: '4px 0' }}
+            >
               <input
                 type="checkbox"
                 data-key={r.key}
@@ -161,7 +192,11 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
                     )}
                   </td>
                   <td style={{ padding: '4px 8px' }}>
-                    <FieldInput field={field} value={shownValue(field, state.edits)} onEdit={(value) => dispatch({ type: 'edit', name: field.name, value })} />
+                    <FieldInput
+                      field={field}
+                      value={shownValue(field, state.edits)}
+                      onEdit={(value) => dispatch({ type: 'edit', name: field.name, value })}
+                    />
                     {state.translatedValues[field.name] !== undefined && (
                       <div className="translated-value" dir="auto" style={{ color: colors.accentDark }}>
                         {state.translatedValues[field.name]}
@@ -192,11 +227,25 @@ export function Review({ t, forms, dataPoints, fillLanguage, fillLanguageName }:
   );
 }
 
-function FieldInput({ field, value, onEdit }: { field: FormFieldInfo; value: string; onEdit: (value: string) => void }) {
+function FieldInput({
+  field,
+  value,
+  onEdit,
+}: {
+  field: FormFieldInfo;
+  value: string;
+  onEdit: (value: string) => void;
+}) {
   const attrs = { 'data-field': field.name };
   if (field.kind === 'radio' || field.kind === 'dropdown') {
     return (
-      <select {...attrs} dir="auto" style={{ ...select, width: '100%' }} value={value} onChange={(e) => onEdit(e.target.value)}>
+      <select
+        {...attrs}
+        dir="auto"
+        style={{ ...select, width: '100%' }}
+        value={value}
+        onChange={(e) => onEdit(e.target.value)}
+      >
         <option value="">(none)</option>
         {(field.options ?? []).map((option) => (
           <option key={option} value={option}>
@@ -207,7 +256,14 @@ function FieldInput({ field, value, onEdit }: { field: FormFieldInfo; value: str
     );
   }
   if (field.kind === 'check') {
-    return <input {...attrs} type="checkbox" checked={value === 'Yes'} onChange={(e) => onEdit(e.target.checked ? 'Yes' : 'Off')} />;
+    return (
+      <input
+        {...attrs}
+        type="checkbox"
+        checked={value === 'Yes'}
+        onChange={(e) => onEdit(e.target.checked ? 'Yes' : 'Off')}
+      />
+    );
   }
   return (
     <input

@@ -28,7 +28,9 @@ export function makeBringFlows(kit: Kit, { saveFile, saveToPastForms }: Saving) 
         // the live view draws the page once. The fields come with the fill: the saved bytes need no second parse.
         const saving = saveFile(result.data, name || 'filled');
         const review: FormsAction =
-          result.fields !== undefined ? { type: 'review', fields: result.fields, name } : await reviewOf(result.data, name);
+          result.fields !== undefined
+            ? { type: 'review', fields: result.fields, name }
+            : await reviewOf(result.data, name);
         run.check();
         showDocument(result.data, name);
         dispatch(review);

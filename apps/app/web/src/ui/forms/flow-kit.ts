@@ -1,7 +1,14 @@
 // What every forms flow shares: the environment it runs in, the status and busy lines, the one-at-a-time lock,
 // and the check that the profile an operation began for is still the one worked on.
 import type { Dispatch } from 'react';
-import type { DetectedFieldInput, FillableResult, FormFieldInfo, ListedFillResult, PdfBytes, RefusedEdit } from '../../engine/pdf';
+import type {
+  DetectedFieldInput,
+  FillableResult,
+  FormFieldInfo,
+  ListedFillResult,
+  PdfBytes,
+  RefusedEdit,
+} from '../../engine/pdf';
 import type { Call, DataPoint } from '../commands';
 import { plainError } from '../plain-error';
 import type { FormsAction, FormsPatch, FormsState } from './state';
@@ -15,8 +22,14 @@ export interface Engines {
   applyFieldEdits(
     bytes: PdfBytes,
     edits: ReadonlyMap<string, string>,
-  ): Promise<Uint8Array & { unencodable?: readonly { field: string; value: string }[]; refused?: readonly RefusedEdit[] }>;
-  makeFillable(bytes: PdfBytes, fields: readonly DetectedFieldInput[], values: ReadonlyMap<string, string>): Promise<FillableResult>;
+  ): Promise<
+    Uint8Array & { unencodable?: readonly { field: string; value: string }[]; refused?: readonly RefusedEdit[] }
+  >;
+  makeFillable(
+    bytes: PdfBytes,
+    fields: readonly DetectedFieldInput[],
+    values: ReadonlyMap<string, string>,
+  ): Promise<FillableResult>;
   imageToPdf(bytes: PdfBytes, type: string): Promise<Uint8Array>;
   makeDemoFlatPdf(): Promise<Uint8Array>;
   detectFieldsByOcr(

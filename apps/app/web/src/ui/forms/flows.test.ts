@@ -11,7 +11,13 @@ type Answer = (args: Record<string, unknown>) => unknown;
 function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines> = {}, shellOverrides = {}) {
   let state: FormsState = initialForms;
   const calls: Array<[string, Record<string, unknown>]> = [];
-  const log = { errors: [] as string[], saved: [] as string[], past: [] as string[], downloads: [] as string[], refreshed: 0 };
+  const log = {
+    errors: [] as string[],
+    saved: [] as string[],
+    past: [] as string[],
+    downloads: [] as string[],
+    refreshed: 0,
+  };
   const call = (async (name: string, args: Record<string, unknown> = {}) => {
     calls.push([name, args]);
     const answer = answers[name];
@@ -62,10 +68,18 @@ function world(answers: Record<string, Answer>, engineOverrides: Partial<Engines
     shell: () => shell,
     download: (_bytes, name) => log.downloads.push(name),
   });
-  return { flows, calls, log, shell, state: () => state, dispatch: (a: FormsAction) => (state = formsReducer(state, a)) };
+  return {
+    flows,
+    calls,
+    log,
+    shell,
+    state: () => state,
+    dispatch: (a: FormsAction) => (state = formsReducer(state, a)),
+  };
 }
 
-const pdfFile = (name: string) => new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], name, { type: 'application/pdf' });
+const pdfFile = (name: string) =>
+  new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], name, { type: 'application/pdf' });
 
 describe('bringing a PDF with fields', () => {
   test('fills, saves to the Desktop, reviews and stores a version', async () => {
@@ -150,7 +164,12 @@ test('a flat page: detection, created fields, stored with the created count', as
       detectFieldsByOcr: async (_b, status) => {
         progress.push('seen');
         status('Reading text… 50%');
-        return { fields: [{ name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } }], note: 'n' };
+        return {
+          fields: [
+            { name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } },
+          ],
+          note: 'n',
+        };
       },
     },
   );
@@ -161,7 +180,11 @@ test('a flat page: detection, created fields, stored with the created count', as
   );
   // A picture is saved as a PDF, under the picture's name with the PDF's ending.
   expect(w.calls.find(([n]) => n === 'save_to_desktop')?.[1]).toMatchObject({ filename: 'scan.pdf' });
-  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'scan.pdf', fieldsFilled: 2, fieldsTotal: 3 });
+  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({
+    name: 'scan.pdf',
+    fieldsFilled: 2,
+    fieldsTotal: 3,
+  });
 });
 
 describe('fetchAndFill', () => {
@@ -169,7 +192,9 @@ describe('fetchAndFill', () => {
     const w = world({ download_form: () => Array.from(new TextEncoder().encode('<html>')) });
     await w.flows.fetchAndFill(' https://x.gov/a ');
     expect(w.calls).toEqual([['download_form', { url: 'https://x.gov/a' }]]);
-    expect(w.state().status).toBe('Downloaded, but it isn’t a PDF or image. Word/Excel from a URL isn’t supported yet.');
+    expect(w.state().status).toBe(
+      'Downloaded, but it isn’t a PDF or image. Word/Excel from a URL isn’t supported yet.',
+    );
   });
 
   test('a downloaded PDF is stored under the last segment of its address', async () => {
@@ -200,10 +225,17 @@ test('applyEdits stores a new version counting fields that hold a value', async 
   w.dispatch({ type: 'edit', name: 'a', value: 'x' });
   await w.flows.applyEdits();
   expect(w.calls.find(([n]) => n === 'save_to_desktop')?.[1]).toMatchObject({ filename: 'w4.pdf' });
-  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({ name: 'w4.pdf', fieldsFilled: 1, fieldsTotal: 1, pdf: [7] });
+  expect(w.calls.find(([n]) => n === 'save_brought_form')?.[1]).toMatchObject({
+    name: 'w4.pdf',
+    fieldsFilled: 1,
+    fieldsTotal: 1,
+    pdf: [7],
+  });
   expect(w.state().edits.size).toBe(0);
   // The status names the file the backend wrote, which a clash on the Desktop may have numbered.
-  expect(w.state().status).toBe('Applied your edits — saved to your Desktop as w4 (1).pdf and updated the saved version (on-device).');
+  expect(w.state().status).toBe(
+    'Applied your edits — saved to your Desktop as w4 (1).pdf and updated the saved version (on-device).',
+  );
 });
 
 test('saveLearnedValues stops at the first refusal; what was stored stays stored', async () => {
@@ -224,21 +256,29 @@ test('saveLearnedValues stops at the first refusal; what was stored stays stored
     ],
     name: 'f',
   });
-  for (const [name, value] of [['c', 'Paris'], ['e', 'Acme'], ['z', '75001']] as const) w.dispatch({ type: 'edit', name, value });
+  for (const [name, value] of [
+    ['c', 'Paris'],
+    ['e', 'Acme'],
+    ['z', '75001'],
+  ] as const)
+    w.dispatch({ type: 'edit', name, value });
   await w.flows.saveLearnedValues();
   expect(stored).toEqual(['city']);
-  expect(w.state().learnStatus).toBe('Couldn\'t save “Employer”: The app is locked.');
+  expect(w.state().learnStatus).toBe("Couldn't save “Employer”: The app is locked.");
 });
 
 test('translation sends labels and worded values only, and a failure keeps what was shown', async () => {
   const sent: string[] = [];
-  const w = world({}, {
-    translateText: async (text) => {
-      if (text === 'Boom') throw new Error('model missing');
-      sent.push(text);
-      return `«${text}»`;
+  const w = world(
+    {},
+    {
+      translateText: async (text) => {
+        if (text === 'Boom') throw new Error('model missing');
+        sent.push(text);
+        return `«${text}»`;
+      },
     },
-  });
+  );
   w.dispatch({
     type: 'review',
     fields: [
@@ -289,8 +329,11 @@ describe('one form at a time', () => {
   };
 
   test.each([
-    ['a flat scan where recognition finds nothing', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) =>
-      w.flows.bringFile(new File([new Uint8Array([0x89, 0x50])], 'scan.png', { type: 'image/png' }))],
+    [
+      'a flat scan where recognition finds nothing',
+      (w: Awaited<ReturnType<typeof reviewedThenEdited>>) =>
+        w.flows.bringFile(new File([new Uint8Array([0x89, 0x50])], 'scan.png', { type: 'image/png' })),
+    ],
     ['the demo form', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) => w.flows.loadDemoFlatForm()],
     ['a signed copy', (w: Awaited<ReturnType<typeof reviewedThenEdited>>) => w.flows.exportSigned(new Uint8Array([3]))],
   ])('%s replaces the review; "Apply changes" then has nothing to apply', async (_what, bringNext) => {
@@ -308,13 +351,20 @@ describe('one form at a time', () => {
 
   test('an Office fill clears the form and its review, and the Office export becomes the document', async () => {
     const w = world(answers, {
-      fillOfficeForm: async () => ({ created: 1, filled: 1, data: new Uint8Array([1]), fields: [{ name: 'Full name', value: 'Ada' }] }),
+      fillOfficeForm: async () => ({
+        created: 1,
+        filled: 1,
+        data: new Uint8Array([1]),
+        fields: [{ name: 'Full name', value: 'Ada' }],
+      }),
     });
     await w.flows.bringFile(pdfFile('w4.pdf'));
     w.dispatch({ type: 'edit', name: 'name', value: 'Grace' });
     await w.flows.bringFile(new File([new Uint8Array([0x50, 0x4b])], 'form.docx'));
     expect(w.state()).toMatchObject({ doc: null, reviewFields: [], office: { kind: 'docx' } });
-    expect(w.state().status).toContain('downloaded to your Downloads folder as filled.docx (numbered if that name was taken)');
+    expect(w.state().status).toContain(
+      'downloaded to your Downloads folder as filled.docx (numbered if that name was taken)',
+    );
     await w.flows.exportOfficeAsPdf();
     expect(w.state()).toMatchObject({ doc: new Uint8Array([4]), reviewFields: [], formName: 'filled' });
     expect(w.state().status).toBe(
@@ -334,15 +384,21 @@ describe('one form at a time', () => {
 
 describe('a double click does the work once', () => {
   test.each([
-    ['Apply changes & re-export', async (w: ReturnType<typeof world>) => {
-      w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
-      w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'w4.pdf' });
-      w.dispatch({ type: 'edit', name: 'a', value: 'x' });
-      await Promise.all([w.flows.applyEdits(), w.flows.applyEdits()]);
-    }],
-    ['Fill this', async (w: ReturnType<typeof world>) => {
-      await Promise.all([w.flows.fetchAndFill('https://x.gov/w4.pdf'), w.flows.fetchAndFill('https://x.gov/w4.pdf')]);
-    }],
+    [
+      'Apply changes & re-export',
+      async (w: ReturnType<typeof world>) => {
+        w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
+        w.dispatch({ type: 'review', fields: [{ name: 'a', label: 'a', kind: 'text', value: '' }], name: 'w4.pdf' });
+        w.dispatch({ type: 'edit', name: 'a', value: 'x' });
+        await Promise.all([w.flows.applyEdits(), w.flows.applyEdits()]);
+      },
+    ],
+    [
+      'Fill this',
+      async (w: ReturnType<typeof world>) => {
+        await Promise.all([w.flows.fetchAndFill('https://x.gov/w4.pdf'), w.flows.fetchAndFill('https://x.gov/w4.pdf')]);
+      },
+    ],
   ])('%s: one file, one version', async (_what, clickTwice) => {
     const w = world({
       download_form: () => new Uint8Array([0x25, 0x50, 0x44, 0x46]).buffer,
@@ -358,7 +414,11 @@ describe('a double click does the work once', () => {
   test('the busy line says what runs while it runs, and is gone after a failure with no stale progress', async () => {
     const seen: string[] = [];
     const w = world(
-      { download_form: () => { throw 'the download request failed'; } },
+      {
+        download_form: () => {
+          throw 'the download request failed';
+        },
+      },
       {},
     );
     const original = w.flows.fetchAndFill;
@@ -368,12 +428,18 @@ describe('a double click does the work once', () => {
     expect(w.log.errors).toEqual([
       'Couldn’t download the form: the site did not answer, refused the request or sent an error page. Check the address and your internet connection, then try again.',
     ]);
-    const v = world({ save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) }, {
-      fillPdfForm: async () => {
-        seen.push(v.state().busy);
-        return { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] };
+    const v = world(
+      {
+        save_to_desktop: () => '/home/u/Desktop/w4.pdf',
+        save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
       },
-    });
+      {
+        fillPdfForm: async () => {
+          seen.push(v.state().busy);
+          return { filled: 1, total: 2, data: new Uint8Array([9]), formLang: 'en', unencodable: [] };
+        },
+      },
+    );
     await v.flows.bringFile(pdfFile('w4.pdf'));
     expect(seen).toEqual(['Filling w4.pdf from your vault…']);
     expect(v.state().busy).toBe('');
@@ -383,7 +449,10 @@ describe('a double click does the work once', () => {
 describe('work stays with its profile', () => {
   test('a fill that finishes after another profile was chosen stores nothing and shows nothing', async () => {
     const w = world(
-      { save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+      {
+        save_to_desktop: () => '/home/u/Desktop/w4.pdf',
+        save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+      },
       {
         fillPdfForm: async () => {
           // the person chooses another profile while the form is being filled
@@ -402,24 +471,60 @@ describe('work stays with its profile', () => {
 
   test('choosing another profile clears the form, the review, its edits and the learn panel, and keeps the search', () => {
     let s = formsReducer(initialForms, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' });
-    s = formsReducer(s, { type: 'review', fields: [{ name: 'a', label: 'A', kind: 'text', value: '' }], name: 'w4.pdf' });
+    s = formsReducer(s, {
+      type: 'review',
+      fields: [{ name: 'a', label: 'A', kind: 'text', value: '' }],
+      name: 'w4.pdf',
+    });
     s = formsReducer(s, { type: 'edit', name: 'a', value: 'x' });
-    s = formsReducer(s, { type: 'set', patch: { status: 'This form already had 1 field(s)…', query: 'passport', learnStatus: 'Skipped — nothing was saved.' } });
+    s = formsReducer(s, {
+      type: 'set',
+      patch: {
+        status: 'This form already had 1 field(s)…',
+        query: 'passport',
+        learnStatus: 'Skipped — nothing was saved.',
+      },
+    });
     s = formsReducer(s, { type: 'profileChanged' });
-    expect(s).toMatchObject({ doc: null, reviewFields: [], formName: '', status: '', learnStatus: '', query: 'passport' });
+    expect(s).toMatchObject({
+      doc: null,
+      reviewFields: [],
+      formName: '',
+      status: '',
+      learnStatus: '',
+      query: 'passport',
+    });
     expect(s.edits.size).toBe(0);
   });
 });
 
 describe('the status says what is true', () => {
   test.each([
-    ['a flat PDF: nothing to fill, nothing saved', { filled: 0, total: 0 }, 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.', 0],
-    ['fields, none matched: nothing saved', { filled: 0, total: 4 }, 'None of this PDF’s 4 form field(s) matched your vault, so nothing was saved.', 0],
-    ['filled: the file the backend wrote', { filled: 2, total: 4 }, 'Filled 2 of 4 existing form fields from the vault; saved to your Desktop as lo_names (1).pdf.', 1],
+    [
+      'a flat PDF: nothing to fill, nothing saved',
+      { filled: 0, total: 0 },
+      'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.',
+      0,
+    ],
+    [
+      'fields, none matched: nothing saved',
+      { filled: 0, total: 4 },
+      'None of this PDF’s 4 form field(s) matched your vault, so nothing was saved.',
+      0,
+    ],
+    [
+      'filled: the file the backend wrote',
+      { filled: 2, total: 4 },
+      'Filled 2 of 4 existing form fields from the vault; saved to your Desktop as lo_names (1).pdf.',
+      1,
+    ],
   ])('Fill existing fields, %s', async (_what, counts, text, saves) => {
-    const w = world({ save_to_desktop: () => '/home/u/Desktop/lo_names (1).pdf' }, {
-      fillPdfForm: async () => ({ ...counts, data: new Uint8Array([9]), formLang: 'en', unencodable: [] }),
-    });
+    const w = world(
+      { save_to_desktop: () => '/home/u/Desktop/lo_names (1).pdf' },
+      {
+        fillPdfForm: async () => ({ ...counts, data: new Uint8Array([9]), formLang: 'en', unencodable: [] }),
+      },
+    );
     w.dispatch({ type: 'document', doc: new Uint8Array([1]), name: 'lo_names.pdf' });
     await w.flows.fillExistingFields();
     expect(w.state().status).toBe(text);
@@ -430,16 +535,26 @@ describe('the status says what is true', () => {
     ['/home/u/Documents/w4.pdf', 'saved as /home/u/Documents/w4.pdf'],
     ['/home/u/Desktop/w4 (2).pdf', 'saved to your Desktop as w4 (2).pdf'],
   ])('a file written to %s is named where it is', async (path, place) => {
-    const w = world({ save_to_desktop: () => path, save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) });
+    const w = world({
+      save_to_desktop: () => path,
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    });
     await w.flows.bringFile(pdfFile('w4.pdf'));
     expect(w.state().status).toContain(`; ${place}. Review`);
   });
 
   test('a refused Desktop save says the file was downloaded, under the name it got', async () => {
-    const w = world({ save_to_desktop: () => { throw 'no Desktop'; }, save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) });
+    const w = world({
+      save_to_desktop: () => {
+        throw 'no Desktop';
+      },
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    });
     await w.flows.bringFile(pdfFile('w4'));
     expect(w.log.downloads).toEqual(['w4.pdf']);
-    expect(w.state().status).toContain('; downloaded to your Downloads folder as w4.pdf (numbered if that name was taken). Review');
+    expect(w.state().status).toContain(
+      '; downloaded to your Downloads folder as w4.pdf (numbered if that name was taken). Review',
+    );
   });
 
   test('a library error text never reaches the error line', async () => {
@@ -458,7 +573,11 @@ describe('translation goes from the form’s own language', () => {
 
   test('a Spanish form with the fill language English is translated from Spanish', async () => {
     const pairs: string[] = [];
-    const w = world({}, { translateText: async (text, from, to) => (pairs.push(`${from}>${to}`), `«${text}»`) }, { fillLanguage: 'en', fillLanguageName: 'English' });
+    const w = world(
+      {},
+      { translateText: async (text, from, to) => (pairs.push(`${from}>${to}`), `«${text}»`) },
+      { fillLanguage: 'en', fillLanguageName: 'English' },
+    );
     w.dispatch({ type: 'review', fields: spanish, name: 'f' });
     await w.flows.translateReview();
     expect(new Set(pairs)).toEqual(new Set(['es>en']));
@@ -467,7 +586,11 @@ describe('translation goes from the form’s own language', () => {
 
   test('a form already in the fill language is not sent', async () => {
     const sent: string[] = [];
-    const w = world({}, { translateText: async (text) => (sent.push(text), text) }, { fillLanguage: 'es', fillLanguageName: 'Spanish' });
+    const w = world(
+      {},
+      { translateText: async (text) => (sent.push(text), text) },
+      { fillLanguage: 'es', fillLanguageName: 'Spanish' },
+    );
     w.dispatch({ type: 'review', fields: spanish, name: 'f' });
     await w.flows.translateReview();
     expect(sent).toEqual([]);
@@ -475,11 +598,16 @@ describe('translation goes from the form’s own language', () => {
   });
 
   test('a missing model is named with the folder its files go in', async () => {
-    const w = world({}, {
-      translateText: async () => {
-        throw new Error('`local_files_only=true` or `env.allowRemoteModels=false` and file was not found locally at "vtnmodel://localhost/translation/opus-mt-en-de/config.json".');
+    const w = world(
+      {},
+      {
+        translateText: async () => {
+          throw new Error(
+            '`local_files_only=true` or `env.allowRemoteModels=false` and file was not found locally at "vtnmodel://localhost/translation/opus-mt-en-de/config.json".',
+          );
+        },
       },
-    });
+    );
     w.dispatch({ type: 'review', fields: [{ name: 'j', label: 'Job title', kind: 'text', value: '' }], name: 'f' });
     await w.flows.translateReview();
     expect(w.state().translationStatus).toBe(
@@ -489,16 +617,26 @@ describe('translation goes from the form’s own language', () => {
 });
 
 describe('values that could not be drawn, and a page read in English instead', () => {
-  const stored = { save_to_desktop: () => '/d/f.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) };
+  const stored = {
+    save_to_desktop: () => '/d/f.pdf',
+    save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+  };
   const undrawn = [
     { field: 'name_hi', value: 'राजेश' },
     { field: 'city', value: 'ሰላም' },
   ];
-  const fellBack = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+  const fellBack =
+    "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
 
   test('the fill of a brought form names every value it could not draw', async () => {
     const w = world(stored, {
-      fillPdfForm: async () => ({ filled: 1, total: 3, data: new Uint8Array([9]), formLang: 'en', unencodable: undrawn }),
+      fillPdfForm: async () => ({
+        filled: 1,
+        total: 3,
+        data: new Uint8Array([9]),
+        formLang: 'en',
+        unencodable: undrawn,
+      }),
     });
     await w.flows.bringFile(pdfFile('f.pdf'));
     expect(w.state().status).toBe(
@@ -537,13 +675,26 @@ describe('values that could not be drawn, and a page read in English instead', (
   });
 
   test.each([
-    ['fields found', 1, `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved as /d/f.pdf. Review & correct the values below before you finalize.`],
+    [
+      'fields found',
+      1,
+      `${fellBack} No form fields found — created 3 by OCR and filled 2 from your vault; saved as /d/f.pdf. Review & correct the values below before you finalize.`,
+    ],
     ['nothing found', 0, `${fellBack} No fields could be detected automatically on this form.`],
   ])('a flat page read in English says so first: %s', async (_what, n, want) => {
-    const field = { name: 'Full name', ontology_key: 'full_name', kind: 'text', rect: { page: 0, x: 1, y: 1, w: 9, h: 9 } };
+    const field = {
+      name: 'Full name',
+      ontology_key: 'full_name',
+      kind: 'text',
+      rect: { page: 0, x: 1, y: 1, w: 9, h: 9 },
+    };
     const w = world(stored, {
       fillPdfForm: async () => ({ filled: 0, total: 0, data: new Uint8Array([1]), formLang: 'en', unencodable: [] }),
-      detectFieldsByOcr: async () => ({ fields: n > 0 ? [field] : [], note: `${fellBack} Detected ${n} field(s)…`, fallback: fellBack }),
+      detectFieldsByOcr: async () => ({
+        fields: n > 0 ? [field] : [],
+        note: `${fellBack} Detected ${n} field(s)…`,
+        fallback: fellBack,
+      }),
     });
     await w.flows.bringFile(pdfFile('scan.pdf'));
     expect(w.state().status).toBe(want);
@@ -553,7 +704,10 @@ describe('values that could not be drawn, and a page read in English instead', (
 test('a file that cannot be read leaves the form that was there, its review and edits, as they were', async () => {
   let broken = false;
   const w = world(
-    { save_to_desktop: () => '/home/u/Desktop/w4.pdf', save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }) },
+    {
+      save_to_desktop: () => '/home/u/Desktop/w4.pdf',
+      save_brought_form: () => ({ instance_id: 'i', version_no: 1, saves: 1 }),
+    },
     {
       fillPdfForm: async () => {
         if (broken) throw new Error('This file is not a PDF document.');

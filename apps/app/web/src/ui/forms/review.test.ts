@@ -5,7 +5,13 @@ import { displayLabel, displayLabels, filledCount, learnRows, translatableValue 
 const text = (name: string, label = name, value = ''): FormFieldInfo => ({ name, label, kind: 'text', value });
 
 describe('learnRows', () => {
-  const fields = [text('f1', 'Mother’s maiden name'), text('f2', 'Employer'), text('f3', 'Employer '), text('agree'), text('photo')];
+  const fields = [
+    text('f1', 'Mother’s maiden name'),
+    text('f2', 'Employer'),
+    text('f3', 'Employer '),
+    text('agree'),
+    text('photo'),
+  ];
 
   test('lists typed values in the order the fields were first edited, keyed by their label', () => {
     const edits = new Map([
@@ -31,8 +37,16 @@ describe('learnRows', () => {
   });
 
   test.each([
-    ['the first field keeps the vault’s value: the second one’s new value is offered', 'Acme', [{ key: 'employer', label: 'Employer', value: 'Other Co', existing: 'Acme' }]],
-    ['the first field lists a value: the second one with the same key is passed over', 'Beta', [{ key: 'employer', label: 'Employer', value: 'Beta', existing: 'Acme' }]],
+    [
+      'the first field keeps the vault’s value: the second one’s new value is offered',
+      'Acme',
+      [{ key: 'employer', label: 'Employer', value: 'Other Co', existing: 'Acme' }],
+    ],
+    [
+      'the first field lists a value: the second one with the same key is passed over',
+      'Beta',
+      [{ key: 'employer', label: 'Employer', value: 'Beta', existing: 'Acme' }],
+    ],
   ])('two fields with one key: %s', (_what, first, rows) => {
     const edits = new Map([
       ['f2', first],
@@ -66,13 +80,26 @@ test.each([
 ])('translatableValue(%j) is %j', (value, sent) => expect(translatableValue(value)).toBe(sent));
 
 test('filledCount counts fields with a value other than empty and Off', () => {
-  const fields = [text('a', 'a', 'x'), text('b'), { ...text('c'), kind: 'check' as const, value: 'Off' }, { ...text('d'), kind: 'check' as const, value: 'Yes' }];
+  const fields = [
+    text('a', 'a', 'x'),
+    text('b'),
+    { ...text('c'), kind: 'check' as const, value: 'Off' },
+    { ...text('d'), kind: 'check' as const, value: 'Yes' },
+  ];
   expect(filledCount(fields)).toBe(2);
 });
 
 test.each([
-  ['a label of its own', { name: 'topmostSubform[0].Page1[0].f1_01[0]', label: 'Name of entity/individual' }, 'Name of entity/individual'],
-  ['a name only, with the form’s bookkeeping', { name: 'topmostSubform[0].Page1[0].c1_1[0]', label: 'topmostSubform[0].Page1[0].c1_1[0]' }, 'c1_1'],
+  [
+    'a label of its own',
+    { name: 'topmostSubform[0].Page1[0].f1_01[0]', label: 'Name of entity/individual' },
+    'Name of entity/individual',
+  ],
+  [
+    'a name only, with the form’s bookkeeping',
+    { name: 'topmostSubform[0].Page1[0].c1_1[0]', label: 'topmostSubform[0].Page1[0].c1_1[0]' },
+    'c1_1',
+  ],
   ['a plain name', { name: 'agree', label: 'agree' }, 'agree'],
   ['no label at all', { name: 'zip', label: '' }, 'zip'],
 ])('a field shown by %s', (_what, field, shown) => {
@@ -80,7 +107,11 @@ test.each([
 });
 
 test('displayLabels gives each field the name it is shown by, by its own name', () => {
-  const fields = [text('topmostSubform[0].Page1[0].f1_01[0]', 'Name of entity/individual'), text('topmostSubform[0].Page1[0].c1_1[0]'), text('zip', '')];
+  const fields = [
+    text('topmostSubform[0].Page1[0].f1_01[0]', 'Name of entity/individual'),
+    text('topmostSubform[0].Page1[0].c1_1[0]'),
+    text('zip', ''),
+  ];
   expect(displayLabels(fields)).toEqual({
     'topmostSubform[0].Page1[0].f1_01[0]': 'Name of entity/individual',
     'topmostSubform[0].Page1[0].c1_1[0]': 'c1_1',

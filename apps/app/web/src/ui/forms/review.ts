@@ -63,7 +63,11 @@ export function formLanguage(fields: readonly FormFieldInfo[]): string {
  * ("topmostSubform[0].Page1[0].c1_1[0]" reads "c1_1"). */
 export function displayLabel(field: FormFieldInfo): string {
   if (field.label !== '' && field.label !== field.name) return field.label;
-  const last = field.name.split('.').filter((part) => part !== '').at(-1) ?? field.name;
+  const last =
+    field.name
+      .split('.')
+      .filter((part) => part !== '')
+      .at(-1) ?? field.name;
   const plain = last.replace(/\[\d+\]/g, '').trim();
   return plain !== '' ? plain : field.name;
 }

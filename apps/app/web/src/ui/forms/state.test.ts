@@ -53,7 +53,9 @@ test('a document whose fields cannot be listed empties the review and keeps the 
 test('a brought document folds the chooser away; a download that brought nothing leaves it open', () => {
   const open = formsReducer(initialForms, { type: 'set', patch: { chooserOpen: true } });
   expect(formsReducer(open, { type: 'document', doc: new Uint8Array([1]), name: 'w4.pdf' }).chooserOpen).toBe(false);
-  expect(formsReducer(open, { type: 'set', patch: { status: 'Downloaded, but it isn’t a PDF or image.' } }).chooserOpen).toBe(true);
+  expect(
+    formsReducer(open, { type: 'set', patch: { status: 'Downloaded, but it isn’t a PDF or image.' } }).chooserOpen,
+  ).toBe(true);
 });
 
 test('a sign pad asked for while there was no document never opens later over the next one', () => {
@@ -81,7 +83,11 @@ describe('a step that begins changes the fields that go with it, and only those'
       { type: 'translationStarted', status: 'Loading…' },
       { translatedLabels: {}, translatedValues: {}, translating: true, translationStatus: 'Loading…' },
     ],
-    ['storing learned values', { type: 'learningStarted', status: 'Saving…' }, { learning: true, learnStatus: 'Saving…' }],
+    [
+      'storing learned values',
+      { type: 'learningStarted', status: 'Saving…' },
+      { learning: true, learnStatus: 'Saving…' },
+    ],
   ])('%s', (_case, action, changed) => {
     expect(formsReducer(before, action)).toEqual({ ...before, ...changed });
   });

@@ -78,7 +78,23 @@ export const initialForms: FormsState = {
 
 type Settable = Pick<
   FormsState,
-  'status' | 'office' | 'busy' | 'translating' | 'learning' | 'urlInput' | 'query' | 'results' | 'searching' | 'chooserOpen' | 'toolsOpen' | 'translationStatus' | 'signPadOpen' | 'padMode' | 'learnStatus' | 'submitUrl' | 'submitResult'
+  | 'status'
+  | 'office'
+  | 'busy'
+  | 'translating'
+  | 'learning'
+  | 'urlInput'
+  | 'query'
+  | 'results'
+  | 'searching'
+  | 'chooserOpen'
+  | 'toolsOpen'
+  | 'translationStatus'
+  | 'signPadOpen'
+  | 'padMode'
+  | 'learnStatus'
+  | 'submitUrl'
+  | 'submitResult'
 >;
 
 export type FormsAction =
@@ -152,7 +168,13 @@ export function formsReducer(state: FormsState, action: FormsAction): FormsState
     case 'searchStarted':
       return { ...state, searching: true, results: [] };
     case 'translationStarted':
-      return { ...state, translatedLabels: {}, translatedValues: {}, translating: true, translationStatus: action.status };
+      return {
+        ...state,
+        translatedLabels: {},
+        translatedValues: {},
+        translating: true,
+        translationStatus: action.status,
+      };
     case 'learningStarted':
       return { ...state, learning: true, learnStatus: action.status };
     case 'learnSkip': {

@@ -15,9 +15,11 @@ export const text = {
   legacyOffice: 'Legacy .doc/.xls (binary) aren’t supported — please save as .docx/.xlsx.',
   officeNoFields:
     'Couldn’t find fillable fields in this Word/Excel file (no named fields, table labels, or “Label:” lines matched your vault keys).',
-  noAcroForm: 'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.',
+  noAcroForm:
+    'No AcroForm fields in this PDF (flat/scanned), so nothing was saved — use “Detect fields (OCR)” below to create them.',
   openFirst: 'Open or generate a PDF first.',
-  demoLoaded: 'Loaded a FLAT sample PDF (no form fields). Use “Detect fields (OCR)” below to create its fields and fill them from your vault.',
+  demoLoaded:
+    'Loaded a FLAT sample PDF (no form fields). Use “Detect fields (OCR)” below to create its fields and fill them from your vault.',
   detecting: 'Detecting fields with on-device OCR…',
   loadingTranslation: 'Loading the on-device translation model (the first run can take a minute)…',
   chooseProfile: 'Choose a profile first.',
@@ -50,7 +52,8 @@ export const detectedAndFilled = (note: string, created: number, filled: number,
 export const applied = (saved: SavedTo): string =>
   `Applied your edits — ${savedPlace(saved)} and updated the saved version (on-device).`;
 
-export const signed = (saved: SavedTo): string => `Signed / annotated — flattened into the PDF and ${savedPlace(saved)}.`;
+export const signed = (saved: SavedTo): string =>
+  `Signed / annotated — flattened into the PDF and ${savedPlace(saved)}.`;
 
 export const alreadyInLanguage = (language: string): string => `This form is already in your language (${language}).`;
 
@@ -76,7 +79,8 @@ export const translationFailed = (error: string): string => `Translation failed:
 
 export const learnSaveFailed = (label: string, error: string): string => `Couldn't save “${label}”: ${error}`;
 
-export const learnSaved = (n: number): string => `Saved ${n} new item(s) to your vault — they'll fill automatically next time.`;
+export const learnSaved = (n: number): string =>
+  `Saved ${n} new item(s) to your vault — they'll fill automatically next time.`;
 
 export const pendingCount = (changes: number, fields: number): string =>
   `${changes} change(s) pending · ${fields} field(s)`;

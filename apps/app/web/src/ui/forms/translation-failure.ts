@@ -5,7 +5,8 @@ import { errorText } from '../../error-text';
 import { plainError } from '../plain-error';
 
 // What the library or the web view says when a model file is not where it looked.
-const MISSING_FILE = /local_files_only|allowRemoteModels|not found locally|could not locate file|load failed|failed to fetch|\b404\b/i;
+const MISSING_FILE =
+  /local_files_only|allowRemoteModels|not found locally|could not locate file|load failed|failed to fetch|\b404\b/i;
 
 export const missingModel = (model: string): string =>
   `the translation model “${model}” is not on this device. Put its files in ~/.local/share/com.orvanta.app/models/translation/${model}/ (the README’s “Translation models” lists them), then try again.`;

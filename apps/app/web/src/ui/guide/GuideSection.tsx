@@ -12,17 +12,29 @@ export function GuideSection(p: { videoUrl: string | null; status: string; onLoa
     <Section heading="5 · Docs & Video" id="guide">
       <p style={{ ...note, margin: '0 0 12px' }}>
         A narrated walkthrough of every feature, plus written documentation. The video isn’t packaged in the app — it’s
-        fetched <strong>once</strong> from our asset host, integrity-checked, and<strong> cached on your device</strong> so
-        it then plays offline. Only genuine app builds can fetch it, and no identifier about you is ever sent.
+        fetched <strong>once</strong> from our asset host, integrity-checked, and<strong> cached on your device</strong>{' '}
+        so it then plays offline. Only genuine app builds can fetch it, and no identifier about you is ever sent.
       </p>
       {p.videoUrl !== null ? (
-        <video id="guide-video" src={p.videoUrl} controls preload="metadata" style={{ width: '100%', borderRadius: 10, background: '#000' }}>
+        <video
+          id="guide-video"
+          src={p.videoUrl}
+          controls
+          preload="metadata"
+          style={{ width: '100%', borderRadius: 10, background: '#000' }}
+        >
           Your device can’t play this video.
         </video>
       ) : (
         <div
           id="guide-placeholder"
-          style={{ border: `2px dashed ${colors.border}`, borderRadius: 10, padding: 20, textAlign: 'center', color: colors.grey }}
+          style={{
+            border: `2px dashed ${colors.border}`,
+            borderRadius: 10,
+            padding: 20,
+            textAlign: 'center',
+            color: colors.grey,
+          }}
         >
           <p id="guide-status" style={{ margin: '0 0 12px' }}>
             {p.status === '' ? 'Preparing the guide video…' : p.status}
@@ -37,20 +49,20 @@ export function GuideSection(p: { videoUrl: string | null; status: string; onLoa
       <ul style={{ paddingInlineStart: 20, margin: 0, fontSize: 14 }}>
         <li style={item}>
           <strong>1 · Profile &amp; Vault</strong> — create/choose a profile at the top; below it, that profile’s{' '}
-          <strong>encrypted vault</strong> of key/value details (name, DOB, email, photo, signature, licence…). Everything
-          is sealed at rest on-device. Import a passport/licence/business-card and on-device OCR fills the vault for you.
-          Back up or transfer the vault as a passphrase-encrypted file — there is no plaintext export.
+          <strong>encrypted vault</strong> of key/value details (name, DOB, email, photo, signature, licence…).
+          Everything is sealed at rest on-device. Import a passport/licence/business-card and on-device OCR fills the
+          vault for you. Back up or transfer the vault as a passphrase-encrypted file — there is no plaintext export.
         </li>
         <li style={item}>
           <strong>2 · Forms to fill</strong> — bring <strong>any</strong> form: from this device, a network location (
-          <code style={{ fontFamily: mono }}>\\server\share</code>), a web link, or by searching the web. It’s read and filled{' '}
-          <strong>right here</strong> — if it already has form fields they’re filled from your vault; if not, on-device OCR
-          detects the fields, creates them, and fills them, then exports a ready <code style={{ fontFamily: mono }}>filled.pdf</code>.
-          Word/Excel forms are filled from named fields or labels.
+          <code style={{ fontFamily: mono }}>\\server\share</code>), a web link, or by searching the web. It’s read and
+          filled <strong>right here</strong> — if it already has form fields they’re filled from your vault; if not,
+          on-device OCR detects the fields, creates them, and fills them, then exports a ready{' '}
+          <code style={{ fontFamily: mono }}>filled.pdf</code>. Word/Excel forms are filled from named fields or labels.
         </li>
         <li style={item}>
-          <strong>3 · Past forms</strong> — every form you fill is kept as an <strong>encrypted, versioned copy</strong> on
-          this device. Re-download any past version, or <strong>sign</strong> it with this device’s Ed25519 key (a
+          <strong>3 · Past forms</strong> — every form you fill is kept as an <strong>encrypted, versioned copy</strong>{' '}
+          on this device. Re-download any past version, or <strong>sign</strong> it with this device’s Ed25519 key (a
           non-delegable provenance signature). Nothing was uploaded to save it.
         </li>
       </ul>

@@ -13,16 +13,21 @@ export function usePageCanvas() {
   const host = useRef<HTMLDivElement>(null);
   const newest = useRef(0);
   /** Null when a newer render began meanwhile; a failure rejects only for the newest render. */
-  const draw = useCallback(async <R>(render: (canvas: HTMLCanvasElement) => Promise<R>): Promise<DrawnPage<R> | null> => {
-    const token = ++newest.current;
-    const canvas = document.createElement('canvas');
-    try {
-      const rendered = await render(canvas);
-      return token === newest.current ? { rendered, canvas, show: () => host.current?.replaceChildren(canvas) } : null;
-    } catch (err) {
-      if (token === newest.current) throw err;
-      return null;
-    }
-  }, []);
+  const draw = useCallback(
+    async <R>(render: (canvas: HTMLCanvasElement) => Promise<R>): Promise<DrawnPage<R> | null> => {
+      const token = ++newest.current;
+      const canvas = document.createElement('canvas');
+      try {
+        const rendered = await render(canvas);
+        return token === newest.current
+          ? { rendered, canvas, show: () => host.current?.replaceChildren(canvas) }
+          : null;
+      } catch (err) {
+        if (token === newest.current) throw err;
+        return null;
+      }
+    },
+    [],
+  );
   return { host, draw };
 }

@@ -52,11 +52,23 @@ export function PastFormsSection(p: {
                 {summaryLine(form, localDateTime)}
               </div>
               <div style={row}>
-                <button type="button" className="redownload" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onRedownload(form)}>
+                <button
+                  type="button"
+                  className="redownload"
+                  style={{ ...button, ...whileDisabled(p.busy !== '') }}
+                  disabled={p.busy !== ''}
+                  onClick={() => p.onRedownload(form)}
+                >
                   {p.t('forms.redownload')}
                 </button>
                 {!form.signed && (
-                  <button type="button" className="sign" style={{ ...button, ...whileDisabled(p.busy !== '') }} disabled={p.busy !== ''} onClick={() => p.onSign(form)}>
+                  <button
+                    type="button"
+                    className="sign"
+                    style={{ ...button, ...whileDisabled(p.busy !== '') }}
+                    disabled={p.busy !== ''}
+                    onClick={() => p.onSign(form)}
+                  >
                     Sign (device key)
                   </button>
                 )}

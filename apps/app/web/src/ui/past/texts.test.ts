@@ -3,8 +3,14 @@ import type { SavedFormSummary } from '../commands';
 import { redownloadedText, redownloadName, signedText, summaryLine } from './texts';
 
 const form = (name: string): SavedFormSummary => ({
-  instance_id: 'brought:p1:abc', name, version_no: 3, saves: 4, created_at: 1_700_000_000,
-  fields_filled: 7, fields_total: 9, signed: false,
+  instance_id: 'brought:p1:abc',
+  name,
+  version_no: 3,
+  saves: 4,
+  created_at: 1_700_000_000,
+  fields_filled: 7,
+  fields_total: 9,
+  signed: false,
 });
 
 describe('redownloadName', () => {
@@ -36,9 +42,18 @@ describe('texts of a saved form', () => {
 
 describe('a re-downloaded copy says where it went', () => {
   it.each([
-    [{ path: '/home/u/Desktop/w9-filled (1).pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved to your Desktop as w9-filled (1).pdf.'],
-    [{ path: '/home/u/Documents/w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — saved as /home/u/Documents/w9-filled.pdf.'],
-    [{ downloaded: 'w9-filled.pdf' }, 'Re-downloaded “w9.pdf” (version 3) — downloaded to your Downloads folder as w9-filled.pdf (numbered if that name was taken).'],
+    [
+      { path: '/home/u/Desktop/w9-filled (1).pdf' },
+      'Re-downloaded “w9.pdf” (version 3) — saved to your Desktop as w9-filled (1).pdf.',
+    ],
+    [
+      { path: '/home/u/Documents/w9-filled.pdf' },
+      'Re-downloaded “w9.pdf” (version 3) — saved as /home/u/Documents/w9-filled.pdf.',
+    ],
+    [
+      { downloaded: 'w9-filled.pdf' },
+      'Re-downloaded “w9.pdf” (version 3) — downloaded to your Downloads folder as w9-filled.pdf (numbered if that name was taken).',
+    ],
   ])('%j', (saved, text) => {
     expect(redownloadedText(form('w9.pdf'), saved)).toBe(text);
   });

@@ -24,30 +24,32 @@ export function usePastForms(call: Call, shell: ShellOps) {
   }, []);
 
   const redownloadPastForm = useCallback(
-    (form: SavedFormSummary) => exclusive(busyText.redownload(form), async () => {
-      try {
-        const answer = await call('saved_form_pdf', { instanceId: form.instance_id, versionNo: form.version_no });
-        const { saved, fallback } = await saveToDesktopOrDownload(call, bytesOf(answer), redownloadName(form.name));
-        if ('path' in saved) dispatch({ type: 'savedPath', path: saved.path });
-        if (fallback !== null) showError(fallback);
-        dispatch({ type: 'pastStatus', text: redownloadedText(form, saved) });
-      } catch (err) {
-        showError(plainError(err));
-      }
-    }),
+    (form: SavedFormSummary) =>
+      exclusive(busyText.redownload(form), async () => {
+        try {
+          const answer = await call('saved_form_pdf', { instanceId: form.instance_id, versionNo: form.version_no });
+          const { saved, fallback } = await saveToDesktopOrDownload(call, bytesOf(answer), redownloadName(form.name));
+          if ('path' in saved) dispatch({ type: 'savedPath', path: saved.path });
+          if (fallback !== null) showError(fallback);
+          dispatch({ type: 'pastStatus', text: redownloadedText(form, saved) });
+        } catch (err) {
+          showError(plainError(err));
+        }
+      }),
     [call, dispatch, showError, exclusive],
   );
 
   const signPastForm = useCallback(
-    (form: SavedFormSummary) => exclusive(busyText.sign(form), async () => {
-      try {
-        const result = await call('sign_saved_form', { instanceId: form.instance_id });
-        if (chosen !== null) await refreshSavedForms(chosen);
-        dispatch({ type: 'pastStatus', text: signedText(form, result) });
-      } catch (err) {
-        showError(plainError(err));
-      }
-    }),
+    (form: SavedFormSummary) =>
+      exclusive(busyText.sign(form), async () => {
+        try {
+          const result = await call('sign_saved_form', { instanceId: form.instance_id });
+          if (chosen !== null) await refreshSavedForms(chosen);
+          dispatch({ type: 'pastStatus', text: signedText(form, result) });
+        } catch (err) {
+          showError(plainError(err));
+        }
+      }),
     [call, chosen, dispatch, refreshSavedForms, showError, exclusive],
   );
 

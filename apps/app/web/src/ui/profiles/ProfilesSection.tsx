@@ -83,7 +83,12 @@ export function ProfilesSection(p: ProfilesProps) {
           ) : (
             <div
               id="remove-confirm"
-              style={{ background: colors.paleRed, border: `1px solid ${colors.paleRedBorder}`, borderRadius: 10, padding: 14 }}
+              style={{
+                background: colors.paleRed,
+                border: `1px solid ${colors.paleRedBorder}`,
+                borderRadius: 10,
+                padding: 14,
+              }}
             >
               <p style={{ color: '#6d1f1f', margin: '0 0 10px' }}>{t('profile.removeConfirm', { name: chosenName })}</p>
               <input
@@ -97,7 +102,12 @@ export function ProfilesSection(p: ProfilesProps) {
                   if (e.key === 'Enter') p.onRemove();
                   if (e.key === 'Escape') p.onCancelRemove();
                 }}
-                style={{ ...input, width: 280, maxWidth: '100%', borderColor: p.removalFailed ? colors.red : colors.border }}
+                style={{
+                  ...input,
+                  width: 280,
+                  maxWidth: '100%',
+                  borderColor: p.removalFailed ? colors.red : colors.border,
+                }}
               />
               {p.removalFailed && (
                 <p id="remove-error" role="alert" style={{ color: colors.red, fontSize: 13, margin: '6px 0 0' }}>

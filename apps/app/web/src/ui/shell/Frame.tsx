@@ -144,7 +144,12 @@ export function StickyTop({ children }: { children: ReactNode }) {
 // Room between the bar and what is scrolled to, so a section's heading is not flush against the bar.
 const KEEP_CLEAR_GAP = 8;
 
-export function TabBar(props: { t: UiStringFn; current: Tab; enabled: (tab: Tab) => boolean; onTab: (tab: Tab) => void }) {
+export function TabBar(props: {
+  t: UiStringFn;
+  current: Tab;
+  enabled: (tab: Tab) => boolean;
+  onTab: (tab: Tab) => void;
+}) {
   return (
     <nav
       role="tablist"

@@ -14,7 +14,16 @@ export interface LockScreenProps {
   onSubmit: () => void;
 }
 
-export function LockScreen({ t, uiLang, onUiLang, hasPassphrase, lockInput, onLockInput, lockError, onSubmit }: LockScreenProps) {
+export function LockScreen({
+  t,
+  uiLang,
+  onUiLang,
+  hasPassphrase,
+  lockInput,
+  onLockInput,
+  lockError,
+  onSubmit,
+}: LockScreenProps) {
   // After the first paint with the input focused: when a person can start typing (the start-up benchmark reads it).
   useEffect(() => {
     performance.mark('vtn-lock-ready');

@@ -11,7 +11,8 @@ export function startLanguage(): string {
     // storage refused: fall back to the web view's languages
   }
   if (stored !== '') return stored;
-  const preferred = navigator.languages !== undefined && navigator.languages.length > 0 ? navigator.languages : [navigator.language];
+  const preferred =
+    navigator.languages !== undefined && navigator.languages.length > 0 ? navigator.languages : [navigator.language];
   return pickUiLanguage(preferred);
 }
 

@@ -16,8 +16,13 @@ describe('data points', () => {
   ])('native_language: %s', (_what, value, expected) => {
     const state = withChosen('p1', { fillLang: 'fr' });
     const next = shellReducer(state, {
-      type: 'dataPoints', profileId: 'p1', fillCodes: FILL,
-      points: [{ key: 'full_name', value: 'Ada' }, { key: 'native_language', value }],
+      type: 'dataPoints',
+      profileId: 'p1',
+      fillCodes: FILL,
+      points: [
+        { key: 'full_name', value: 'Ada' },
+        { key: 'native_language', value },
+      ],
     });
     expect(next.fillLang).toBe(expected);
     expect(next.dataPoints).toHaveLength(2);
@@ -26,7 +31,10 @@ describe('data points', () => {
   it('an answer for a profile that is no longer chosen changes nothing', () => {
     const state = withChosen('p2', { dataPoints: [{ key: 'k', value: 'of p2' }] });
     const next = shellReducer(state, {
-      type: 'dataPoints', profileId: 'p1', fillCodes: FILL, points: [{ key: 'native_language', value: 'hi' }],
+      type: 'dataPoints',
+      profileId: 'p1',
+      fillCodes: FILL,
+      points: [{ key: 'native_language', value: 'hi' }],
     });
     expect(next).toBe(state);
     expect(shellReducer(state, { type: 'savedForms', profileId: 'p1', forms: [] })).toBe(state);
@@ -35,8 +43,12 @@ describe('data points', () => {
 
 describe('tabs', () => {
   it.each([
-    ['setup', null, true], ['docs', null, true], ['forms', null, false], ['history', null, false],
-    ['forms', 'p1', true], ['history', 'p1', true],
+    ['setup', null, true],
+    ['docs', null, true],
+    ['forms', null, false],
+    ['history', null, false],
+    ['forms', 'p1', true],
+    ['history', 'p1', true],
   ] as const)('%s with chosen %s: enabled %s', (tab, chosen, enabled) => {
     expect(tabEnabled({ chosen }, tab)).toBe(enabled);
     const next = shellReducer(withChosen(chosen), { type: 'tab', tab });
@@ -63,7 +75,10 @@ describe('removal', () => {
   });
 
   it('typing clears the removal error; removing the chosen profile empties the vault shown', () => {
-    let state = shellReducer(withChosen('p1', { dataPoints: [{ key: 'a', value: 'b' }] }), { type: 'removalError', text: 'x' });
+    let state = shellReducer(withChosen('p1', { dataPoints: [{ key: 'a', value: 'b' }] }), {
+      type: 'removalError',
+      text: 'x',
+    });
     state = shellReducer(state, { type: 'removalPassphrase', text: 's' });
     expect(state.removalError).toBeNull();
     expect(shellReducer(state, { type: 'profileRemoved', id: 'p2' }).chosen).toBe('p1');
@@ -86,6 +101,10 @@ describe('whose work the screens hold', () => {
   it('removing the profile the work is for drops it; removing another keeps it', () => {
     const a = chosen(withChosen(null), 'p1');
     expect(shellReducer(a, { type: 'profileRemoved', id: 'p9' }).workSerial).toBe(a.workSerial);
-    expect(shellReducer(a, { type: 'profileRemoved', id: 'p1' })).toMatchObject({ owner: null, chosen: null, workSerial: a.workSerial + 1 });
+    expect(shellReducer(a, { type: 'profileRemoved', id: 'p1' })).toMatchObject({
+      owner: null,
+      chosen: null,
+      workSerial: a.workSerial + 1,
+    });
   });
 });

@@ -34,7 +34,7 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
 
   const showError = useCallback((text: string) => dispatch({ type: 'error', text }), []);
 
-  const reportFailure = useCallback(async <T,>(pending: Promise<T>): Promise<T | undefined> => {
+  const reportFailure = useCallback(async <T>(pending: Promise<T>): Promise<T | undefined> => {
     try {
       return await pending;
     } catch (err) {
@@ -160,10 +160,37 @@ export function useShell(call: Call, startLang: string, beforeLock: () => void):
 
   return useMemo(
     () => ({
-      state, dispatch, reportFailure, showError, checkLockStatus, submitPassphrase, lockNow, loadProfiles,
-      chooseProfile, loadDataPoints, refreshSavedForms, addProfile, removeProfile, cancelRemoveProfile, chooseFillLanguage,
+      state,
+      dispatch,
+      reportFailure,
+      showError,
+      checkLockStatus,
+      submitPassphrase,
+      lockNow,
+      loadProfiles,
+      chooseProfile,
+      loadDataPoints,
+      refreshSavedForms,
+      addProfile,
+      removeProfile,
+      cancelRemoveProfile,
+      chooseFillLanguage,
     }),
-    [state, reportFailure, showError, checkLockStatus, submitPassphrase, lockNow, loadProfiles, chooseProfile,
-      loadDataPoints, refreshSavedForms, addProfile, removeProfile, cancelRemoveProfile, chooseFillLanguage],
+    [
+      state,
+      reportFailure,
+      showError,
+      checkLockStatus,
+      submitPassphrase,
+      lockNow,
+      loadProfiles,
+      chooseProfile,
+      loadDataPoints,
+      refreshSavedForms,
+      addProfile,
+      removeProfile,
+      cancelRemoveProfile,
+      chooseFillLanguage,
+    ],
   );
 }

@@ -211,7 +211,9 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
         onClose={onClose}
       />
       {pendingStamp !== null && (
-        <div style={styles.hint}>Click on the form to place the image — you can then drag it and resize it from the corner.</div>
+        <div style={styles.hint}>
+          Click on the form to place the image — you can then drag it and resize it from the corner.
+        </div>
       )}
       {status !== '' && (
         <div className="sign-pad-status" role="status" style={styles.status}>
@@ -249,7 +251,13 @@ export function SignPad({ pdfBytes, stamps, onExport, onClose, start = 'pen' }: 
           />
         </div>
       </div>
-      <Pager page={page} pageCount={pageCount} onTurn={(step) => goToPage(page + step)} style={styles.pager} buttonStyle={styles.button} />
+      <Pager
+        page={page}
+        pageCount={pageCount}
+        onTurn={(step) => goToPage(page + step)}
+        style={styles.pager}
+        buttonStyle={styles.button}
+      />
     </div>
   );
 }

@@ -34,10 +34,20 @@ export function Toolbar(p: ToolbarProps) {
   return (
     <div className="sign-pad-toolbar" style={styles.toolbar}>
       <strong style={{ marginRight: 8 }}>Sign / annotate</strong>
-      <button type="button" data-tool="pen" style={toolButton(p.tool === 'pen' && p.pendingStamp === null)} onClick={() => p.onTool('pen')}>
+      <button
+        type="button"
+        data-tool="pen"
+        style={toolButton(p.tool === 'pen' && p.pendingStamp === null)}
+        onClick={() => p.onTool('pen')}
+      >
         ✒︎ Pen
       </button>
-      <button type="button" data-tool="text" style={toolButton(p.tool === 'text' && p.pendingStamp === null)} onClick={() => p.onTool('text')}>
+      <button
+        type="button"
+        data-tool="text"
+        style={toolButton(p.tool === 'text' && p.pendingStamp === null)}
+        onClick={() => p.onTool('text')}
+      >
         🅣 Text
       </button>
       <label style={styles.nowrap}>
@@ -88,7 +98,14 @@ export function Toolbar(p: ToolbarProps) {
         type="button"
         data-action="done"
         disabled={p.exporting}
-        style={{ ...styles.button, fontWeight: 700, background: colors.accent, borderColor: colors.accent, color: '#fff', opacity: p.exporting ? 0.5 : 1 }}
+        style={{
+          ...styles.button,
+          fontWeight: 700,
+          background: colors.accent,
+          borderColor: colors.accent,
+          color: '#fff',
+          opacity: p.exporting ? 0.5 : 1,
+        }}
         onClick={p.onDone}
       >
         Done — flatten & save

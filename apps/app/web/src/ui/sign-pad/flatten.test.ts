@@ -4,7 +4,15 @@ import { flatten } from './flatten';
 import type { Placement } from './sign-pad-state';
 
 const ink = (width: number, height: number, mark: string) => ({ width, height, mark });
-const placed = (id: number, page: number, src: string, x = 10, y = 20): Placement => ({ id, page, src, x, y, w: 180, h: 60 });
+const placed = (id: number, page: number, src: string, x = 10, y = 20): Placement => ({
+  id,
+  page,
+  src,
+  x,
+  y,
+  w: 180,
+  h: 60,
+});
 const shown = { width: 800, height: 1000 };
 
 describe('flatten', () => {
@@ -12,7 +20,10 @@ describe('flatten', () => {
     ['nothing drawn or placed', new Map(), [], 3, []],
     [
       'ink alone, on a later page first',
-      new Map([[2, ink(700, 900, 'c')], [0, ink(800, 1000, 'a')]]),
+      new Map([
+        [2, ink(700, 900, 'c')],
+        [0, ink(800, 1000, 'a')],
+      ]),
       [],
       3,
       [

@@ -83,7 +83,10 @@ export class OverlayEncoder {
         const ink = page.ink === null ? null : page.ink.data.slice().buffer;
         const transfer: Transferable[] = images.map((p) => p.image);
         if (ink !== null) transfer.push(ink);
-        return { url: await this.post(worker, { width: page.width, height: page.height, ink, images }, transfer), offThread: true };
+        return {
+          url: await this.post(worker, { width: page.width, height: page.height, ink, images }, transfer),
+          offThread: true,
+        };
       } catch {
         // A worker that cannot draw or encode leaves the rest to the window; the window's own error, if any,
         // is the one the user sees.

@@ -21,7 +21,12 @@ async function encode({ width, height, ink, images }: OverlayRequest): Promise<s
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d');
   if (context === null) throw new Error('this worker cannot draw');
-  drawOverlay(context, { width, height, ink: ink === null ? null : new ImageData(new Uint8ClampedArray(ink), width, height), images });
+  drawOverlay(context, {
+    width,
+    height,
+    ink: ink === null ? null : new ImageData(new Uint8ClampedArray(ink), width, height),
+    images,
+  });
   for (const p of images) p.image.close();
   return dataUrl(await canvas.convertToBlob({ type: 'image/png' }));
 }

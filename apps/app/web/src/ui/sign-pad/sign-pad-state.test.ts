@@ -94,7 +94,12 @@ describe('pointer to canvas pixels', () => {
     { client: [30, 40], rect: [0, 0, 0, 0], canvas: [10, 10], at: [30, 40] },
   ])('$client on a canvas shown at $rect with pixels $canvas is $at', ({ client, rect, canvas, at }) => {
     const [left, top, width, height] = rect as [number, number, number, number];
-    const point = toCanvasPoint(client[0]!, client[1]!, { left, top, width, height }, { width: canvas[0]!, height: canvas[1]! });
+    const point = toCanvasPoint(
+      client[0]!,
+      client[1]!,
+      { left, top, width, height },
+      { width: canvas[0]!, height: canvas[1]! },
+    );
     expect([point.x, point.y]).toEqual(at);
   });
 });

@@ -92,7 +92,11 @@ export function placementsOn(placements: readonly Placement[], page: number): Pl
 }
 
 /** Pages that get an overlay at export: every page with stored ink or with a placement, in page order. */
-export function pagesToFlatten(inkPages: Iterable<number>, placements: readonly Placement[], pageCount: number): number[] {
+export function pagesToFlatten(
+  inkPages: Iterable<number>,
+  placements: readonly Placement[],
+  pageCount: number,
+): number[] {
   const wanted = new Set<number>([...inkPages, ...placements.map((p) => p.page)]);
   return [...wanted].filter((p) => p >= 0 && p < pageCount).sort((a, b) => a - b);
 }

@@ -50,7 +50,9 @@ export function useExport({ pdfBytes, pageCount, pages, setStatus, onExport }: E
       for (const page of pages()) loaded.push([page.index, await withImages(page)]);
       // The pages are encoded side by side (each takes tens of milliseconds).
       const encoder = overlayEncoder.current ?? new OverlayEncoder(spawnOverlayWorker, 0);
-      const encoded = await Promise.all(loaded.map(async ([index, page]) => [String(index), (await encoder.encode(page)).url]));
+      const encoded = await Promise.all(
+        loaded.map(async ([index, page]) => [String(index), (await encoder.encode(page)).url]),
+      );
       const overlays = Object.fromEntries(encoded);
       const copy = new Uint8Array(pdfBytes instanceof Uint8Array ? pdfBytes : new Uint8Array(pdfBytes)).slice();
       const stamped = await (await pdfEngine()).stampPages(copy, overlays, pdfLock);

@@ -125,5 +125,19 @@ export function useInk(latest: { readonly current: { page: number; placements: r
     keep();
   };
 
-  return { canvas, inks, context, keep, pushStep, fit, undoStep, clear, beginStroke, stroking, strokeTo, endStroke, writeText };
+  return {
+    canvas,
+    inks,
+    context,
+    keep,
+    pushStep,
+    fit,
+    undoStep,
+    clear,
+    beginStroke,
+    stroking,
+    strokeTo,
+    endStroke,
+    writeText,
+  };
 }

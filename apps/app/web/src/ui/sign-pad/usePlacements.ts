@@ -33,7 +33,11 @@ export function usePlacements({ canvas, pushStep, setPlacements, setSelected, la
     pushStep();
     loadImage(src).then(
       (image) => {
-        const placed = placeImage({ id: nextId.current++, page, src, x: at.x, y: at.y }, image.naturalWidth, image.naturalHeight);
+        const placed = placeImage(
+          { id: nextId.current++, page, src, x: at.x, y: at.y },
+          image.naturalWidth,
+          image.naturalHeight,
+        );
         setPlacements((all) => [...all, placed]);
         setSelected(placed.id);
       },

@@ -42,7 +42,8 @@ export const de: UiTable = {
   'tab.past': 'Frühere Formulare',
   'tab.docs': 'Anleitung',
   'privacy.headline': 'Datenschutz von Grund auf',
-  'privacy.body': 'Jedes Formular wird auf Ihrem eigenen Gerät gelesen und ausgefüllt. Wir sehen Ihr Formular und Ihre Daten nie; sie gehen nur dorthin, wohin Sie sie senden.',
+  'privacy.body':
+    'Jedes Formular wird auf Ihrem eigenen Gerät gelesen und ausgefüllt. Wir sehen Ihr Formular und Ihre Daten nie; sie gehen nur dorthin, wohin Sie sie senden.',
   'site.download': 'Herunterladen',
   'site.install': 'Installieren',
   'site.forWindows': 'Für Windows',
@@ -52,7 +53,8 @@ export const de: UiTable = {
   'site.langNote': 'In 26 Sprachen verfügbar.',
   'error.locked': 'Die App ist gesperrt. Entsperren Sie sie zuerst.',
   'error.generic': 'Etwas ist schiefgegangen. Bitte versuchen Sie es erneut.',
-  'error.offlineFont': 'Die Schrift für dieses Schriftsystem konnte nicht geladen werden. Verbinden Sie sich mit dem Internet und versuchen Sie es erneut.',
+  'error.offlineFont':
+    'Die Schrift für dieses Schriftsystem konnte nicht geladen werden. Verbinden Sie sich mit dem Internet und versuchen Sie es erneut.',
   'vault.imageHint': 'Fügen Sie ein Foto oder eine Unterschrift als Bild hinzu.',
   'translate.title': 'Übersetzen',
   'translate.hint': 'Die Übersetzung läuft auf diesem Gerät.',
@@ -63,7 +65,8 @@ export const de: UiTable = {
   'sig.save': 'Unterschrift speichern',
   'sig.clear': 'Löschen',
   'backup.title': 'Sicherung & Übertragung',
-  'banner.sharedVault': 'Ein Tresor, gemeinsam mit der Desktop-App. In der Erweiterung wird nichts separat gespeichert.',
+  'banner.sharedVault':
+    'Ein Tresor, gemeinsam mit der Desktop-App. In der Erweiterung wird nichts separat gespeichert.',
   'lang.fill': 'Sprache zum Ausfüllen',
   'privacy.noCollect': 'Wir sammeln nichts über Sie.',
   'privacy.onDevice': 'Alles läuft auf Ihrem Gerät.',
@@ -82,7 +85,8 @@ export const de: UiTable = {
   'profile.add': 'Profil hinzufügen',
   'profile.remove': 'Dieses Profil entfernen',
   'profile.removeYes': 'Ja, löschen',
-  'profile.removeConfirm': '„{name}“ mit allen Angaben und gespeicherten Formularen endgültig löschen? Das lässt sich nicht rückgängig machen.',
+  'profile.removeConfirm':
+    '„{name}“ mit allen Angaben und gespeicherten Formularen endgültig löschen? Das lässt sich nicht rückgängig machen.',
   'profile.removePassWrong': 'Falsche Passphrase — nichts wurde gelöscht.',
   'forms.fillExisting': 'Vorhandene Felder ausfüllen',
   'companion.register': 'Begleiter registrieren',
@@ -93,5 +97,6 @@ export const de: UiTable = {
   'translate.input': 'Zu übersetzender Text',
   'backup.passphrase': 'Passphrase der Sicherung',
   'vault.imageField': 'Bild',
-  'lang.fillHint': 'Wird mit Ihrem Profil gespeichert, damit Einträge in der Sprache des Formulars geschrieben werden können.',
+  'lang.fillHint':
+    'Wird mit Ihrem Profil gespeichert, damit Einträge in der Sprache des Formulars geschrieben werden können.',
 };

@@ -42,7 +42,8 @@ export const en: UiTable = {
   'tab.past': 'Past forms',
   'tab.docs': 'Guide',
   'privacy.headline': 'Private by design',
-  'privacy.body': 'Every form is read and filled on your own device. We never see your form or your data; it goes only where you choose to send it.',
+  'privacy.body':
+    'Every form is read and filled on your own device. We never see your form or your data; it goes only where you choose to send it.',
   'site.download': 'Download',
   'site.install': 'Install',
   'site.forWindows': 'For Windows',
@@ -82,7 +83,8 @@ export const en: UiTable = {
   'profile.add': 'Add profile',
   'profile.remove': 'Remove this profile',
   'profile.removeYes': 'Yes, delete it',
-  'profile.removeConfirm': 'Permanently delete “{name}” and every detail and saved form under it? This cannot be undone.',
+  'profile.removeConfirm':
+    'Permanently delete “{name}” and every detail and saved form under it? This cannot be undone.',
   'profile.removePassWrong': 'Incorrect passphrase — nothing was deleted.',
   'forms.fillExisting': 'Fill existing fields',
   'companion.register': 'Register companion',

@@ -42,7 +42,8 @@ export const es: UiTable = {
   'tab.past': 'Formularios anteriores',
   'tab.docs': 'Guía',
   'privacy.headline': 'Privado desde el diseño',
-  'privacy.body': 'Cada formulario se lee y se rellena en tu propio dispositivo. Nunca vemos tu formulario ni tus datos; solo van adonde tú decidas enviarlos.',
+  'privacy.body':
+    'Cada formulario se lee y se rellena en tu propio dispositivo. Nunca vemos tu formulario ni tus datos; solo van adonde tú decidas enviarlos.',
   'site.download': 'Descargar',
   'site.install': 'Instalar',
   'site.forWindows': 'Para Windows',
@@ -63,7 +64,8 @@ export const es: UiTable = {
   'sig.save': 'Guardar la firma',
   'sig.clear': 'Borrar',
   'backup.title': 'Copia de seguridad y traslado',
-  'banner.sharedVault': 'Una sola bóveda, compartida con la aplicación de escritorio. La extensión no guarda nada por separado.',
+  'banner.sharedVault':
+    'Una sola bóveda, compartida con la aplicación de escritorio. La extensión no guarda nada por separado.',
   'lang.fill': 'Idioma de relleno',
   'privacy.noCollect': 'No recopilamos nada sobre ti.',
   'privacy.onDevice': 'Todo funciona en tu dispositivo.',
@@ -82,7 +84,8 @@ export const es: UiTable = {
   'profile.add': 'Añadir perfil',
   'profile.remove': 'Eliminar este perfil',
   'profile.removeYes': 'Sí, eliminarlo',
-  'profile.removeConfirm': '¿Eliminar para siempre «{name}» con todos sus datos y formularios guardados? No se puede deshacer.',
+  'profile.removeConfirm':
+    '¿Eliminar para siempre «{name}» con todos sus datos y formularios guardados? No se puede deshacer.',
   'profile.removePassWrong': 'Frase de contraseña incorrecta — no se eliminó nada.',
   'forms.fillExisting': 'Rellenar los campos existentes',
   'companion.register': 'Registrar la extensión',

@@ -42,7 +42,8 @@ export const fr: UiTable = {
   'tab.past': 'Formulaires passés',
   'tab.docs': 'Guide',
   'privacy.headline': 'Confidentiel par conception',
-  'privacy.body': 'Chaque formulaire est lu et rempli sur votre propre appareil. Nous ne voyons jamais votre formulaire ni vos données ; ils ne vont que là où vous choisissez de les envoyer.',
+  'privacy.body':
+    'Chaque formulaire est lu et rempli sur votre propre appareil. Nous ne voyons jamais votre formulaire ni vos données ; ils ne vont que là où vous choisissez de les envoyer.',
   'site.download': 'Télécharger',
   'site.install': 'Installer',
   'site.forWindows': 'Pour Windows',
@@ -52,7 +53,8 @@ export const fr: UiTable = {
   'site.langNote': 'Disponible en 26 langues.',
   'error.locked': 'L’application est verrouillée. Déverrouillez-la d’abord.',
   'error.generic': 'Un problème est survenu. Veuillez réessayer.',
-  'error.offlineFont': 'La police de cette écriture n’a pas pu être téléchargée. Connectez-vous à Internet et réessayez.',
+  'error.offlineFont':
+    'La police de cette écriture n’a pas pu être téléchargée. Connectez-vous à Internet et réessayez.',
   'vault.imageHint': 'Ajoutez une photo ou une signature sous forme d’image.',
   'translate.title': 'Traduire',
   'translate.hint': 'La traduction se fait sur cet appareil.',
@@ -82,7 +84,8 @@ export const fr: UiTable = {
   'profile.add': 'Ajouter un profil',
   'profile.remove': 'Supprimer ce profil',
   'profile.removeYes': 'Oui, le supprimer',
-  'profile.removeConfirm': 'Supprimer définitivement « {name} » et toutes ses informations et formulaires enregistrés ? C’est irréversible.',
+  'profile.removeConfirm':
+    'Supprimer définitivement « {name} » et toutes ses informations et formulaires enregistrés ? C’est irréversible.',
   'profile.removePassWrong': 'Phrase secrète incorrecte — rien n’a été supprimé.',
   'forms.fillExisting': 'Remplir les champs existants',
   'companion.register': 'Enregistrer le compagnon',

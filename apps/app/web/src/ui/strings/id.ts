@@ -42,7 +42,8 @@ export const id: UiTable = {
   'tab.past': 'Formulir sebelumnya',
   'tab.docs': 'Panduan',
   'privacy.headline': 'Privasi sejak rancangan',
-  'privacy.body': 'Setiap formulir dibaca dan diisi di perangkat Anda sendiri. Kami tidak pernah melihat formulir atau data Anda; semuanya hanya pergi ke tempat yang Anda pilih.',
+  'privacy.body':
+    'Setiap formulir dibaca dan diisi di perangkat Anda sendiri. Kami tidak pernah melihat formulir atau data Anda; semuanya hanya pergi ke tempat yang Anda pilih.',
   'site.download': 'Unduh',
   'site.install': 'Pasang',
   'site.forWindows': 'Untuk Windows',
@@ -82,7 +83,8 @@ export const id: UiTable = {
   'profile.add': 'Tambah profil',
   'profile.remove': 'Hapus profil ini',
   'profile.removeYes': 'Ya, hapus',
-  'profile.removeConfirm': 'Hapus permanen “{name}” beserta semua data dan formulir tersimpan di dalamnya? Ini tidak dapat dibatalkan.',
+  'profile.removeConfirm':
+    'Hapus permanen “{name}” beserta semua data dan formulir tersimpan di dalamnya? Ini tidak dapat dibatalkan.',
   'profile.removePassWrong': 'Frasa sandi salah — tidak ada yang dihapus.',
   'forms.fillExisting': 'Isi kolom yang ada',
   'companion.register': 'Daftarkan pendamping',

@@ -42,7 +42,8 @@ export const ja: UiTable = {
   'tab.past': '過去のフォーム',
   'tab.docs': 'ガイド',
   'privacy.headline': 'プライバシーを第一に',
-  'privacy.body': 'すべてのフォームは、あなた自身の端末で読み取り、記入されます。私たちがあなたのフォームやデータを見ることはありません。送り先はあなたが選んだ場所だけです。',
+  'privacy.body':
+    'すべてのフォームは、あなた自身の端末で読み取り、記入されます。私たちがあなたのフォームやデータを見ることはありません。送り先はあなたが選んだ場所だけです。',
   'site.download': 'ダウンロード',
   'site.install': 'インストール',
   'site.forWindows': 'Windows 版',
@@ -52,7 +53,8 @@ export const ja: UiTable = {
   'site.langNote': '26 の言語に対応しています。',
   'error.locked': 'アプリはロックされています。先にロックを解除してください。',
   'error.generic': '問題が発生しました。もう一度お試しください。',
-  'error.offlineFont': 'この文字のフォントをダウンロードできませんでした。インターネットに接続してもう一度お試しください。',
+  'error.offlineFont':
+    'この文字のフォントをダウンロードできませんでした。インターネットに接続してもう一度お試しください。',
   'vault.imageHint': '写真や署名を画像として追加します。',
   'translate.title': '翻訳',
   'translate.hint': '翻訳はこの端末上で行われます。',
@@ -63,7 +65,8 @@ export const ja: UiTable = {
   'sig.save': '署名を保存',
   'sig.clear': 'クリア',
   'backup.title': 'バックアップと移行',
-  'banner.sharedVault': '保管庫はひとつで、デスクトップアプリと共有されます。拡張機能に別途保存されるものはありません。',
+  'banner.sharedVault':
+    '保管庫はひとつで、デスクトップアプリと共有されます。拡張機能に別途保存されるものはありません。',
   'lang.fill': '記入する言語',
   'privacy.noCollect': 'あなたに関する情報は一切収集しません。',
   'privacy.onDevice': 'すべてあなたの端末で動作します。',
@@ -82,7 +85,8 @@ export const ja: UiTable = {
   'profile.add': 'プロフィールを追加',
   'profile.remove': 'このプロフィールを削除',
   'profile.removeYes': 'はい、削除します',
-  'profile.removeConfirm': '「{name}」と、その中のすべての情報と保存済みフォームを完全に削除しますか？ この操作は元に戻せません。',
+  'profile.removeConfirm':
+    '「{name}」と、その中のすべての情報と保存済みフォームを完全に削除しますか？ この操作は元に戻せません。',
   'profile.removePassWrong': 'パスフレーズが違います — 何も削除されていません。',
   'forms.fillExisting': '既存の項目に記入',
   'companion.register': 'コンパニオンを登録',

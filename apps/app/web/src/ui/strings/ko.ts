@@ -42,7 +42,8 @@ export const ko: UiTable = {
   'tab.past': '지난 양식',
   'tab.docs': '가이드',
   'privacy.headline': '설계부터 개인정보 보호',
-  'privacy.body': '모든 양식은 내 기기에서 읽고 작성됩니다. 저희는 양식이나 데이터를 절대 보지 않으며, 데이터는 내가 보내기로 한 곳으로만 갑니다.',
+  'privacy.body':
+    '모든 양식은 내 기기에서 읽고 작성됩니다. 저희는 양식이나 데이터를 절대 보지 않으며, 데이터는 내가 보내기로 한 곳으로만 갑니다.',
   'site.download': '다운로드',
   'site.install': '설치',
   'site.forWindows': 'Windows용',

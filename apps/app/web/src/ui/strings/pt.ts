@@ -42,7 +42,8 @@ export const pt: UiTable = {
   'tab.past': 'Formulários anteriores',
   'tab.docs': 'Guia',
   'privacy.headline': 'Privado desde a conceção',
-  'privacy.body': 'Cada formulário é lido e preenchido no seu próprio dispositivo. Nunca vemos o seu formulário nem os seus dados; só vão para onde escolher enviá-los.',
+  'privacy.body':
+    'Cada formulário é lido e preenchido no seu próprio dispositivo. Nunca vemos o seu formulário nem os seus dados; só vão para onde escolher enviá-los.',
   'site.download': 'Transferir',
   'site.install': 'Instalar',
   'site.forWindows': 'Para Windows',
@@ -52,7 +53,8 @@ export const pt: UiTable = {
   'site.langNote': 'Disponível em 26 idiomas.',
   'error.locked': 'A aplicação está bloqueada. Desbloqueie-a primeiro.',
   'error.generic': 'Algo correu mal. Tente novamente.',
-  'error.offlineFont': 'Não foi possível transferir o tipo de letra desta escrita. Ligue-se à internet e tente novamente.',
+  'error.offlineFont':
+    'Não foi possível transferir o tipo de letra desta escrita. Ligue-se à internet e tente novamente.',
   'vault.imageHint': 'Adicione uma fotografia ou uma assinatura como imagem.',
   'translate.title': 'Traduzir',
   'translate.hint': 'A tradução é feita neste dispositivo.',
@@ -82,7 +84,8 @@ export const pt: UiTable = {
   'profile.add': 'Adicionar perfil',
   'profile.remove': 'Remover este perfil',
   'profile.removeYes': 'Sim, eliminar',
-  'profile.removeConfirm': 'Eliminar definitivamente «{name}» e todos os dados e formulários guardados nele? Não é possível anular.',
+  'profile.removeConfirm':
+    'Eliminar definitivamente «{name}» e todos os dados e formulários guardados nele? Não é possível anular.',
   'profile.removePassWrong': 'Frase-passe incorreta — nada foi eliminado.',
   'forms.fillExisting': 'Preencher os campos existentes',
   'companion.register': 'Registar a extensão',

@@ -42,7 +42,8 @@ export const tr: UiTable = {
   'tab.past': 'Geçmiş formlar',
   'tab.docs': 'Rehber',
   'privacy.headline': 'Tasarımdan gelen gizlilik',
-  'privacy.body': 'Her form kendi cihazınızda okunur ve doldurulur. Formunuzu ya da verilerinizi asla görmeyiz; yalnızca göndermeyi seçtiğiniz yere gider.',
+  'privacy.body':
+    'Her form kendi cihazınızda okunur ve doldurulur. Formunuzu ya da verilerinizi asla görmeyiz; yalnızca göndermeyi seçtiğiniz yere gider.',
   'site.download': 'İndir',
   'site.install': 'Yükle',
   'site.forWindows': 'Windows için',
@@ -82,7 +83,8 @@ export const tr: UiTable = {
   'profile.add': 'Profil ekle',
   'profile.remove': 'Bu profili kaldır',
   'profile.removeYes': 'Evet, sil',
-  'profile.removeConfirm': '“{name}” ve altındaki tüm bilgiler ile kayıtlı formlar kalıcı olarak silinsin mi? Bu geri alınamaz.',
+  'profile.removeConfirm':
+    '“{name}” ve altındaki tüm bilgiler ile kayıtlı formlar kalıcı olarak silinsin mi? Bu geri alınamaz.',
   'profile.removePassWrong': 'Yanlış parola ifadesi — hiçbir şey silinmedi.',
   'forms.fillExisting': 'Mevcut alanları doldur',
   'companion.register': 'Yardımcıyı kaydet',

@@ -42,7 +42,8 @@ export const vi: UiTable = {
   'tab.past': 'Biểu mẫu trước đây',
   'tab.docs': 'Hướng dẫn',
   'privacy.headline': 'Riêng tư ngay từ thiết kế',
-  'privacy.body': 'Mọi biểu mẫu đều được đọc và điền ngay trên thiết bị của bạn. Chúng tôi không bao giờ thấy biểu mẫu hay dữ liệu của bạn; chúng chỉ đi đến nơi bạn chọn gửi.',
+  'privacy.body':
+    'Mọi biểu mẫu đều được đọc và điền ngay trên thiết bị của bạn. Chúng tôi không bao giờ thấy biểu mẫu hay dữ liệu của bạn; chúng chỉ đi đến nơi bạn chọn gửi.',
   'site.download': 'Tải xuống',
   'site.install': 'Cài đặt',
   'site.forWindows': 'Dành cho Windows',

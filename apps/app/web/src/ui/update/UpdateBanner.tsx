@@ -21,13 +21,26 @@ export function UpdateBanner(p: { version: string; installing: boolean; onInstal
         Update available — v<strong style={{ color: colors.accentDark }}>{p.version}</strong>
       </span>
       <span style={{ color: colors.grey, flex: '1 1 240px' }}>
-        {p.installing ? 'Downloading & installing… the app will restart.' : 'A newer version is ready. It installs in a few seconds and restarts.'}
+        {p.installing
+          ? 'Downloading & installing… the app will restart.'
+          : 'A newer version is ready. It installs in a few seconds and restarts.'}
       </span>
-      <button id="update-now" type="button" disabled={p.installing} onClick={p.onInstall} style={{ ...primaryButton, opacity: p.installing ? 0.6 : 1 }}>
+      <button
+        id="update-now"
+        type="button"
+        disabled={p.installing}
+        onClick={p.onInstall}
+        style={{ ...primaryButton, opacity: p.installing ? 0.6 : 1 }}
+      >
         {p.installing ? 'Installing…' : 'Update now'}
       </button>
       {!p.installing && (
-        <button id="update-later" type="button" onClick={p.onLater} style={{ ...button, background: 'none', border: 'none', color: colors.grey }}>
+        <button
+          id="update-later"
+          type="button"
+          onClick={p.onLater}
+          style={{ ...button, background: 'none', border: 'none', color: colors.grey }}
+        >
           Later
         </button>
       )}

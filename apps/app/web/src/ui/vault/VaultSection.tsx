@@ -121,7 +121,8 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
   return (
     <div id="id-import">
       <p style={{ ...note, margin: '0 0 8px' }}>
-        Import a data source (passport, licence, business card…) — OCR runs on-device, recognised fields fill your profile
+        Import a data source (passport, licence, business card…) — OCR runs on-device, recognised fields fill your
+        profile
       </p>
       <div style={row}>
         <input
@@ -143,7 +144,13 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
       </div>
       {vault.cameraOn && (
         <div style={{ marginTop: 10 }}>
-          <video id="camera-preview" ref={video} muted playsInline style={{ maxWidth: 420, width: '100%', borderRadius: 8, background: '#000' }} />
+          <video
+            id="camera-preview"
+            ref={video}
+            muted
+            playsInline
+            style={{ maxWidth: 420, width: '100%', borderRadius: 8, background: '#000' }}
+          />
           <div style={{ ...row, marginTop: 6 }}>
             <button
               id="camera-capture"
@@ -186,14 +193,23 @@ function ImportPanel({ vault, t }: { vault: VaultOps; t: UiStringFn }) {
                 checked={vault.saveImage}
                 onChange={(e) => vault.set.saveImage(e.target.checked)}
               />
-              <img src={vault.importedImage.url} alt={vault.importedImage.label} style={{ height: 46, borderRadius: 4 }} />
+              <img
+                src={vault.importedImage.url}
+                alt={vault.importedImage.label}
+                style={{ height: 46, borderRadius: 4 }}
+              />
               <span>
                 Also save the {vault.importedImage.label} image itself (
                 <code style={{ fontFamily: mono }}>{vault.importedImage.key}</code>)
               </span>
             </label>
           )}
-          <button id="save-imported" type="button" style={{ ...primaryButton, marginTop: 10 }} onClick={() => void vault.saveImportedFields()}>
+          <button
+            id="save-imported"
+            type="button"
+            style={{ ...primaryButton, marginTop: 10 }}
+            onClick={() => void vault.saveImportedFields()}
+          >
             Save {vault.importedFields.length + (imageTicked ? 1 : 0)} to vault
           </button>
         </div>

@@ -48,7 +48,11 @@ const gapCell: CSSProperties = { padding: 0, border: 0 };
 const VaultRow = memo(function VaultRow(p: RowProps) {
   const { t, point } = p;
   return (
-    <tr style={{ background: p.index % 2 === 1 ? colors.stripe : '#fff' }} data-key={point.key} aria-rowindex={p.index + 1}>
+    <tr
+      style={{ background: p.index % 2 === 1 ? colors.stripe : '#fff' }}
+      data-key={point.key}
+      aria-rowindex={p.index + 1}
+    >
       <td style={{ ...cell, width: '34%', fontFamily: mono, fontSize: 13, overflowWrap: 'anywhere' }}>
         <bdi>{point.key}</bdi>
       </td>
@@ -67,9 +71,28 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
             style={{ ...input, width: '100%', boxSizing: 'border-box' }}
           />
         ) : isImageValue(point.value) ? (
-          <img src={point.value} alt={point.key} style={{ maxHeight: 48, maxWidth: 160, display: 'block', border: `1px solid ${colors.border}`, borderRadius: 4 }} />
+          <img
+            src={point.value}
+            alt={point.key}
+            style={{
+              maxHeight: 48,
+              maxWidth: 160,
+              display: 'block',
+              border: `1px solid ${colors.border}`,
+              borderRadius: 4,
+            }}
+          />
         ) : (
-          <div dir="auto" style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap', maxHeight: 120, overflowY: 'auto', textAlign: 'start' }}>
+          <div
+            dir="auto"
+            style={{
+              overflowWrap: 'anywhere',
+              whiteSpace: 'pre-wrap',
+              maxHeight: 120,
+              overflowY: 'auto',
+              textAlign: 'start',
+            }}
+          >
             {point.value}
           </div>
         )}
@@ -89,7 +112,12 @@ const VaultRow = memo(function VaultRow(p: RowProps) {
             <button type="button" className="edit" style={small} onClick={() => p.onStartEdit(point.key, point.value)}>
               {t('action.edit')}
             </button>
-            <button type="button" className="remove" style={{ ...small, color: colors.red }} onClick={() => p.onRemove(point.key)}>
+            <button
+              type="button"
+              className="remove"
+              style={{ ...small, color: colors.red }}
+              onClick={() => p.onRemove(point.key)}
+            >
               {t('action.remove')}
             </button>
           </span>

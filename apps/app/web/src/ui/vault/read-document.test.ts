@@ -2,7 +2,10 @@ import { describe, expect, it, vi } from 'vitest';
 import type { IdentityReader, ImportedField } from './identity-reader';
 import { readDocument } from './read-document';
 
-const fakeReader = (barcode: ImportedField[], ocr: { text: string; fields: ImportedField[]; note?: string }): IdentityReader => ({
+const fakeReader = (
+  barcode: ImportedField[],
+  ocr: { text: string; fields: ImportedField[]; note?: string },
+): IdentityReader => ({
   readBarcode: vi.fn(async () => barcode),
   ocrImage: vi.fn(async (_image, progress) => {
     progress(0);
@@ -28,11 +31,17 @@ describe('readDocument', () => {
   });
 
   it('falls back to text recognition in the fill language, reporting its progress', async () => {
-    const reader = fakeReader([], { text: 'Surname: LOVELACE', fields: [{ ontology_key: 'last_name', value: 'LOVELACE' }] });
+    const reader = fakeReader([], {
+      text: 'Surname: LOVELACE',
+      fields: [{ ontology_key: 'last_name', value: 'LOVELACE' }],
+    });
     const progress: number[] = [];
     const read = await readDocument(image, 'data:image/png;base64,AA', reader, 'hi', (p) => progress.push(p));
     expect(reader.ocrImage).toHaveBeenCalledWith(image, expect.any(Function), 'hi');
-    expect(reader.classifyIdImage).toHaveBeenCalledWith(read.fields, { isBarcodeBack: false, text: 'Surname: LOVELACE' });
+    expect(reader.classifyIdImage).toHaveBeenCalledWith(read.fields, {
+      isBarcodeBack: false,
+      text: 'Surname: LOVELACE',
+    });
     expect(progress).toEqual([0, 100]);
     expect(read.image?.key).toBe('document_image');
   });
@@ -48,8 +57,13 @@ describe('readDocument', () => {
   });
 
   it('passes on the note that the image was read in English instead of the fill language', async () => {
-    const note = "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
-    const reader = fakeReader([], { text: 'Surname: ROSSI', fields: [{ ontology_key: 'last_name', value: 'ROSSI' }], note });
+    const note =
+      "The 'hin' OCR model is neither on this device nor downloadable now — read in English (built in) instead.";
+    const reader = fakeReader([], {
+      text: 'Surname: ROSSI',
+      fields: [{ ontology_key: 'last_name', value: 'ROSSI' }],
+      note,
+    });
     const read = await readDocument(image, 'data:image/png;base64,AA', reader, 'hi', () => {});
     expect(read.note).toBe(note);
     expect(read.fields).toEqual([{ ontology_key: 'last_name', value: 'ROSSI' }]);

@@ -4,7 +4,10 @@ import { rangeServes, rowOffsets, rowRange, windowParts, type WindowPart } from 
 const even = (count: number, height = 10) => rowOffsets(count, () => height);
 const rowsOf = (parts: WindowPart[]) => parts.flatMap((part) => ('row' in part ? [part.row] : []));
 const heightOf = (parts: WindowPart[], offsets: Float64Array) =>
-  parts.reduce((sum, part) => sum + ('gap' in part ? part.gap : (offsets[part.row + 1] ?? NaN) - (offsets[part.row] ?? NaN)), 0);
+  parts.reduce(
+    (sum, part) => sum + ('gap' in part ? part.gap : (offsets[part.row + 1] ?? NaN) - (offsets[part.row] ?? NaN)),
+    0,
+  );
 
 describe('rowOffsets', () => {
   it('adds the heights up, the last entry being the whole height', () => {

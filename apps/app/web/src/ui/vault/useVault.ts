@@ -66,7 +66,18 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
   const chosen = shell.state.chosen;
   const fillLang = shell.state.fillLang;
   const workSerial = shell.state.workSerial;
-  const latest = useLatest({ chosen, fillLang, workSerial, newKey, newValue, editingKey, editValue, importedFields, importedImage, saveImage });
+  const latest = useLatest({
+    chosen,
+    fillLang,
+    workSerial,
+    newKey,
+    newValue,
+    editingKey,
+    editValue,
+    importedFields,
+    importedImage,
+    saveImage,
+  });
 
   const upsert = useCallback(
     (profileId: string, key: string, value: string) =>
@@ -213,14 +224,62 @@ export function useVault(call: Call, shell: ShellOps, identity: () => Promise<Id
 
   return useMemo(
     () => ({
-      editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress,
-      cameraOn: stream !== null, stream,
-      set: { editValue: setEditValue, newKey: setNewKey, newValue: setNewValue, imageKey: setImageKey, saveImage: setSaveImage },
-      addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
-      startCamera, stopCamera, captureFrame, resetWork,
+      editingKey,
+      editValue,
+      newKey,
+      newValue,
+      imageKey,
+      importedFields,
+      importedImage,
+      importNote,
+      saveImage,
+      progress,
+      cameraOn: stream !== null,
+      stream,
+      set: {
+        editValue: setEditValue,
+        newKey: setNewKey,
+        newValue: setNewValue,
+        imageKey: setImageKey,
+        saveImage: setSaveImage,
+      },
+      addDataPoint,
+      addImageDataPoint,
+      startEdit,
+      endEdit,
+      saveEdit,
+      removeDataPoint,
+      importIdImage,
+      saveImportedFields,
+      startCamera,
+      stopCamera,
+      captureFrame,
+      resetWork,
     }),
-    [editingKey, editValue, newKey, newValue, imageKey, importedFields, importedImage, importNote, saveImage, progress, stream,
-      addDataPoint, addImageDataPoint, startEdit, endEdit, saveEdit, removeDataPoint, importIdImage, saveImportedFields,
-      startCamera, stopCamera, captureFrame, resetWork],
+    [
+      editingKey,
+      editValue,
+      newKey,
+      newValue,
+      imageKey,
+      importedFields,
+      importedImage,
+      importNote,
+      saveImage,
+      progress,
+      stream,
+      addDataPoint,
+      addImageDataPoint,
+      startEdit,
+      endEdit,
+      saveEdit,
+      removeDataPoint,
+      importIdImage,
+      saveImportedFields,
+      startCamera,
+      stopCamera,
+      captureFrame,
+      resetWork,
+    ],
   );
 }
