@@ -10,6 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 import { fillOfficeForm } from '../src/engine/office';
+import { REALWORLD_OFFICE } from '../src/engine/testing/office-corpus';
 import { median } from './timing';
 
 const MAX_TIME_RATIO = 1.3;
@@ -77,21 +78,19 @@ function timed(bytes: Uint8Array, fill: (bytes: Uint8Array) => unknown, rounds =
   return { fill: median(times.fill), bare: median(times.bare) };
 }
 
-// The real forms beside the project, found from here upwards; none when they are not there.
+// The real forms beside the project; none when they are not there.
 function realForms(): { dir: string; files: string[]; profile: Record<string, string> } | null {
-  for (let dir = here; dir !== path.dirname(dir); dir = path.dirname(dir)) {
-    const candidate = path.join(dir, 'shared', 'corpus', 'realworld-office');
-    if (!fs.existsSync(candidate)) continue;
-    const profile = JSON.parse(
-      fs.readFileSync(path.join(candidate, '..', 'realworld', 'profile.json'), 'utf8'),
-    ) as Record<string, string>;
-    const files = fs
-      .readdirSync(candidate)
-      .filter((f) => /\.(docx|xlsx)$/.test(f))
-      .sort();
-    return { dir: candidate, files, profile };
-  }
-  return null;
+  const dir = REALWORLD_OFFICE;
+  if (dir === null) return null;
+  const profile = JSON.parse(fs.readFileSync(path.join(dir, '..', 'realworld', 'profile.json'), 'utf8')) as Record<
+    string,
+    string
+  >;
+  const files = fs
+    .readdirSync(dir)
+    .filter((f) => /\.(docx|xlsx)$/.test(f))
+    .sort();
+  return { dir, files, profile };
 }
 
 /** Each real form's ratio, printed; the median and the worst over them. */

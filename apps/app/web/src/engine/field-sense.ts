@@ -145,6 +145,23 @@ export function sentencesLastFirst(text: string): string[] {
     .reverse();
 }
 
+// The events whose date or place a field may ask for instead of the person's own.
+const EVENTS = [
+  'birth',
+  'born',
+  'death',
+  'died',
+  'marriage',
+  'married',
+  'divorce',
+  'arrival',
+  'departure',
+  'entry',
+  'issue',
+  'issued',
+  'issuance',
+] as const;
+
 /**
  * Words that ask for something of a datum rather than the datum itself: a code, an identifier, a kind, a part
  * (a name's suffix), or the datum of an event (a country of birth, a date of issue).
@@ -162,19 +179,7 @@ export const QUALIFIER_WORDS: ReadonlySet<string> = new Set([
   'suffix',
   'extension',
   'ext',
-  'birth',
-  'born',
-  'death',
-  'died',
-  'marriage',
-  'married',
-  'divorce',
-  'arrival',
-  'departure',
-  'entry',
-  'issue',
-  'issued',
-  'issuance',
+  ...EVENTS,
   'expiry',
   'expiration',
   'expires',
@@ -212,25 +217,7 @@ export function isWholeDate(value: string): boolean {
 }
 
 /** Words of an event whose place or date is not the person's current one (an entry, a birth, an issue). */
-export const EVENT_WORDS: ReadonlySet<string> = new Set([
-  'birth',
-  'born',
-  'death',
-  'died',
-  'marriage',
-  'married',
-  'divorce',
-  'arrival',
-  'arrived',
-  'departure',
-  'entry',
-  'entered',
-  'admitted',
-  'admission',
-  'issue',
-  'issued',
-  'issuance',
-]);
+export const EVENT_WORDS: ReadonlySet<string> = new Set([...EVENTS, 'arrived', 'entered', 'admitted', 'admission']);
 
 // Countries as forms name them before a document ("U.S. passport", "Indian passport"): each one's name, its
 // adjective and its short forms, in plain lower case.

@@ -1,22 +1,15 @@
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { fillOfficeForm } from './index';
 import { readDocx, readXlsx, type XlsxReadBack } from '../testing/office-fixtures';
+import { REALWORLD_OFFICE } from '../testing/office-corpus';
 
 vi.setConfig({ testTimeout: 120_000 });
 
 // Real forms from public repositories, kept beside the project (shared/corpus), never copied into it.
-function corpusDir(): string | null {
-  for (let dir = path.dirname(fileURLToPath(import.meta.url)); dir !== path.dirname(dir); dir = path.dirname(dir)) {
-    const candidate = path.join(dir, 'shared', 'corpus', 'realworld-office');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  return null;
-}
-const DIR = corpusDir();
+const DIR = REALWORLD_OFFICE;
 
 const read = (name: string) => new Uint8Array(fs.readFileSync(path.join(DIR!, name)));
 const profile = () =>

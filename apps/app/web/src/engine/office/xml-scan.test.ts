@@ -1,11 +1,11 @@
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { XMLParser } from 'fast-xml-parser';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { buildPart, parsePart, XML_OPTIONS } from './xml';
 import { scanXml } from './xml-scan';
+import { REALWORLD_OFFICE } from '../testing/office-corpus';
 
 const fullParse = (xml: string) => new XMLParser(XML_OPTIONS).parse(xml) as unknown;
 // The tree alone, without what the quick reader notes of where each node came from.
@@ -61,14 +61,7 @@ describe('the quick XML reader', () => {
 });
 
 // The real forms beside the project (shared/corpus), never copied into it.
-function corpusDir(): string | null {
-  for (let dir = path.dirname(fileURLToPath(import.meta.url)); dir !== path.dirname(dir); dir = path.dirname(dir)) {
-    const candidate = path.join(dir, 'shared', 'corpus', 'realworld-office');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  return null;
-}
-const DIR = corpusDir();
+const DIR = REALWORLD_OFFICE;
 
 describe.skipIf(DIR === null)('every XML part of the real forms', () => {
   const parts = fs
