@@ -264,6 +264,22 @@ def korean(path):
     c.save()
 
 
+def accented_radio(path):
+    """A name box, and a radio group whose options hold a letter outside ASCII, the first one chosen: reportlab
+    writes those bytes in option names as #xx escapes with small hex letters ("tr#e8s")."""
+    c = canvas.Canvas(path, pagesize=letter)
+    f = c.acroForm
+    c.setFont("Helvetica", 11)
+    c.drawString(50, 705, "Full name")
+    f.textfield(name="full_name", x=180, y=700, width=250, height=20, borderWidth=1)
+    c.drawString(50, 645, "Reply")
+    f.radio(name="reply", value="Oui, tr\u00e8s", selected=True, x=180, y=640, size=14, buttonStyle="circle")
+    f.radio(name="reply", value="Pas du tout, h\u00e9las", selected=False, x=260, y=640, size=14,
+            buttonStyle="circle")
+    c.showPage()
+    c.save()
+
+
 def rotated(path):
     """Page displayed turned by 90 degrees, with one text field."""
     c = canvas.Canvas(path, pagesize=(400, 300))
@@ -701,6 +717,7 @@ WRITERS = {
     "outlined": outlined,
     "blanks": blanks,
     "korean": korean,
+    "accented-radio": accented_radio,
 }
 
 

@@ -6,6 +6,7 @@ import { MissingPDFHeaderError, PDFDict, PDFDocument, PDFName, PDFNumber } from 
 import type { LoadOptions } from 'pdf-lib';
 
 import type { PdfBytes } from '../pdf-bytes';
+import { readEscapedNamesWhole } from './names';
 import { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR, hasPdfHeader, plainError } from './open-errors';
 
 export const ENCRYPTED_PDF_ERROR = "This PDF is encrypted, so it can't be filled here.";
@@ -32,6 +33,7 @@ function encryptionNumber(dict: PDFDict, key: string): number | undefined {
  * for it as it is (its strings and streams still encrypted).
  */
 export async function loadPdf(bytes: PdfBytes, options?: LoadOptions): Promise<PDFDocument> {
+  readEscapedNamesWhole();
   let doc: PDFDocument;
   try {
     doc = await PDFDocument.load(bytes, { ...options, ignoreEncryption: true });

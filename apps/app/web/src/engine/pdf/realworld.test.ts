@@ -61,6 +61,8 @@ const CASES: Record<string, Case> = {
   },
   'f1040_2010_prefilled.pdf': { untouched: /Page2\[0\]\.p2-t12[0-9]/, own: {} },
   'pdf_form_example.pdf': { untouched: /^$/, own: { 'Given Name Text Box': 'Priya', 'City Text Box': 'Springfield' } },
+  // Nothing of the person's goes here; its radio groups' options are names with escaped bytes.
+  'jp_application_form.pdf': { untouched: /./, own: {} },
 };
 
 describe('real forms', () => {

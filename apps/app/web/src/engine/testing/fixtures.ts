@@ -50,7 +50,8 @@ export type FixtureName =
   | 'narrow-boxes'
   | 'outlined'
   | 'blanks'
-  | 'korean';
+  | 'korean'
+  | 'accented-radio';
 
 /** The fixture's bytes (a fresh copy on every call). */
 export function fixture(name: FixtureName): Uint8Array<ArrayBuffer> {
