@@ -25,6 +25,16 @@ describe('the quick XML reader', () => {
     ['line ends of every kind', '<a b="x\r\ny">one\r\ntwo\rthree</a>'],
     ['an empty declaration and a ">" in a value', '<?xml?><a b=">"/>'],
     ['nesting as deep as the full parser takes', '<a>' + '<b>'.repeat(99) + '</b>'.repeat(99) + '</a>'],
+    ['values holding "=", ">", "/" and the other quote', `<a x="a=b>c/d'e" y='say "hi"' z=""/>`],
+    ['names with digits, dots, dashes and underscores', '<w:p-1.x a_b:c-d.2="1" _x="2"><_y/></w:p-1.x>'],
+    ['white space of every kind around "="', '<a x\t=\n"1"\r\n\ty = \'2\'\t/>'],
+    ['a line end inside the declaration', '<?xml version="1.0\r\n"?>\r\n<a/>'],
+    ['a line end after the declaration only', '<?xml version="1.0"?>\r\n<a b="x"><c>&amp;</c></a>'],
+    ['a reference in the declaration', '<?xml version="1&#46;0"?><a/>'],
+    [
+      'more names than the reader keeps at once',
+      '<r>' + Array.from({ length: 5000 }, (_, i) => `<n${i} a${i}="${i}" b="${i}"/>`).join('') + '</r>',
+    ],
   ])('reads %s as the full parser does', (_what, xml) => {
     expect(plain(scanXml(xml, true))).toEqual(fullParse(xml));
     expect(scanXml(xml, false)).not.toBeNull();
@@ -54,6 +64,17 @@ describe('the quick XML reader', () => {
     ['two roots', '<a/><b/>'],
     ['no root', '<?xml version="1.0"?>'],
     ['a declaration not at the start', ' <?xml version="1.0"?><a/>'],
+    ['a repeated attribute among others', '<a x="1" y="2" z="3" y="4"/>'],
+    ['a repeated attribute in the declaration', '<?xml version="1.0" version="1.0"?><a/>'],
+    ['"<" in a later value', '<a x="1" y="2<"/>'],
+    ['"<" in a value of the declaration', '<?xml version="<"?><a/>'],
+    ['a space between "/" and ">"', '<a x="1"/ >'],
+    ['an attribute name starting with a digit', '<a 1x="1"/>'],
+    ['an attribute without a name', '<a ="1"/>'],
+    ['an attribute without a value', '<a x= />'],
+    ['an end tag with a longer name', '<a></ab>'],
+    ['an end tag with attributes', '<a></a x="1">'],
+    ['a tag cut short at the end', '<a><b x="1"'],
   ])('leaves %s to the full parser', (_what, xml) => {
     expect(scanXml(xml, true)).toBeNull();
     expect(scanXml(xml, false)).toBeNull();

@@ -51,22 +51,10 @@ function decode(text: string, amp: number): string | null {
   return out + text.slice(last);
 }
 
-const decoded = (text: string): string | null => {
-  const amp = text.indexOf('&');
-  return amp < 0 ? text : decode(text, amp);
-};
-
 const isBlank = (text: string, from: number, to: number) => {
   for (let k = from; k < to; k++) if (!isSpace(text.charCodeAt(k))) return false;
   return true;
 };
-
-interface Open {
-  name: string;
-  children: XmlNode[];
-  /** Where the element's four positions are kept in its part's `spans`. */
-  slot: number;
-}
 
 /**
  * Where each node of a tree read here came from, so that what the fill left as it was is written back as the
@@ -96,95 +84,190 @@ export const spanOf = (node: XmlNode): number => ((node as Marked)[SPAN] as numb
 export const sourceOf = (tree: readonly XmlNode[]): Source | undefined =>
   (tree as unknown as Marked)[SOURCE] as Source | undefined;
 
-// A start tag: its name, its attributes (each after white space, its value quoted, without "<"), and "/" when it
-// closes itself. Names are ASCII: a subset of what the validator takes, so a part read here is never one it refuses.
-const NAME = '[A-Za-z_:][-A-Za-z0-9_:.]*';
-const ATTRIBUTES = `(?:[ \\t\\n]+${NAME}[ \\t\\n]*=[ \\t\\n]*(?:"[^"<]*"|'[^'<]*'))*[ \\t\\n]*`;
-const START_TAG = new RegExp(`<(${NAME})${ATTRIBUTES}(/?)>`, 'y');
-const DECLARATION = new RegExp(`<\\?xml${ATTRIBUTES}\\?>`, 'y');
+// Names are ASCII, `[A-Za-z_:][-A-Za-z0-9_:.]*`: a subset of what the validator takes, so a part read here is
+// never one it refuses. White space inside a tag is a space, tab or line feed.
+const NAME_START = new Uint8Array(128);
+const NAME_CHAR = new Uint8Array(128);
+for (let c = 0; c < 128; c++) {
+  const letter = (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95 || c === 58;
+  NAME_START[c] = letter ? 1 : 0;
+  NAME_CHAR[c] = letter || (c >= 48 && c <= 57) || c === 45 || c === 46 ? 1 : 0;
+}
+const isNameStart = (c: number) => c < 128 && NAME_START[c] === 1;
+const isNameChar = (c: number) => c < 128 && NAME_CHAR[c] === 1;
+const isTagSpace = (c: number) => c === 32 || c === 10 || c === 9;
 
-// Names as property keys, one string per name: the objects of a tree share their shapes, and a key is not
-// built again for every element.
-const TAGS = new Map<string, string>();
-const ATTRIBUTE_KEYS = new Map<string, string>();
-const MAX_NAMES = 4096;
+// Names as property keys, one string per name: the objects of a tree share their shapes, and a key is neither
+// cut from the text nor built again for every element. A name's slot comes from a hash of its characters, taken
+// while they are read; a slot another name holds is simply taken over.
+const SLOTS = 4096;
+const TAGS: Array<string | undefined> = new Array<string | undefined>(SLOTS);
+const ATTRIBUTE_NAMES: Array<string | undefined> = new Array<string | undefined>(SLOTS);
+const ATTRIBUTE_KEYS: Array<string | undefined> = new Array<string | undefined>(SLOTS);
 
-function tagName(name: string): string {
-  const known = TAGS.get(name);
-  if (known !== undefined) return known;
-  if (TAGS.size < MAX_NAMES) TAGS.set(name, name);
-  return name;
+const slotOf = (hash: number, length: number) => (hash ^ (hash >>> 12) ^ length) & (SLOTS - 1);
+
+// What startsWith answers, without the copy it makes of a text in another encoding.
+function standsAt(text: string, name: string, at: number): boolean {
+  const length = name.length;
+  for (let k = 0; k < length; k++) if (text.charCodeAt(at + k) !== name.charCodeAt(k)) return false;
+  return true;
 }
 
-function attributeKey(name: string): string {
-  const known = ATTRIBUTE_KEYS.get(name);
-  if (known !== undefined) return known;
-  const key = '@_' + name;
-  if (ATTRIBUTE_KEYS.size < MAX_NAMES) ATTRIBUTE_KEYS.set(name, key);
-  return key;
+function tagName(text: string, from: number, to: number, hash: number): string {
+  const slot = slotOf(hash, to - from);
+  const known = TAGS[slot];
+  if (known !== undefined && known.length === to - from && standsAt(text, known, from)) return known;
+  return (TAGS[slot] = text.slice(from, to));
+}
+
+function attributeKey(text: string, from: number, to: number, hash: number): string {
+  const slot = slotOf(hash, to - from);
+  const known = ATTRIBUTE_NAMES[slot];
+  if (known !== undefined && known.length === to - from && standsAt(text, known, from)) return ATTRIBUTE_KEYS[slot]!;
+  const name = text.slice(from, to);
+  ATTRIBUTE_NAMES[slot] = name;
+  return (ATTRIBUTE_KEYS[slot] = '@_' + name);
 }
 
 /**
- * The attributes between `from` and `to` of a tag the pattern above has matched, or null for none; undefined
- * when one repeats or holds a reference this reader does not take.
+ * Reads texts and attributes of the part, keeping where the next "&" stands, so that a text or an attribute value
+ * is neither cut out nor searched again to learn whether it holds a reference.
  */
-function attributesOf(text: string, from: number, to: number): Record<string, string> | null | undefined {
-  let equals = text.indexOf('=', from);
-  if (equals < 0 || equals >= to) return null;
-  const attrs: Record<string, string> = {};
-  let at = from;
-  while (equals >= 0 && equals < to) {
-    while (isSpace(text.charCodeAt(at))) at++;
-    let nameEnd = equals;
-    while (isSpace(text.charCodeAt(nameEnd - 1))) nameEnd--;
-    const key = attributeKey(text.slice(at, nameEnd));
-    let open = equals + 1;
-    while (isSpace(text.charCodeAt(open))) open++;
-    const close = text.indexOf(text.charCodeAt(open) === 34 ? '"' : "'", open + 1);
-    const value = decoded(text.slice(open + 1, close));
-    if (value === null || attrs[key] !== undefined) return undefined;
-    attrs[key] = value;
-    at = close + 1;
-    equals = text.indexOf('=', at);
+class Reader {
+  /** The attributes of the tag read last, null for none. */
+  attrs: Record<string, string> | null = null;
+  private amp: number;
+  private ampFrom = 0;
+
+  constructor(
+    readonly text: string,
+    private readonly build: boolean,
+  ) {
+    this.amp = text.indexOf('&');
   }
-  return attrs;
+
+  /** Whether a "&" stands in [from, to). */
+  hasReference(from: number, to: number): boolean {
+    if (from < this.ampFrom || (this.amp >= 0 && this.amp < from)) {
+      this.amp = this.text.indexOf('&', from);
+      this.ampFrom = from;
+    }
+    return this.amp >= 0 && this.amp < to;
+  }
+
+  /** The text in [from, to), its references replaced; null for a reference this reader does not take. */
+  decoded(from: number, to: number): string | null {
+    if (!this.hasReference(from, to)) return this.text.slice(from, to);
+    return decode(this.text.slice(from, to), this.amp - from);
+  }
+
+  /**
+   * Reads attributes from `at` (after a name) up to the first character that cannot start one, and returns
+   * where that is; -1 when they are not the plain attributes this reader takes: each after white space, its value
+   * quoted, without "<" (no "<" stands before `limit`, or -1 for none), without a repeat or a reference it does
+   * not take.
+   */
+  attributes(at: number, limit: number): number {
+    const text = this.text;
+    let attrs: Record<string, string> | null = null;
+    for (;;) {
+      const spaced = at;
+      let c = text.charCodeAt(at);
+      while (isTagSpace(c)) c = text.charCodeAt(++at);
+      if (!isNameStart(c)) {
+        this.attrs = attrs;
+        return at;
+      }
+      if (at === spaced) return -1;
+      const from = at;
+      let hash = c;
+      c = text.charCodeAt(++at);
+      while (isNameChar(c)) {
+        hash = (Math.imul(hash, 31) + c) | 0;
+        c = text.charCodeAt(++at);
+      }
+      const key = attributeKey(text, from, at, hash);
+      while (isTagSpace(c)) c = text.charCodeAt(++at);
+      if (c !== 61) return -1;
+      c = text.charCodeAt(++at);
+      while (isTagSpace(c)) c = text.charCodeAt(++at);
+      if (c !== 34 && c !== 39) return -1;
+      const close = text.indexOf(c === 34 ? '"' : "'", at + 1);
+      if (close < 0 || (limit >= 0 && limit < close)) return -1;
+      const value = this.build || this.hasReference(at + 1, close) ? this.decoded(at + 1, close) : '';
+      attrs ??= {};
+      if (value === null || attrs[key] !== undefined) return -1;
+      attrs[key] = value;
+      at = close + 1;
+    }
+  }
 }
+
+/**
+ * Where the XML declaration at the start ends (0 without one), its attributes left in the reader; -1 when it is
+ * not one this reader takes.
+ */
+function declarationEnd(reader: Reader): number {
+  const text = reader.text;
+  reader.attrs = null;
+  if (!text.startsWith('<?xml')) return 0;
+  const stop = reader.attributes(5, text.indexOf('<', 1));
+  return stop >= 0 && text.charCodeAt(stop) === 63 && text.charCodeAt(stop + 1) === GT ? stop + 2 : -1;
+}
+
+const normalizedLineEnds = (text: string): string => {
+  let out = '';
+  let last = 0;
+  for (let cr = text.indexOf('\r'); cr >= 0; cr = text.indexOf('\r', last)) {
+    out += text.slice(last, cr) + '\n';
+    last = text.charCodeAt(cr + 1) === 10 ? cr + 2 : cr + 1;
+  }
+  return out + text.slice(last);
+};
 
 /**
  * Reads the part into the tree the full parser would give (built only when `build`), or null when the part is
  * not one this reader takes. A part it takes is well-formed.
  */
 export function scanXml(source: string, build: boolean): XmlNode[] | null {
-  // As every XML reader does, line ends are read as line feeds.
-  const text = source.indexOf('\r') < 0 ? source : source.replace(/\r\n?/g, '\n');
+  let reader = new Reader(source, build);
+  let at = declarationEnd(reader);
+  // As every XML reader does, line ends are read as line feeds. The line end most parts hold between the
+  // declaration and the root is white space the tree keeps nothing of, and costs no rewriting of the text.
+  const cr = source.indexOf('\r');
+  if (cr >= 0 && (at < 0 || cr < at || source.indexOf('\r', source.indexOf('<', at)) >= 0)) {
+    reader = new Reader(normalizedLineEnds(source), build);
+    at = declarationEnd(reader);
+  }
+  if (at < 0) return null;
+  const text = reader.text;
   const n = text.length;
   const top: XmlNode[] = [];
-  let at = 0;
-
-  DECLARATION.lastIndex = 0;
-  if (DECLARATION.test(text)) {
-    at = DECLARATION.lastIndex;
-    const attrs = attributesOf(text, 5, at - 2);
-    if (attrs === undefined) return null;
+  if (at > 0 && build) {
     const declaration: XmlNode = { '?xml': [{ '#text': '' }] };
-    if (attrs) declaration[':@'] = attrs;
-    if (build) top.push(declaration);
+    if (reader.attrs) declaration[':@'] = reader.attrs;
+    top.push(declaration);
   }
 
   const spans: number[] = [];
   const first = numbered;
-  const stack: Open[] = [];
+  // The open elements: their names, children and where their four positions are kept in `spans`.
+  const names: string[] = [];
+  const kids: XmlNode[][] = [];
+  const slots: number[] = [];
+  let depth = 0;
   let children = top;
   let rooted = false;
+  let lt = text.indexOf('<', at);
   while (at < n) {
-    const lt = text.indexOf('<', at);
     const end = lt < 0 ? n : lt;
     if (end > at) {
       // Outside the root only white space may stand, and the full parser keeps none of it.
-      if (stack.length === 0) {
+      if (depth === 0) {
         if (!isBlank(text, at, end)) return null;
       } else {
-        const value = decoded(text.slice(at, end));
+        const value = reader.decoded(at, end);
         if (value === null) return null;
         if (build) {
           const node: XmlNode = { '#text': value };
@@ -195,48 +278,64 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
       }
     }
     if (lt < 0) break;
-    if (text.charCodeAt(lt + 1) === SLASH) {
-      const open = stack.pop();
-      if (!open || !text.startsWith(open.name, lt + 2)) return null;
-      let close = lt + 2 + open.name.length;
+    let c = text.charCodeAt(lt + 1);
+    if (c === SLASH) {
+      if (depth === 0) return null;
+      const name = names[--depth]!;
+      if (!standsAt(text, name, lt + 2)) return null;
+      let close = lt + 2 + name.length;
       while (isSpace(text.charCodeAt(close))) close++;
       if (text.charCodeAt(close) !== GT) return null;
       if (build) {
-        spans[open.slot + 2] = lt;
-        spans[open.slot + 3] = close + 1;
+        const slot = slots[depth]!;
+        spans[slot + 2] = lt;
+        spans[slot + 3] = close + 1;
       }
-      children = stack.length > 0 ? stack[stack.length - 1]!.children : top;
+      children = depth > 0 ? kids[depth - 1]! : top;
       at = close + 1;
+      lt = text.indexOf('<', at);
       continue;
     }
-    if (stack.length === 0 && rooted) return null;
-    START_TAG.lastIndex = lt;
-    const tag = START_TAG.exec(text);
-    if (tag === null) return null;
-    const name = tagName(tag[1]!);
-    const closed = tag[2] === '/';
-    const after = START_TAG.lastIndex;
-    const attrs = attributesOf(text, lt + 1 + name.length, after - (closed ? 2 : 1));
-    if (attrs === undefined || name === '__proto__') return null;
-    const kids: XmlNode[] = [];
+    if ((depth === 0 && rooted) || !isNameStart(c)) return null;
+    let nameEnd = lt + 1;
+    let hash = c;
+    c = text.charCodeAt(++nameEnd);
+    while (isNameChar(c)) {
+      hash = (Math.imul(hash, 31) + c) | 0;
+      c = text.charCodeAt(++nameEnd);
+    }
+    const name = tagName(text, lt + 1, nameEnd, hash);
+    // The next "<": no value may hold one, and the text after the tag runs up to it.
+    const next = text.indexOf('<', nameEnd);
+    const stop = reader.attributes(nameEnd, next);
+    if (stop < 0 || name === '__proto__') return null;
+    c = text.charCodeAt(stop);
+    const closed = c === SLASH;
+    if (closed ? text.charCodeAt(stop + 1) !== GT : c !== GT) return null;
+    const after = closed ? stop + 2 : stop + 1;
+    const content: XmlNode[] = [];
     const slot = spans.length;
     if (build) {
       const node: XmlNode = {};
-      node[name] = kids;
-      if (attrs) node[':@'] = attrs;
+      node[name] = content;
+      if (reader.attrs) node[':@'] = reader.attrs;
       (node as Marked)[SPAN] = first + slot / 4;
       spans.push(lt, after, after, after);
       children.push(node);
     }
     rooted = true;
     if (!closed) {
-      if (stack.length >= MAX_DEPTH) return null;
-      stack.push({ name, children: kids, slot });
-      children = kids;
+      if (depth >= MAX_DEPTH) return null;
+      names[depth] = name;
+      kids[depth] = content;
+      slots[depth] = slot;
+      depth++;
+      children = content;
     }
     at = after;
+    lt = next;
   }
-  if (stack.length > 0 || !rooted) return null;
+  if (depth > 0 || !rooted) return null;
   if (build) {
     numbered = first + spans.length / 4;
     const source: Source = { text, first, spans };

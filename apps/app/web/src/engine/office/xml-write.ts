@@ -1,5 +1,5 @@
-// Writes a tree back as XML text in one pass. What the fill left as it was read goes back as the very text it
-// was read from; the rest is written as the full builder with the shared options would write it: text and
+// Writes a tree back as the UTF-8 text of a part in one pass. What the fill left as it was read goes back as the
+// very text it was read from; the rest is written as the full builder with the shared options would write it: text and
 // attribute values escaped, every element with an end tag, declarations kept. Line breaks and tabs in an
 // attribute value are written as character references, since written as they are every reader turns them into
 // spaces (a drawing's base64 data, a field's instructions).
@@ -60,17 +60,49 @@ function attributes(attrs: Record<string, unknown>): string {
 
 const NO_SOURCE: Source = { text: '', first: 0, spans: [] };
 
+const encoder = new TextEncoder();
+
+/** The pieces as UTF-8, each encoded where it goes rather than joined into one text first. */
+function utf8(pieces: readonly string[]): Uint8Array {
+  let length = 0;
+  for (const piece of pieces) length += piece.length;
+  // Room for some text beyond ASCII; more is made when it runs out.
+  let bytes = new Uint8Array(length + (length >> 3) + 64);
+  let at = 0;
+  for (let piece of pieces) {
+    for (;;) {
+      const { read, written } = encoder.encodeInto(piece, bytes.subarray(at));
+      at += written;
+      if (read === piece.length) break;
+      piece = piece.slice(read);
+      const larger = new Uint8Array(bytes.length * 2 + piece.length * 3);
+      larger.set(bytes.subarray(0, at));
+      bytes = larger;
+    }
+  }
+  return bytes.subarray(0, at);
+}
+
 class Writer {
+  readonly out: string[] = [];
+  // Text written anew and not yet in `out`: it stays one piece until a stretch of the source follows.
+  private pending = '';
+  // The stretch of the source waiting to be written: stretches that follow one another are cut as one.
+  private from = -1;
+  private to = -1;
   // Where the node written last stood in the source when it went back as it was read; -1 when it did not.
   private start = -1;
   private end = -1;
 
   constructor(private readonly source: Source) {}
 
-  nodes(nodes: readonly XmlNode[]): string {
-    let out = '';
-    for (const node of nodes) out += this.node(node);
-    return out;
+  finish(): void {
+    this.flush();
+    if (this.pending !== '') this.out.push(this.pending);
+  }
+
+  nodes(nodes: readonly XmlNode[]): void {
+    for (const node of nodes) this.node(node);
   }
 
   /** The node's offset into the source's positions, or -1 for a node not read from it. */
@@ -79,55 +111,103 @@ class Writer {
     return local >= 0 && local * 4 < this.source.spans.length ? local * 4 : -1;
   }
 
-  private asRead(at: number): string {
+  private flush(): void {
+    if (this.to > this.from) this.out.push(this.source.text.slice(this.from, this.to));
+    this.from = this.to = -1;
+  }
+
+  private range(from: number, to: number): void {
+    if (from !== this.to) {
+      this.flush();
+      if (this.pending !== '') {
+        this.out.push(this.pending);
+        this.pending = '';
+      }
+      this.from = from;
+    }
+    this.to = to;
+  }
+
+  private write(text: string): void {
+    this.flush();
+    this.pending += text;
+  }
+
+  private asRead(at: number): void {
     const spans = this.source.spans;
     this.start = spans[at]!;
     this.end = spans[at + 3]!;
-    return this.source.text.slice(this.start, this.end);
+    this.range(this.start, this.end);
   }
 
-  node(node: XmlNode): string {
+  private node(node: XmlNode): void {
     const tag = tagOf(node);
     const at = tag === undefined ? -1 : this.slot(node);
     this.start = -1;
-    if (tag === undefined) return '';
+    if (tag === undefined) return;
     const content = node[tag];
-    if (tag === TEXT) return at >= 0 ? this.asRead(at) : escapeText(String(content));
+    if (tag === TEXT) {
+      if (at >= 0) this.asRead(at);
+      else this.write(escapeText(String(content)));
+      return;
+    }
     const attrs = node[ATTRS] as Record<string, unknown> | undefined;
     // A declaration or processing instruction: its attributes only.
-    if (tag.charCodeAt(0) === 63) return '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '?>';
-    if (!Array.isArray(content)) {
-      return (
-        '<' +
-        tag +
-        (attrs === undefined ? '' : attributes(attrs)) +
-        '>' +
-        (content === undefined || content === null ? '' : escapeText(String(content))) +
-        '</' +
-        tag +
-        '>'
-      );
+    if (tag.charCodeAt(0) === 63) {
+      this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '?>');
+      return;
     }
+    if (!Array.isArray(content)) {
+      this.write(
+        '<' +
+          tag +
+          (attrs === undefined ? '' : attributes(attrs)) +
+          '>' +
+          (content === undefined || content === null ? '' : escapeText(String(content))) +
+          '</' +
+          tag +
+          '>',
+      );
+      return;
+    }
+    const kids = content as XmlNode[];
     const spans = this.source.spans;
     const clean = at >= 0 && (node as Marked)[CHANGED] !== true;
-    // As read while every child so far went back as read and follows the one before it in the source.
-    let same = clean;
-    let next = clean ? spans[at + 1]! : 0;
-    let inner = '';
-    for (const kid of content as XmlNode[]) {
-      inner += this.node(kid);
-      if (same && this.start === next) next = this.end;
-      else same = false;
+    // An element that closed itself goes back as read while it has no children.
+    if (clean && spans[at + 1] === spans[at + 3] && kids.length === 0) {
+      this.asRead(at);
+      return;
     }
-    if (same && next === spans[at + 2]) return this.asRead(at);
+    if (clean && spans[at + 1] !== spans[at + 3]) {
+      // Its start tag as read; the element as read while every child went back as read and follows the one
+      // before it in the source, which the stretches written then join into one.
+      this.range(spans[at]!, spans[at + 1]!);
+      let same = true;
+      let next = spans[at + 1]!;
+      for (const kid of kids) {
+        this.node(kid);
+        if (same && this.start === next) next = this.end;
+        else same = false;
+      }
+      if (same && next === spans[at + 2]) {
+        this.range(spans[at + 2]!, spans[at + 3]!);
+        this.start = spans[at]!;
+        this.end = spans[at + 3]!;
+        return;
+      }
+    } else {
+      this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>');
+      for (const kid of kids) this.node(kid);
+    }
+    this.write('</' + tag + '>');
     this.start = -1;
-    // A start tag as read, unless it closed the element itself.
-    const startTag =
-      clean && spans[at + 1] !== spans[at + 3]
-        ? this.source.text.slice(spans[at]!, spans[at + 1])
-        : '<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>';
-    return startTag + inner + '</' + tag + '>';
   }
 }
 
-export const writeXml = (tree: readonly XmlNode[]): string => new Writer(sourceOf(tree) ?? NO_SOURCE).nodes(tree);
+/** The tree as the UTF-8 text of a part. */
+export function writeXml(tree: readonly XmlNode[]): Uint8Array {
+  const writer = new Writer(sourceOf(tree) ?? NO_SOURCE);
+  writer.nodes(tree);
+  writer.finish();
+  return utf8(writer.out);
+}

@@ -41,6 +41,11 @@ describe('a part parsed and rebuilt', () => {
       '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><a><b></b><c></c></a>',
     ],
     ['reads a byte-order mark as nothing', '\ufeff<a>x</a>', '<a>x</a>'],
+    [
+      'writes text beyond ASCII as UTF-8',
+      '<t a="ü">' + 'Ünïcødé 漢字 😀 '.repeat(40) + '</t>',
+      '<t a="ü">' + 'Ünïcødé 漢字 😀 '.repeat(40) + '</t>',
+    ],
   ];
   it.each(cases)('%s', (_what, xml, rebuilt) => {
     expect(roundTrip(xml)).toBe(rebuilt);
@@ -109,5 +114,11 @@ describe('a part changed in places', () => {
     const tree = read(xml);
     change(tree);
     expect(written(tree)).toBe(result);
+  });
+
+  it('writes every line end inside the root as a line feed', () => {
+    const tree = read('<?xml version="1.0"?>\r\n<a>\r\n<b x="1\r\n2">c\rd</b><e/>\r</a>');
+    setAttr(descendants(tree, 'e')[0]!, 'y', '漢');
+    expect(written(tree)).toBe('<?xml version="1.0"?><a>\n<b x="1\n2">c\nd</b><e y="漢"></e>\n</a>');
   });
 });

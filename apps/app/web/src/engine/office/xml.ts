@@ -29,7 +29,6 @@ const TEXT = '#text';
 const PREFIX = XML_OPTIONS.attributeNamePrefix;
 
 const utf8 = new TextDecoder('utf-8', { fatal: true });
-const encoder = new TextEncoder();
 
 /** A part checked to be well-formed: its text, and its tree when the quick reader read it. */
 export interface CheckedPart {
@@ -95,7 +94,7 @@ function fullParse(text: string, part: string): XmlNode[] {
   }
 }
 
-export const buildPart = (tree: XmlNode[]): Uint8Array => encoder.encode(writeXml(tree));
+export const buildPart = (tree: XmlNode[]): Uint8Array => writeXml(tree);
 
 // A DOCTYPE can only come before the root element: skip the declaration, processing instructions, comments and
 // white space, and look at what follows.
