@@ -3,7 +3,7 @@ import { OfficeError } from './errors';
 import { columnOf as columnNumber, lettersOf as columnLetters } from './formula-shift';
 import type { Profile } from './keys';
 import { valuesForLabels, valuesForNames } from './label-values';
-import { labelJudge, labelLike, labelStrings, mayHoldLabels } from './sheet-prefilter';
+import { labelJudge, labelLike, mayHoldLabels } from './sheet-prefilter';
 import { xmlCanHold } from './xml-chars';
 import { blankFor, headsSection, labelBox, sectionOf, type TextAt } from './sheet-blanks';
 import { parseRef, printAreas, readSheetLayout, type Box, type SheetLayout } from './sheet-layout';
@@ -277,12 +277,11 @@ function fillLabels(archive: ZipArchive, workbook: Workbook, profile: Profile) {
 
   // Every visible label that has a visible blank, on every visible sheet, in workbook and document order.
   const labels: Array<{ sheet: OpenedSheet; text: string; box: Box; section: string }> = [];
-  const judge = labelJudge(profile);
-  const labelIndexes = labelStrings(shared, judge);
+  const judge = labelJudge(profile, shared);
   workbook.sheets.forEach(({ part, hidden }, position) => {
     if (hidden || part === null || !archive.has(part)) return;
     // A sheet holding nothing that could be a label is only checked, not walked.
-    const checked = checkedPart(archive.read(part), part, (text) => mayHoldLabels(text, labelIndexes, judge));
+    const checked = checkedPart(archive.read(part), part, (text) => mayHoldLabels(text, judge));
     if (!checked) return;
     const opened = openSheet(archive, part, checked);
     if (!opened || part === null) return;

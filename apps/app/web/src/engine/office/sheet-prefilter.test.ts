@@ -1,21 +1,31 @@
 import { describe, expect, it } from 'vitest';
 import { profileOf } from './keys';
-import { labelJudge, labelStrings, mayHoldLabels } from './sheet-prefilter';
+import { labelJudge, mayHoldLabels } from './sheet-prefilter';
 
-const judge = labelJudge(profileOf({ full_name: 'Ada Lovelace', email_address: 'ada@example.org' }));
+const profile = profileOf({ full_name: 'Ada Lovelace', email_address: 'ada@example.org' });
 const shared = ['item 12345', 'E-mail', '  Full name ', '12/10/1815', 'item 99'];
-const labels = labelStrings(shared, judge);
+const judge = labelJudge(profile, shared);
 
 describe('which sheets can hold a label', () => {
   it('knows the shared strings a label could be, by the profile and the matcher', () => {
-    expect([...labels]).toEqual([1, 2]);
+    expect(shared.map((_, index) => judge.shared(index))).toEqual([false, true, true, false, false]);
   });
 
   const cell = (attrs: string, body: string) =>
     `<sheetData><row r="1"><c r="A1" ${attrs}>${body}</c></row></sheetData>`;
+
+  // "EmailAddress" alone takes the e-mail, "emailaddress" does not; both have one shape.
+  it.each([
+    ['the later string asked first', ['emailaddress', 'EmailAddress'], cell('t="s"', '<v>1</v>'), false],
+    ['the first string asked first', ['EmailAddress', 'emailaddress'], cell('t="s"', '<v>1</v>'), true],
+    ['a text of its own', ['emailaddress'], cell('t="inlineStr"', '<is><t>EmailAddress</t></is>'), false],
+  ])('judges a shape by its first shared string, whichever cell asks: %s', (_what, strings, xml, expected) => {
+    expect(mayHoldLabels(xml, labelJudge(profile, strings))).toBe(expected);
+  });
   it.each([
     ['a shared label string', cell('t="s"', '<v>1</v>'), true],
     ['a shared string of a list', cell('t="s"', '<v>0</v>'), false],
+    ['a shared string the workbook does not have', cell('t="s"', '<v>99</v>'), false],
     ['numbers only', cell('s="3"', '<v>42</v>'), false],
     [
       'an inline label, escaped and split over runs',
@@ -30,6 +40,6 @@ describe('which sheets can hold a label', () => {
       false,
     ],
   ])('%s: %s', (_what, xml, expected) => {
-    expect(mayHoldLabels(xml, labels, judge)).toBe(expected);
+    expect(mayHoldLabels(xml, judge)).toBe(expected);
   });
 });

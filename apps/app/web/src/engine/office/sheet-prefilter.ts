@@ -1,6 +1,7 @@
-// Which sheets can hold a label at all, told from the shared strings before any sheet is parsed: a workbook's
-// long lists of numbers and item texts are left unread, and only the sheets that name something the profile
-// can answer go through the parser.
+// Which sheets can hold a label at all, told from their text before any sheet is parsed: a workbook's long lists
+// of numbers and item texts are left unread, and only the sheets that name something the profile can answer go
+// through the parser. A sheet is looked at until its first such text, so most strings are never judged here and
+// the matcher reads each label once, beside the others.
 import { matchFieldDecisions } from '../matcher';
 import { keyForLabel, type Profile } from './keys';
 
@@ -12,32 +13,52 @@ export const labelLike = (text: string): boolean => text.length <= MAX_LABEL_LEN
 // Long digit runs never decide a label ("item 12345" reads as "item 1"): one look per shape of text.
 const shapeOf = (text: string) => text.toLowerCase().replace(/\d{3,}/g, '#');
 
-/** Whether a label could take a value, one look per shape of text. */
-export function labelJudge(profile: Profile): (text: string) => boolean {
+/** Which texts of a workbook could take a value as a label. */
+export interface LabelJudge {
+  /** Whether the text could. */
+  (text: string): boolean;
+  /** Whether shared string `index` could (false for an index the workbook does not have). */
+  shared(index: number): boolean;
+  /** Whether any shared string looks like a label at all. */
+  anyShared: boolean;
+}
+
+/**
+ * One look per shape of text, taken only when a sheet needs it, and always from the first shared string of that
+ * shape (else the first text of it met): a shape reads the same whichever cell asks first.
+ */
+export function labelJudge(profile: Profile, shared: readonly string[] = []): LabelJudge {
   const verdicts = new Map<string, boolean>();
-  return (raw) => {
+  const firstOfShape = new Map<string, string>();
+  for (const raw of shared) {
+    const text = raw.trim();
+    if (!labelLike(text)) continue;
+    const shape = shapeOf(text);
+    if (!firstOfShape.has(shape)) firstOfShape.set(shape, text);
+  }
+  const judge = (raw: string): boolean => {
     const text = raw.trim();
     if (!labelLike(text)) return false;
     const shape = shapeOf(text);
     let verdict = verdicts.get(shape);
     if (verdict === undefined) {
+      const first = firstOfShape.get(shape) ?? text;
       // A label alone is answered at least as often as among others (they only claim parts of it).
-      const key = keyForLabel(text, profile);
+      const key = keyForLabel(first, profile);
       verdict =
-        (key !== null && profile.has(key)) || matchFieldDecisions(profile, [{ label: text }])[0]!.value !== undefined;
+        (key !== null && profile.has(key)) || matchFieldDecisions(profile, [{ label: first }])[0]!.value !== undefined;
       verdicts.set(shape, verdict);
     }
     return verdict;
   };
-}
-
-/** The indexes of the shared strings that could take a value as a label, alone or beside others. */
-export function labelStrings(shared: readonly string[], judge: (text: string) => boolean): Set<number> {
-  const indexes = new Set<number>();
-  shared.forEach((text, index) => {
-    if (judge(text)) indexes.add(index);
-  });
-  return indexes;
+  // A list sheet names the same few strings thousands of times.
+  const byIndex: Array<boolean | undefined> = [];
+  judge.shared = (index: number): boolean => {
+    if (!(index >= 0 && index < shared.length)) return false;
+    return (byIndex[index] ??= judge(shared[index]!));
+  };
+  judge.anyShared = firstOfShape.size > 0;
+  return judge;
 }
 
 const SHARED_CELL = /<c\b[^>]*?\bt\s*=\s*["']s["'][^>]*>\s*<v>\s*(\d+)\s*<\/v>/g;
@@ -57,9 +78,9 @@ function unescape(text: string): string {
   );
 }
 
-/** Whether the sheet's XML holds a cell that could be a label: one of those strings, or such text of its own. */
-export function mayHoldLabels(xml: string, labels: ReadonlySet<number>, judge: (text: string) => boolean): boolean {
-  for (const m of xml.matchAll(SHARED_CELL)) if (labels.has(Number(m[1]))) return true;
+/** Whether the sheet's XML holds a cell that could be a label: a shared string that could, or such text of its own. */
+export function mayHoldLabels(xml: string, judge: LabelJudge): boolean {
+  if (judge.anyShared) for (const m of xml.matchAll(SHARED_CELL)) if (judge.shared(Number(m[1]))) return true;
   for (const m of xml.matchAll(OWN_TEXT_CELL)) {
     // Phonetic hints are no part of the text.
     const body = m[2]!.replace(/<rPh\b[\s\S]*?<\/rPh>/g, '');
