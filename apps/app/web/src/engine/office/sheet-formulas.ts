@@ -54,10 +54,12 @@ export function readSheetFormulas(sheetData: XmlNode): SheetFormulas {
   const found: SheetFormulas = { shared: new Map(), arrays: [] };
   for (const row of childrenNamed(sheetData, 'row')) {
     for (const cell of childrenNamed(row, 'c')) {
+      // Most cells hold no formula: their reference is not worth reading.
       const f = childrenOf(cell).find((node) => tagOf(node) === 'f');
+      if (!f) continue;
       const ref = attrOf(cell, 'r');
       const at = ref === undefined ? null : position(ref);
-      if (!f || ref === undefined || at === null) continue;
+      if (ref === undefined || at === null) continue;
       const entry: FormulaCell = { ref, ...at, cell, f };
       const type = attrOf(f, 't');
       if (type === 'shared') {

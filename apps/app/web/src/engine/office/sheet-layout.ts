@@ -101,9 +101,10 @@ export function readSheetLayout(worksheet: XmlNode, printArea: Box | null): Shee
     }
   }
 
-  // Controls are anchored from one cell to another, counted from 0.
+  // Controls are anchored from one cell to another, counted from 0. They are listed after the cells, never
+  // among them, so the cells are not walked again to find them.
   const controls: Box[] = [];
-  for (const anchor of descendants(descendants([worksheet], 'controlPr'), 'anchor')) {
+  for (const anchor of descendants(descendants([worksheet], 'controlPr', 'sheetData'), 'anchor')) {
     const corner = (tag: string) => {
       const at = child(anchor, tag);
       const column = at && child(at, 'xdr:col');
