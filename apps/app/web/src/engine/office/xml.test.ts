@@ -4,9 +4,11 @@ import {
   childrenOf,
   descendants,
   element,
+  ownText,
   parsePart,
   setAttr,
   setText,
+  textIn,
   textNode,
   type XmlNode,
 } from './xml';
@@ -120,5 +122,18 @@ describe('a part changed in places', () => {
     const tree = read('<?xml version="1.0"?>\r\n<a>\r\n<b x="1\r\n2">c\rd</b><e/>\r</a>');
     setAttr(descendants(tree, 'e')[0]!, 'y', '漢');
     expect(written(tree)).toBe('<?xml version="1.0"?><a>\n<b x="1\n2">c\nd</b><e y="漢"></e>\n</a>');
+  });
+});
+
+describe('the walks over a tree', () => {
+  const tree = () => read('<r><p><t>a</t><x><t>b<t>c</t>d</t></x><tbl><t>e</t></tbl></p><t>f</t></r>');
+  it.each([
+    ['every element, nested ones after their parent', 'r', undefined, ['a', 'bd', 'c', 'e', 'f'], 'abdcef'],
+    ['without what is skipped', 'r', 'tbl', ['a', 'bd', 'c', 'f'], 'abdcf'],
+    ['under one element only', 'p', 'x', ['a', 'e'], 'ae'],
+  ] as const)('find %s', (_what, under, skip, found, text) => {
+    const [top] = descendants(tree(), under);
+    expect(descendants([top!], 't', skip).map(ownText)).toEqual(found);
+    expect(textIn(top!, 't', skip)).toBe(text);
   });
 });

@@ -187,24 +187,37 @@ export function childrenNamed(node: XmlNode, tag: string): XmlNode[] {
 /** Every element named `tag` under `nodes` (the nodes themselves included), in document order. */
 export function descendants(nodes: readonly XmlNode[], tag: string, skip?: string): XmlNode[] {
   const found: XmlNode[] = [];
-  const visit = (list: readonly XmlNode[]) => {
-    for (const node of list) {
-      const name = tagOf(node);
-      if (name === undefined || name === skip) continue;
-      if (name === tag) found.push(node);
-      const kids = node[name];
-      if (Array.isArray(kids)) visit(kids as XmlNode[]);
-    }
-  };
-  visit(nodes);
+  collect(nodes, tag, skip, found);
   return found;
+}
+
+function collect(nodes: readonly XmlNode[], tag: string, skip: string | undefined, found: XmlNode[]): void {
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i]!;
+    const name = tagOf(node);
+    if (name === undefined || name === skip) continue;
+    if (name === tag) found.push(node);
+    const kids = node[name];
+    if (Array.isArray(kids) && kids.length > 0) collect(kids as XmlNode[], tag, skip, found);
+  }
 }
 
 /** The text of every `textTag` element under `node`, joined; elements named `skip` are not entered. */
 export function textIn(node: XmlNode, textTag: string, skip?: string): string {
-  let text = '';
-  for (const t of descendants(childrenOf(node), textTag, skip)) {
-    for (const kid of childrenOf(t)) text += textValue(kid) ?? '';
+  return textUnder(childrenOf(node), textTag, skip, '');
+}
+
+function textUnder(nodes: readonly XmlNode[], textTag: string, skip: string | undefined, text: string): string {
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i]!;
+    const name = tagOf(node);
+    if (name === undefined || name === skip) continue;
+    const kids = node[name];
+    if (!Array.isArray(kids) || kids.length === 0) continue;
+    if (name === textTag) {
+      for (const kid of kids as XmlNode[]) text += textValue(kid) ?? '';
+    }
+    text = textUnder(kids as XmlNode[], textTag, skip, text);
   }
   return text;
 }
