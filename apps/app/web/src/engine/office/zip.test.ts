@@ -2,11 +2,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { fillOfficeForm } from './index';
 import { PROFILE } from './testdata';
 import { officeFixture, readDocx, zipListing } from '../testing/office-fixtures';
+import { crc32 } from './zip';
 
 /** Python's zipfile checks every part's checksum: null when all hold, else the first bad part. */
 function badPart(bytes: Uint8Array): string | null {
@@ -43,5 +45,14 @@ describe('a file zipped as a stream (sizes in data descriptors, some parts store
     const doc = readDocx(result.data);
     expect(doc.tables[0]![0]).toEqual(['Full name', 'Ada Lovelace']);
     expect(doc.paragraphs).toContain('Passport No.: ________ 007');
+  });
+});
+
+describe('the checksum of a rebuilt part', () => {
+  // Lengths on both sides of the eight-byte steps, and bytes of every value.
+  const bytes = Uint8Array.from({ length: 1031 }, (_, i) => (i * 151 + (i >> 3)) & 255);
+  it.each([0, 1, 7, 8, 9, 16, 255, 1031])('is the CRC-32 zlib gives, over %i bytes', (length) => {
+    const part = bytes.subarray(0, length);
+    expect(crc32(part)).toBe(zlib.crc32(part));
   });
 });

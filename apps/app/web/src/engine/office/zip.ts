@@ -3,7 +3,7 @@
 // that lies about its size could expand without bound before any check ran. Parts are inflated in small steps
 // and counted, and only the parts the caller reads are inflated at all: the others go into the new archive as
 // the compressed bytes they were, which keeps a large embedded image from being inflated and deflated again.
-import { deflateSync, Inflate, Zip, ZipPassThrough, type ZipInputFile } from 'fflate';
+import { deflateSync, Inflate, Zip, type ZipInputFile } from 'fflate';
 import { OfficeError } from './errors';
 
 const MiB = 1024 * 1024;
@@ -219,16 +219,45 @@ export function readZip(input: Uint8Array | ArrayBuffer): ZipArchive {
   };
 }
 
-// A rebuilt part is deflated in one call: given whole, fflate's one-shot deflate is faster than its stream.
-class WholeDeflate extends ZipPassThrough {
-  constructor(name: string) {
-    super(name);
-    this.compression = 8;
+// The CRC-32 of zip files, eight bytes a step: a rebuilt part is checked in a fraction of the time a byte at a
+// time takes. Table k holds what a byte contributes k bytes before the end of a step.
+const CRC_TABLES = ((): Int32Array => {
+  const tables = new Int32Array(8 * 256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    tables[n] = c;
   }
+  for (let n = 0; n < 256; n++) {
+    let c = tables[n]!;
+    for (let k = 1; k < 8; k++) {
+      c = tables[c & 255]! ^ (c >>> 8);
+      tables[k * 256 + n] = c;
+    }
+  }
+  return tables;
+})();
 
-  protected override process(chunk: Uint8Array, final: boolean): void {
-    this.ondata(null, deflateSync(chunk), final);
+export function crc32(bytes: Uint8Array): number {
+  const t = CRC_TABLES;
+  const n = bytes.length;
+  const steps = n - (n & 7);
+  let c = -1;
+  let i = 0;
+  for (; i < steps; i += 8) {
+    const x = c ^ (bytes[i]! | (bytes[i + 1]! << 8) | (bytes[i + 2]! << 16) | (bytes[i + 3]! << 24));
+    c =
+      t[1792 + (x & 255)]! ^
+      t[1536 + ((x >>> 8) & 255)]! ^
+      t[1280 + ((x >>> 16) & 255)]! ^
+      t[1024 + (x >>> 24)]! ^
+      t[768 + bytes[i + 4]!]! ^
+      t[512 + bytes[i + 5]!]! ^
+      t[256 + bytes[i + 6]!]! ^
+      t[bytes[i + 7]!]!;
   }
+  for (; i < n; i++) c = t[(c ^ bytes[i]!) & 255]! ^ (c >>> 8);
+  return ~c >>> 0;
 }
 
 /**
@@ -250,9 +279,10 @@ export function writeZip(
     if (removed.has(name)) continue;
     const rebuilt = replaced.get(name);
     if (rebuilt) {
-      const part = new WholeDeflate(name);
+      // Deflated in one call: given whole, fflate's one-shot deflate is faster than its stream.
+      const part: ZipInputFile = { filename: name, size: rebuilt.length, crc: crc32(rebuilt), compression: 8 };
       zip.add(part);
-      part.push(rebuilt, true);
+      part.ondata!(null, deflateSync(rebuilt), true);
     } else {
       const { data, method, size, crc } = archive.stored(name);
       const part: ZipInputFile = { filename: name, size, crc, compression: method };
