@@ -83,8 +83,11 @@ export function mayHoldLabels(xml: string, judge: LabelJudge): boolean {
   if (judge.anyShared) for (const m of xml.matchAll(SHARED_CELL)) if (judge.shared(Number(m[1]))) return true;
   for (const m of xml.matchAll(OWN_TEXT_CELL)) {
     // Phonetic hints are no part of the text.
-    const body = m[2]!.replace(/<rPh\b[\s\S]*?<\/rPh>/g, '');
-    const text = [...body.matchAll(TEXT_ELEMENT)].map((t) => unescape(t[2]!)).join('');
+    let body = m[2]!;
+    if (body.includes('<rPh')) body = body.replace(/<rPh\b[\s\S]*?<\/rPh>/g, '');
+    // A list's cells are many and plain: no array and no unescaping where there is nothing to unescape.
+    let text = '';
+    for (const t of body.matchAll(TEXT_ELEMENT)) text += t[2]!.includes('&') ? unescape(t[2]!) : t[2]!;
     if (judge(text)) return true;
   }
   return false;
