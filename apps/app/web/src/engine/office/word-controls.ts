@@ -7,6 +7,16 @@ export function showsPlaceholder(sdt: XmlNode): boolean {
   return props !== undefined && child(props, 'w:showingPlcHdr') !== undefined;
 }
 
+/**
+ * True for a text control still showing its placeholder: a blank to write in, its placeholder no text of the
+ * form's own. A check box control is not.
+ */
+export function isTextPlaceholder(node: XmlNode): boolean {
+  return (
+    tagOf(node) === 'w:sdt' && showsPlaceholder(node) && child(child(node, 'w:sdtPr')!, 'w14:checkbox') === undefined
+  );
+}
+
 /** Makes the value the control's only text; false when the control has no text to hold it. */
 export function writeControl(sdt: XmlNode, value: string): boolean {
   const props = child(sdt, 'w:sdtPr');

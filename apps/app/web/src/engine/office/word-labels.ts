@@ -4,8 +4,9 @@ import type { Profile } from './keys';
 import { valuesForLabels } from './label-values';
 import type { FillCounts } from './result';
 import { xmlCanHold } from './xml-chars';
-import { showsPlaceholder, writeControl } from './word-controls';
+import { isTextPlaceholder, writeControl } from './word-controls';
 import { inlineBlanks } from './word-inline';
+import { afresh, type NodeReader } from './word-reading';
 import {
   attrOf,
   child,
@@ -15,47 +16,29 @@ import {
   element,
   setText,
   tagOf,
-  textIn,
   textNode,
-  textValue,
   type XmlNode,
 } from './xml';
 
 // "Label:" or "Label：" followed only by white space and underscores, 1 to 40 characters before the colon; or
 // "Label ____", a label and a line of underscores to write on.
 const LABEL_LINE = /^([\s\S]{1,40}?)(?:[:：][\s_]*|\s*_{3,}[\s_]*)$/u;
+// How every such line ends: the quick test before the full one.
+const LABEL_END = /[:：_\s]$/;
+// Inline blanks come two or more in a line, each after a colon.
+const TWO_COLONS = /[:：][\s\S]*[:：]/;
 // Longer cell texts are instructions or questions, not labels.
 const MAX_CELL_LABEL = 60;
 
-const wordText = (node: XmlNode): string => textIn(node, 'w:t');
+// Cells and paragraphs are read from the reading taken before anything was written, or afresh once writing began.
 
-// A text control still showing its placeholder ("Click or tap here to enter text.") is a blank to write in;
-// a check box control is not.
-const textPlaceholder = (node: XmlNode) =>
-  tagOf(node) === 'w:sdt' && showsPlaceholder(node) && child(child(node, 'w:sdtPr')!, 'w14:checkbox') === undefined;
+// A text control still showing its placeholder ("Click or tap here to enter text.") is a blank to write in.
+const placeholderIn = (read: NodeReader, node: XmlNode): XmlNode | undefined =>
+  read.controlsIn(node).find(isTextPlaceholder);
 
-/** The text a person reads as the form's own: placeholders of text controls left out. */
-function formText(node: XmlNode): string {
-  let text = '';
-  const visit = (nodes: readonly XmlNode[]) => {
-    for (const kid of nodes) {
-      const tag = tagOf(kid);
-      if (tag === undefined || textPlaceholder(kid)) continue;
-      if (tag === 'w:t')
-        text += childrenOf(kid)
-          .map((t) => textValue(t) ?? '')
-          .join('');
-      else visit(childrenOf(kid));
-    }
-  };
-  visit(childrenOf(node));
-  return text;
-}
-
-const placeholderIn = (node: XmlNode): XmlNode | undefined =>
-  descendants(childrenOf(node), 'w:sdt').find(textPlaceholder);
-const blank = (cell: XmlNode) =>
-  formText(cell).replace(/[_\s]/g, '') === '' && descendants(childrenOf(cell), 'w:tbl').length === 0;
+// Nothing but underscores and white space, and no table inside.
+const blank = (read: NodeReader, cell: XmlNode) =>
+  !/[^_\s]/.test(read.formText(cell)) && read.tablesIn(cell).length === 0;
 
 interface Label {
   text: string;
@@ -94,26 +77,37 @@ function cellAtColumn(row: XmlNode, column: number): XmlNode | undefined {
 // The look of the label's text: its typeface, size and colour, not its weight or underline.
 const LOOK = new Set(['w:rFonts', 'w:sz', 'w:szCs', 'w:color', 'w:lang']);
 
-function lookOf(props: XmlNode | undefined): XmlNode | undefined {
+/** The properties of a run that make its look; copied into each run written in that look. */
+type Look = readonly XmlNode[] | undefined;
+
+function lookOf(props: XmlNode | undefined): Look {
   if (!props) return undefined;
   const kept = childrenOf(props).filter((node) => LOOK.has(tagOf(node) ?? ''));
-  return kept.length === 0 ? undefined : element('w:rPr', {}, structuredClone(kept));
+  return kept.length === 0 ? undefined : kept;
 }
 
-/** The look of the last run with text in the node, as run properties for a new run. */
-function labelLook(node: XmlNode): XmlNode | undefined {
-  const runs = descendants(childrenOf(node), 'w:r').filter((run) => child(run, 'w:t'));
-  const last = runs[runs.length - 1];
+/** A deep copy of a node's own content, as a structured clone makes it but quicker for these few small nodes. */
+function copyOf<T>(value: T): T {
+  if (Array.isArray(value)) return value.map(copyOf) as T;
+  if (value === null || typeof value !== 'object') return value;
+  const copy: Record<string, unknown> = {};
+  for (const key of Object.keys(value)) copy[key] = copyOf((value as Record<string, unknown>)[key]);
+  return copy as T;
+}
+
+/** The look of the last run with text in the node. */
+function labelLook(read: NodeReader, node: XmlNode): Look {
+  const last = read.lastTextRun(node);
   return last && lookOf(child(last, 'w:rPr'));
 }
 
-function textRun(text: string, look: XmlNode | undefined): XmlNode {
+function textRun(text: string, look: Look): XmlNode {
   const t = element('w:t', { 'xml:space': 'preserve' }, [textNode(text)]);
-  return element('w:r', {}, look ? [look, t] : [t]);
+  return element('w:r', {}, look ? [element('w:rPr', {}, look.map(copyOf)), t] : [t]);
 }
 
-function writeCell(cell: XmlNode, value: string, look: XmlNode | undefined): void {
-  const control = placeholderIn(cell);
+function writeCell(cell: XmlNode, value: string, look: Look): void {
+  const control = placeholderIn(afresh, cell);
   if (control && writeControl(control, value)) return;
   const texts = descendants(childrenOf(cell), 'w:t');
   if (texts.length > 0) {
@@ -130,16 +124,16 @@ function writeCell(cell: XmlNode, value: string, look: XmlNode | undefined): voi
 /** Per table cell, the heading of its part of the document and the label that opens its row. */
 type CellSections = Map<XmlNode, string>;
 
-function tableLabels(body: readonly XmlNode[], labels: Label[], sections: CellSections): void {
+function tableLabels(body: readonly XmlNode[], read: NodeReader, labels: Label[], sections: CellSections): void {
   let before = '';
   const visit = (nodes: readonly XmlNode[]) => {
     for (const node of nodes) {
       const tag = tagOf(node);
       if (tag === 'w:p') {
-        const text = wordText(node).trim();
+        const text = read.wordText(node).trim();
         if (text !== '') before = text;
       } else if (tag === 'w:tbl') {
-        readTable(node, before, labels, sections);
+        readTable(node, before, read, labels, sections);
         // Text before an earlier table heads nothing after it.
         before = '';
       } else if (tag !== undefined) {
@@ -151,48 +145,49 @@ function tableLabels(body: readonly XmlNode[], labels: Label[], sections: CellSe
 }
 
 /** Whether the cell's text is followed by empty paragraphs: room to write in. */
-function endsInRoom(cell: XmlNode): boolean {
-  const paragraphs = descendants(childrenOf(cell), 'w:p');
+function endsInRoom(read: NodeReader, cell: XmlNode): boolean {
+  const paragraphs = read.paragraphsIn(cell);
   const last = paragraphs[paragraphs.length - 1];
-  return paragraphs.length > 1 && last !== undefined && formText(last).trim() === '';
+  return paragraphs.length > 1 && last !== undefined && read.formText(last).trim() === '';
 }
 
-function readTable(table: XmlNode, before: string, labels: Label[], sections: CellSections): void {
+function readTable(table: XmlNode, before: string, read: NodeReader, labels: Label[], sections: CellSections): void {
   const rows = childrenNamed(table, 'w:tr');
   let section = before;
   rows.forEach((row, r) => {
     const cells = childrenNamed(row, 'w:tc');
     // A row of one cell across the table heads the rows under it, unless it leaves room to write in itself
     // ("Child's permanent address:" over empty lines).
-    if (cells.length === 1 && !blank(cells[0]!) && !endsInRoom(cells[0]!)) section = wordText(cells[0]!).trim();
+    if (cells.length === 1 && !blank(read, cells[0]!) && !endsInRoom(read, cells[0]!))
+      section = read.wordText(cells[0]!).trim();
     // A row opened by "Child's name" asks about the child in its other cells too.
-    const opener = cells.length > 1 ? wordText(cells[0]!).trim() : '';
+    const opener = cells.length > 1 ? read.wordText(cells[0]!).trim() : '';
     let column = 0;
     cells.forEach((cell, i) => {
       const start = column;
       column += gridSpan(cell);
       const cellSection = i > 0 && opener !== '' ? `${section} — ${opener}` : section;
       sections.set(cell, cellSection);
-      const text = formText(cell).trim();
+      const text = read.formText(cell).trim();
       if (text === '' || text.length > MAX_CELL_LABEL || continuesAbove(cell)) return;
-      const target = placeFor(rows, r, cells, i, start);
+      const target = placeFor(read, rows, r, cells, i, start);
       if (!target) return;
       labels.push({
         text,
         section: cellSection,
         cell,
         target,
-        write: (value) => writeCell(target, value, labelLook(cell)),
+        write: (value) => writeCell(target, value, labelLook(afresh, cell)),
       });
     });
     for (const cell of cells)
-      for (const inner of descendants(childrenOf(cell), 'w:tbl'))
-        readTable(inner, sections.get(cell)!, labels, sections);
+      for (const inner of read.tablesIn(cell)) readTable(inner, sections.get(cell)!, read, labels, sections);
   });
 }
 
 /** The empty cell after the label, or, when the label heads a column, the one empty cell under it. */
 function placeFor(
+  read: NodeReader,
   rows: readonly XmlNode[],
   r: number,
   cells: readonly XmlNode[],
@@ -200,30 +195,33 @@ function placeFor(
   column: number,
 ): XmlNode | undefined {
   const next = cells[i + 1];
-  if (next) return blank(next) && !continuesAbove(next) ? next : below();
+  if (next) return blank(read, next) && !continuesAbove(next) ? next : below();
   return below();
 
   function below(): XmlNode | undefined {
     const under = rows[r + 1] && cellAtColumn(rows[r + 1]!, column);
-    if (!under || !blank(under) || continuesAbove(under) || gridSpan(under) !== gridSpan(cells[i]!)) return undefined;
+    if (!under || !blank(read, under) || continuesAbove(under) || gridSpan(under) !== gridSpan(cells[i]!))
+      return undefined;
     // Several empty rows under a heading ask for a list of entries (children, contacts), not one datum.
     const further = rows[r + 2] && cellAtColumn(rows[r + 2]!, column);
-    return further && blank(further) && !continuesAbove(further) ? undefined : under;
+    return further && blank(read, further) && !continuesAbove(further) ? undefined : under;
   }
 }
 
-function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: CellSections): void {
+function paragraphLabels(body: readonly XmlNode[], read: NodeReader, labels: Label[], sections: CellSections): void {
   let section = '';
   const visit = (nodes: readonly XmlNode[], cell: XmlNode | undefined) => {
     for (const node of nodes) {
       const tag = tagOf(node);
       if (tag === 'w:p') {
-        const text = formText(node).trim();
-        const match = LABEL_LINE.exec(text);
+        const text = read.formText(node).trim();
+        // An empty paragraph is no label and heads nothing.
+        if (text === '') continue;
         const where = cell ? (sections.get(cell) ?? section) : section;
-        const inline = inlineBlanks(node);
+        const inline = TWO_COLONS.test(text) ? inlineBlanks(node) : [];
+        const match = inline.length > 0 || !LABEL_END.test(text) ? null : LABEL_LINE.exec(text);
         if (inline.length > 0) {
-          const look = labelLook(node);
+          const look = labelLook(read, node);
           for (const blank of inline) {
             labels.push({
               text: blank.label,
@@ -235,13 +233,13 @@ function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: Ce
           }
         } else if (match && !/__/.test(match[1]!)) {
           // Two blanks in one line ("Date: ___ Time: ___") are not one label.
-          const look = labelLook(node);
-          const control = placeholderIn(node);
+          const look = labelLook(read, node);
+          const control = placeholderIn(read, node);
           const write = (value: string) => {
             if (!control || !writeControl(control, value)) childrenOf(node).push(textRun(` ${value}`, look));
           };
           labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write });
-        } else if (text !== '') {
+        } else {
           section = text;
         }
       } else if (tag !== undefined) {
@@ -253,12 +251,12 @@ function paragraphLabels(body: readonly XmlNode[], labels: Label[], sections: Ce
 }
 
 /** Fills the labels of the document tree in place. */
-export function fillWordLabels(tree: XmlNode[], profile: Profile): FillCounts {
+export function fillWordLabels(tree: XmlNode[], read: NodeReader, profile: Profile): FillCounts {
   const counts: FillCounts = { created: 0, filled: 0, fields: [] };
   const labels: Label[] = [];
   const sections: CellSections = new Map();
-  tableLabels(tree, labels, sections);
-  paragraphLabels(tree, labels, sections);
+  tableLabels(tree, read, labels, sections);
+  paragraphLabels(tree, read, labels, sections);
   const chosen = valuesForLabels(
     labels.map(({ text, section }) => ({ label: text, section })),
     profile,
@@ -273,7 +271,7 @@ export function fillWordLabels(tree: XmlNode[], profile: Profile): FillCounts {
     // A value just written is no label and takes no second value; a cell that found its value beside it
     // takes none in its own paragraph.
     if (label.cell && (targets.has(label.cell) || (label.target === undefined && usedLabels.has(label.cell)))) return;
-    if (label.target && (targets.has(label.target) || !blank(label.target))) return;
+    if (label.target && (targets.has(label.target) || !blank(afresh, label.target))) return;
     asked.add(choice.asks);
     counts.created++;
     counts.fields.push({ name: label.text, ontology_key: choice.key, value: choice.value });

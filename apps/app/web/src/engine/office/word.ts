@@ -5,6 +5,7 @@ import { valuesForNames } from './label-values';
 import type { FillCounts } from './result';
 import { writeControl } from './word-controls';
 import { fillWordLabels } from './word-labels';
+import { readWord } from './word-reading';
 import { xmlCanHold } from './xml-chars';
 import { attrOf, child, childrenNamed, childrenOf, descendants, parsePart, textIn, tagOf, type XmlNode } from './xml';
 import type { ZipArchive } from './zip';
@@ -21,15 +22,18 @@ export function readDocument(archive: ZipArchive, missing: string): XmlNode[] {
 
 /** Fills the document tree in place. */
 export function fillWordDocument(tree: XmlNode[], profile: Profile): FillCounts {
-  const counts = fillContentControls(tree, profile);
+  const read = readWord(tree);
+  const counts = fillContentControls(read.controls, profile);
   if (counts.created > 0) return counts;
-  return fillWordLabels(tree, profile);
+  // Nothing was written: the reading still holds.
+  return fillWordLabels(tree, read, profile);
 }
 
-function fillContentControls(tree: XmlNode[], profile: Profile): FillCounts {
+function fillContentControls(sdts: readonly XmlNode[], profile: Profile): FillCounts {
   const counts: FillCounts = { created: 0, filled: 0, fields: [] };
+  if (sdts.length === 0) return counts;
   const controls: Array<{ sdt: XmlNode; name: string }> = [];
-  for (const sdt of descendants(tree, 'w:sdt')) {
+  for (const sdt of sdts) {
     const props = child(sdt, 'w:sdtPr');
     if (!props) continue;
     const tag = child(props, 'w:tag');
