@@ -243,10 +243,8 @@ async function filling(
   const formFields = fields.map((f) => ({ label: tooltip(f) ?? f.getName(), name: f.getName() }));
   const none = new Map<PDFField, Surroundings>();
   let values = known === undefined ? valuesFor(matchFieldDecisions(profile, targets(none), formFields)) : [];
-  const asked = [
-    ...textFields.filter((_, i) => (values[i] ?? '') !== ''),
-    ...choiceDecisions(fields, profile, words, none, formFields).map((d) => d.field),
-  ];
+  const unread = choiceDecisions(fields, profile, words, none, formFields);
+  const asked = [...textFields.filter((_, i) => (values[i] ?? '') !== ''), ...unread.map((d) => d.field)];
   const sections = asked.length === 0 ? none : await sectionsOf(doc, text, fields, asked);
   if (known === undefined && sections.size > 0)
     values = valuesFor(matchFieldDecisions(profile, targets(sections), formFields));
@@ -277,7 +275,7 @@ async function filling(
     }
   }
 
-  count += choicePass(choiceDecisions(fields, profile, words, sections, formFields), writer);
+  count += choicePass(withSurroundings(unread, fields, profile, words, sections, formFields), writer);
   const formLang = detectLanguage(names.join(' ')).lang;
   const unencodable = await writer.finish();
   await finishForm();
@@ -388,6 +386,28 @@ function choiceDecisions(
     if (decision !== undefined) out.push({ field, decision });
   }
   return out;
+}
+
+/**
+ * The choice decisions once the surroundings are read: only a field whose surroundings were read can decide
+ * otherwise, so only those are decided again; `unread` are the decisions made without any.
+ */
+function withSurroundings(
+  unread: readonly ChoiceDecision[],
+  fields: readonly PDFField[],
+  profile: ReadonlyMap<string, string>,
+  words: string[],
+  sections: ReadonlyMap<PDFField, Surroundings>,
+  form: readonly FieldTarget[],
+): ChoiceDecision[] {
+  if (sections.size === 0) return [...unread];
+  const before = new Map(unread.map((d) => [d.field, d] as const));
+  const read = fields.filter((f) => sections.has(f));
+  const again = new Map(choiceDecisions(read, profile, words, sections, form).map((d) => [d.field, d] as const));
+  return fields.flatMap((f) => {
+    const decision = sections.has(f) ? again.get(f) : before.get(f);
+    return decision === undefined ? [] : [decision];
+  });
 }
 
 function choicePass(decisions: readonly ChoiceDecision[], writer: AppearanceWriter): number {
