@@ -37,7 +37,14 @@ describe('textOnlyCopy', () => {
       const last = new Set([doc.getPageCount() - 1]);
       expect(await pageTextItems(textOnlyCopy(bytes, doc, last), last), file).toEqual(await pageTextItems(bytes, last));
     }
-    // the passport application draws its field pages as outlines
-    expect(copied).toContain('ds11_passport_application.pdf');
+    // the passport application draws its field pages as outlines; the bill of sale and the incident report
+    // embed whole TrueType fonts
+    expect(copied).toEqual(
+      expect.arrayContaining([
+        'ds11_passport_application.pdf',
+        'il_firearm_bill_of_sale.pdf',
+        'osha301_incident_report.pdf',
+      ]),
+    );
   });
 });

@@ -1,9 +1,12 @@
 // A copy of a document for reading its page text, made by an update appended to the file: the content of each
-// page with a large one is replaced by the same content with only what its text depends on (text-operators.ts).
-// Every other object stays as it is, so the text read from the copy is the original's.
+// page with a large one is replaced by the same content with only what its text depends on (text-operators.ts),
+// and each embedded TrueType program the words do not depend on by a stand-in (text-free-fonts.ts). Every other
+// object stays as it is, so the text read from the copy is the original's.
 import { PDFArray, PDFDict, PDFName, PDFRawStream, PDFRef, decodePDFRawStream } from 'pdf-lib';
 import type { PDFDocument, PDFObject, PDFPage } from 'pdf-lib';
 
+import { STAND_IN_TRUETYPE } from './stand-in-font';
+import { textFreeFontPrograms } from './text-free-fonts';
 import { textOperatorsOnly } from './text-operators';
 
 const encoder = new TextEncoder();
@@ -26,8 +29,8 @@ interface Replacement {
 
 /**
  * The document with the text-only content of its pages (all, or the 0-based `pages`) whose content is large,
- * for reading page text; `bytes` themselves when there is none to make smaller. `doc` is `bytes` as loaded;
- * it is only read.
+ * and stand-ins for their fonts' programs, for reading page text; `bytes` themselves when there is nothing to
+ * replace. `doc` is `bytes` as loaded; it is only read.
  */
 export function textOnlyCopy(bytes: Uint8Array, doc: PDFDocument, pages?: ReadonlySet<number>): Uint8Array {
   const prev = lastXrefOffset(bytes);
@@ -53,6 +56,7 @@ export function textOnlyCopy(bytes: Uint8Array, doc: PDFDocument, pages?: Readon
     const stored = streams.reduce((sum, { stream }) => sum + stream.contents.length, 0);
     if (stored >= LARGE_CONTENT) replaced.push(...pageContent(page, streams));
   }
+  for (const ref of textFreeFontPrograms(doc, read)) replaced.push({ ref, content: STAND_IN_TRUETYPE });
   if (replaced.length === 0) return bytes;
   trailer.push(`/Size ${doc.context.largestObjectNumber + 1}`, `/Prev ${prev}`);
   return appendUpdate(
