@@ -9,6 +9,7 @@ import type { XmlNode } from './xml';
 const MAX_DEPTH = 100;
 
 const GT = 62;
+const TEXT = '#text';
 const SLASH = 47;
 
 const isSpace = (c: number) => c === 32 || c === 10 || c === 9 || c === 13;
@@ -73,6 +74,8 @@ export interface Source {
    * end tag; both its end for text and for an element that closes itself), and where it ends.
    */
   spans: number[];
+  /** Each node's name as read, "#text" for a text. */
+  tags: string[];
 }
 
 let numbered = 0;
@@ -251,6 +254,7 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
   }
 
   const spans: number[] = [];
+  const tags: string[] = [];
   const first = numbered;
   // The open elements: their names, children and where their four positions are kept in `spans`.
   const names: string[] = [];
@@ -273,6 +277,7 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
           const node: XmlNode = { '#text': value };
           (node as Marked)[SPAN] = first + spans.length / 4;
           spans.push(at, end, end, end);
+          tags.push(TEXT);
           children.push(node);
         }
       }
@@ -321,6 +326,7 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
       if (reader.attrs) node[':@'] = reader.attrs;
       (node as Marked)[SPAN] = first + slot / 4;
       spans.push(lt, after, after, after);
+      tags.push(name);
       children.push(node);
     }
     rooted = true;
@@ -338,7 +344,7 @@ export function scanXml(source: string, build: boolean): XmlNode[] | null {
   if (depth > 0 || !rooted) return null;
   if (build) {
     numbered = first + spans.length / 4;
-    const source: Source = { text, first, spans };
+    const source: Source = { text, first, spans, tags };
     (top as unknown as Marked)[SOURCE] = source;
   }
   return top;

@@ -4,7 +4,7 @@
 // attribute value are written as character references, since written as they are every reader turns them into
 // spaces (a drawing's base64 data, a field's instructions).
 import type { XmlNode } from './xml';
-import { sourceOf, spanOf, type Source } from './xml-scan';
+import { SPAN, sourceOf, spanOf, type Source } from './xml-scan';
 
 const ATTRS = ':@';
 const TEXT = '#text';
@@ -33,11 +33,11 @@ const escapeText = (text: string) =>
 const escapeAttribute = (text: string) =>
   ATTRIBUTE_SPECIAL.test(text) ? text.replace(ATTRIBUTE_SPECIALS, (ch) => ATTRIBUTE_ESCAPES[ch]!) : text;
 
-// Attributes change only through the helpers, which mark the element: its start tag is then written anew.
-const CHANGED = Symbol('changed');
+// Attributes change only through the helpers, which mark the element as not read: its start tag is then
+// written anew, and its children still go back as they were read.
 type Marked = Record<symbol, unknown>;
 export const markChanged = (node: XmlNode): void => {
-  (node as Marked)[CHANGED] = true;
+  (node as Marked)[SPAN] = -1;
 };
 
 function tagOf(node: XmlNode): string | undefined {
@@ -58,7 +58,7 @@ function attributes(attrs: Record<string, unknown>): string {
   return out;
 }
 
-const NO_SOURCE: Source = { text: '', first: 0, spans: [] };
+const NO_SOURCE: Source = { text: '', first: 0, spans: [], tags: [] };
 
 const encoder = new TextEncoder();
 
@@ -141,38 +141,26 @@ class Writer {
   }
 
   private node(node: XmlNode): void {
-    const tag = tagOf(node);
-    const at = tag === undefined ? -1 : this.slot(node);
+    const at = this.slot(node);
     this.start = -1;
-    if (tag === undefined) return;
-    const content = node[tag];
+    // A node read from the source is known by the name it was read with, while it still holds it.
+    const known = at >= 0 ? this.source.tags[at >> 2] : undefined;
+    let content = known === undefined ? undefined : node[known];
+    let tag = known!;
+    if (content === undefined) {
+      const other = tagOf(node);
+      if (other === undefined) return;
+      tag = other;
+      content = node[tag];
+    }
     if (tag === TEXT) {
       if (at >= 0) this.asRead(at);
       else this.write(escapeText(String(content)));
       return;
     }
-    const attrs = node[ATTRS] as Record<string, unknown> | undefined;
-    // A declaration or processing instruction: its attributes only.
-    if (tag.charCodeAt(0) === 63) {
-      this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '?>');
-      return;
-    }
-    if (!Array.isArray(content)) {
-      this.write(
-        '<' +
-          tag +
-          (attrs === undefined ? '' : attributes(attrs)) +
-          '>' +
-          (content === undefined || content === null ? '' : escapeText(String(content))) +
-          '</' +
-          tag +
-          '>',
-      );
-      return;
-    }
     const kids = content as XmlNode[];
     const spans = this.source.spans;
-    const clean = at >= 0 && (node as Marked)[CHANGED] !== true;
+    const clean = at >= 0 && Array.isArray(content);
     // An element that closed itself goes back as read while it has no children.
     if (clean && spans[at + 1] === spans[at + 3] && kids.length === 0) {
       this.asRead(at);
@@ -195,10 +183,31 @@ class Writer {
         this.end = spans[at + 3]!;
         return;
       }
-    } else {
-      this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>');
-      for (const kid of kids) this.node(kid);
+      this.write('</' + tag + '>');
+      this.start = -1;
+      return;
     }
+    const attrs = node[ATTRS] as Record<string, unknown> | undefined;
+    // A declaration or processing instruction: its attributes only.
+    if (tag.charCodeAt(0) === 63) {
+      this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '?>');
+      return;
+    }
+    if (!Array.isArray(content)) {
+      this.write(
+        '<' +
+          tag +
+          (attrs === undefined ? '' : attributes(attrs)) +
+          '>' +
+          (content === undefined || content === null ? '' : escapeText(String(content))) +
+          '</' +
+          tag +
+          '>',
+      );
+      return;
+    }
+    this.write('<' + tag + (attrs === undefined ? '' : attributes(attrs)) + '>');
+    for (const kid of kids) this.node(kid);
     this.write('</' + tag + '>');
     this.start = -1;
   }
