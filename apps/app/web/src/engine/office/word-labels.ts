@@ -6,7 +6,7 @@ import type { FillCounts } from './result';
 import { xmlCanHold } from './xml-chars';
 import { isTextPlaceholder, writeControl } from './word-controls';
 import { inlineBlanks } from './word-inline';
-import { afresh, type NodeReader } from './word-reading';
+import { afresh, type NodeReader, type WordReading } from './word-reading';
 import {
   attrOf,
   child,
@@ -124,24 +124,18 @@ function writeCell(cell: XmlNode, value: string, look: Look): void {
 /** Per table cell, the heading of its part of the document and the label that opens its row. */
 type CellSections = Map<XmlNode, string>;
 
-function tableLabels(body: readonly XmlNode[], read: NodeReader, labels: Label[], sections: CellSections): void {
+function tableLabels(read: WordReading, labels: Label[], sections: CellSections): void {
   let before = '';
-  const visit = (nodes: readonly XmlNode[]) => {
-    for (const node of nodes) {
-      const tag = tagOf(node);
-      if (tag === 'w:p') {
-        const text = read.wordText(node).trim();
-        if (text !== '') before = text;
-      } else if (tag === 'w:tbl') {
-        readTable(node, before, read, labels, sections);
-        // Text before an earlier table heads nothing after it.
-        before = '';
-      } else if (tag !== undefined) {
-        visit(childrenOf(node));
-      }
+  for (const node of read.blocks) {
+    if (tagOf(node) === 'w:p') {
+      const text = read.wordText(node).trim();
+      if (text !== '') before = text;
+    } else {
+      readTable(node, before, read, labels, sections);
+      // Text before an earlier table heads nothing after it.
+      before = '';
     }
-  };
-  visit(body);
+  }
 }
 
 /** Whether the cell's text is followed by empty paragraphs: room to write in. */
@@ -208,55 +202,47 @@ function placeFor(
   }
 }
 
-function paragraphLabels(body: readonly XmlNode[], read: NodeReader, labels: Label[], sections: CellSections): void {
+function paragraphLabels(read: WordReading, labels: Label[], sections: CellSections): void {
   let section = '';
-  const visit = (nodes: readonly XmlNode[], cell: XmlNode | undefined) => {
-    for (const node of nodes) {
-      const tag = tagOf(node);
-      if (tag === 'w:p') {
-        const text = read.formText(node).trim();
-        // An empty paragraph is no label and heads nothing.
-        if (text === '') continue;
-        const where = cell ? (sections.get(cell) ?? section) : section;
-        const inline = TWO_COLONS.test(text) ? inlineBlanks(node) : [];
-        const match = inline.length > 0 || !LABEL_END.test(text) ? null : LABEL_LINE.exec(text);
-        if (inline.length > 0) {
-          const look = labelLook(read, node);
-          for (const blank of inline) {
-            labels.push({
-              text: blank.label,
-              section: where,
-              cell,
-              target: undefined,
-              write: (value) => blank.write(value, (t) => textRun(t, look)),
-            });
-          }
-        } else if (match && !/__/.test(match[1]!)) {
-          // Two blanks in one line ("Date: ___ Time: ___") are not one label.
-          const look = labelLook(read, node);
-          const control = placeholderIn(read, node);
-          const write = (value: string) => {
-            if (!control || !writeControl(control, value)) childrenOf(node).push(textRun(` ${value}`, look));
-          };
-          labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write });
-        } else {
-          section = text;
-        }
-      } else if (tag !== undefined) {
-        visit(childrenOf(node), tag === 'w:tc' ? node : cell);
+  for (const [node, cell] of read.outerParagraphs) {
+    const text = read.formText(node).trim();
+    // An empty paragraph is no label and heads nothing.
+    if (text === '') continue;
+    const where = cell ? (sections.get(cell) ?? section) : section;
+    const inline = TWO_COLONS.test(text) ? inlineBlanks(node) : [];
+    const match = inline.length > 0 || !LABEL_END.test(text) ? null : LABEL_LINE.exec(text);
+    if (inline.length > 0) {
+      const look = labelLook(read, node);
+      for (const blank of inline) {
+        labels.push({
+          text: blank.label,
+          section: where,
+          cell,
+          target: undefined,
+          write: (value) => blank.write(value, (t) => textRun(t, look)),
+        });
       }
+    } else if (match && !/__/.test(match[1]!)) {
+      // Two blanks in one line ("Date: ___ Time: ___") are not one label.
+      const look = labelLook(read, node);
+      const control = placeholderIn(read, node);
+      const write = (value: string) => {
+        if (!control || !writeControl(control, value)) childrenOf(node).push(textRun(` ${value}`, look));
+      };
+      labels.push({ text: match[1]!.trim(), section: where, cell, target: undefined, write });
+    } else {
+      section = text;
     }
-  };
-  visit(body, undefined);
+  }
 }
 
-/** Fills the labels of the document tree in place. */
-export function fillWordLabels(tree: XmlNode[], read: NodeReader, profile: Profile): FillCounts {
+/** Fills the labels of the document read in place. */
+export function fillWordLabels(read: WordReading, profile: Profile): FillCounts {
   const counts: FillCounts = { created: 0, filled: 0, fields: [] };
   const labels: Label[] = [];
   const sections: CellSections = new Map();
-  tableLabels(tree, read, labels, sections);
-  paragraphLabels(tree, read, labels, sections);
+  tableLabels(read, labels, sections);
+  paragraphLabels(read, labels, sections);
   const chosen = valuesForLabels(
     labels.map(({ text, section }) => ({ label: text, section })),
     profile,

@@ -4,7 +4,7 @@ import { unzipSync } from 'fflate';
 import { XMLParser } from 'fast-xml-parser';
 import { describe, expect, it, vi } from 'vitest';
 import { afresh, readWord, type NodeReader } from './word-reading';
-import { descendants, parsePart, tagOf, XML_OPTIONS, type XmlNode } from './xml';
+import { childrenOf, descendants, parsePart, tagOf, XML_OPTIONS, type XmlNode } from './xml';
 import { officeFixture, type OfficeFixture } from '../testing/office-fixtures';
 import { REALWORLD_OFFICE } from '../testing/office-corpus';
 
@@ -71,10 +71,31 @@ function answers(read: NodeReader, node: XmlNode, ids: Map<XmlNode, number>) {
   };
 }
 
+/** Paragraphs and tables not entered, and paragraphs met without entering one with the cell they are in. */
+function outline(tree: XmlNode[]): { blocks: XmlNode[]; outer: Array<[XmlNode, XmlNode | undefined]> } {
+  const blocks: XmlNode[] = [];
+  const outer: Array<[XmlNode, XmlNode | undefined]> = [];
+  const visit = (nodes: readonly XmlNode[], cell: XmlNode | undefined, inBlock: boolean) => {
+    for (const node of nodes) {
+      const tag = tagOf(node);
+      if (tag === undefined) continue;
+      if (tag === 'w:p') outer.push([node, cell]);
+      if ((tag === 'w:p' || tag === 'w:tbl') && !inBlock) blocks.push(node);
+      if (tag !== 'w:p') visit(childrenOf(node), tag === 'w:tc' ? node : cell, inBlock || tag === 'w:tbl');
+    }
+  };
+  visit(tree, undefined, false);
+  return { blocks, outer };
+}
+
 function expectReadAlike(tree: XmlNode[]): void {
   const { wholes, ids } = numbered(tree);
   const reading = readWord(tree);
-  expect(reading.controls.map((n) => ids.get(n))).toEqual(descendants(tree, 'w:sdt').map((n) => ids.get(n)));
+  const named = (nodes: ReadonlyArray<XmlNode | undefined>) => nodes.map((n) => n && ids.get(n));
+  expect(named(reading.controls)).toEqual(named(descendants(tree, 'w:sdt')));
+  const { blocks, outer } = outline(tree);
+  expect(named(reading.blocks)).toEqual(named(blocks));
+  expect(reading.outerParagraphs.map(named)).toEqual(outer.map(named));
   for (const node of wholes) expect(answers(reading, node, ids)).toEqual(answers(afresh, node, ids));
 }
 
@@ -89,6 +110,9 @@ describe('readWord', () => {
   it('keeps placeholders out of the form text only, and reads odd text elements in full', () => {
     const tree = quickTree(DOCUMENT);
     const reading = readWord(tree);
+    // The tables nested in a cell and in a text box, and the paragraphs inside them, are no blocks of the body.
+    expect(reading.blocks.map((n) => tagOf(n))).toEqual(['w:tbl', 'w:p', 'w:p', 'w:tbl']);
+    expect(reading.outerParagraphs.filter(([, cell]) => cell === undefined)).toHaveLength(2);
     const [name, blank, nested] = descendants(tree, 'w:tc');
     expect([reading.formText(name!), reading.wordText(name!)]).toEqual([
       'Name',

@@ -23,6 +23,10 @@ export interface NodeReader {
 export interface WordReading extends NodeReader {
   /** Every content control, in document order. */
   controls: readonly XmlNode[];
+  /** The paragraphs and tables inside no other paragraph or table, in document order. */
+  blocks: readonly XmlNode[];
+  /** The paragraphs inside no other paragraph, in document order, each with the cell it sits in. */
+  outerParagraphs: ReadonlyArray<readonly [paragraph: XmlNode, cell: XmlNode | undefined]>;
 }
 
 /** The text a person reads as the form's own: placeholders of text controls left out. */
@@ -70,8 +74,14 @@ class Gatherer {
   readonly spans = new Map<XmlNode, Span>();
   /** Paragraphs and cells whose form text leaves some of their text out. */
   readonly partial = new Set<XmlNode>();
+  readonly blocks: XmlNode[] = [];
+  readonly outerParagraphs: Array<[XmlNode, XmlNode | undefined]> = [];
   /** How many placeholders and odd text elements were passed so far. */
   private leftOut = 0;
+  // Where the walk is: inside how many paragraphs, and how many paragraphs and tables; the innermost cell.
+  private paragraphDepth = 0;
+  private blockDepth = 0;
+  private cell: XmlNode | undefined = undefined;
 
   /** The form text of the nodes, gathering on the way what is inside them. */
   walk(nodes: readonly XmlNode[]): string {
@@ -96,19 +106,34 @@ class Gatherer {
           hidden = isTextPlaceholder(node);
           if (hidden) this.leftOut++;
           break;
-        case 'w:tbl':
+        case 'w:tbl': {
           this.tables.push(node);
-          break;
+          if (this.blockDepth === 0) this.blocks.push(node);
+          this.blockDepth++;
+          text += this.walk(children);
+          this.blockDepth--;
+          continue;
+        }
         case 'w:r':
           if (children.some(isText)) this.textRuns.push(node);
           break;
         case 'w:p':
           this.paragraphs.push(node);
+          if (this.blockDepth === 0) this.blocks.push(node);
+          if (this.paragraphDepth === 0) this.outerParagraphs.push([node, this.cell]);
+          this.paragraphDepth++;
+          this.blockDepth++;
           text += this.whole(node, children);
+          this.paragraphDepth--;
+          this.blockDepth--;
           continue;
-        case 'w:tc':
+        case 'w:tc': {
+          const outer = this.cell;
+          this.cell = node;
           text += this.whole(node, children);
+          this.cell = outer;
           continue;
+        }
       }
       const inner = this.walk(children);
       if (!hidden) text += inner;
@@ -142,7 +167,7 @@ export const afresh: NodeReader = {
 export function readWord(tree: readonly XmlNode[]): WordReading {
   const gathered = new Gatherer();
   gathered.walk(tree);
-  const { controls, tables, paragraphs, textRuns, texts, spans, partial } = gathered;
+  const { controls, tables, paragraphs, textRuns, texts, spans, partial, blocks, outerParagraphs } = gathered;
   // A node the walk did not meet is read afresh.
   const inside =
     (list: readonly XmlNode[], at: number, otherwise: (node: XmlNode) => readonly XmlNode[]) =>
@@ -152,6 +177,8 @@ export function readWord(tree: readonly XmlNode[]): WordReading {
     };
   return {
     controls,
+    blocks,
+    outerParagraphs,
     formText: (node) => texts.get(node) ?? formText(node),
     // The same text elements in the same order, unless a placeholder or an odd text element was left out.
     wordText: (node) => (partial.has(node) ? undefined : texts.get(node)) ?? afresh.wordText(node),

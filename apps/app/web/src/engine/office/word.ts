@@ -26,7 +26,7 @@ export function fillWordDocument(tree: XmlNode[], profile: Profile): FillCounts 
   const counts = fillContentControls(read.controls, profile);
   if (counts.created > 0) return counts;
   // Nothing was written: the reading still holds.
-  return fillWordLabels(tree, read, profile);
+  return fillWordLabels(read, profile);
 }
 
 function fillContentControls(sdts: readonly XmlNode[], profile: Profile): FillCounts {
