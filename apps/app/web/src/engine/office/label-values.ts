@@ -82,22 +82,27 @@ export function valuesForLabels(labels: readonly OfficeLabel[], profile: Profile
   });
 }
 
+type NameValue = { key: string; value: string | null } | null;
+
 /**
  * Per field name (a content control's tag or alias, a defined name), in order: the datum it receives, the key
  * it stands for with no datum (null value) when the patterns know it but nothing may fill it, or null.
  */
-export function valuesForNames(
-  names: readonly string[],
-  profile: Profile,
-): Array<{ key: string; value: string | null } | null> {
+export function valuesForNames(names: readonly string[], profile: Profile): NameValue[] {
+  // A name given twice gets the same answer: the matcher reads what the names say together as a set. Unnamed
+  // controls (check boxes, mostly) all come with the empty name.
+  const distinct = [...new Set(names)];
   const chosen = valuesForLabels(
-    names.map((label) => ({ label, section: '' })),
+    distinct.map((label) => ({ label, section: '' })),
     profile,
   );
-  return names.map((name, i) => {
-    const choice = chosen[i];
-    if (choice) return { key: choice.key, value: choice.value };
-    const key = keyForLabel(name, profile);
-    return key === null ? null : { key, value: null };
-  });
+  const answers = new Map<string, NameValue>(
+    distinct.map((name, i): [string, NameValue] => {
+      const choice = chosen[i];
+      if (choice) return [name, { key: choice.key, value: choice.value }];
+      const key = keyForLabel(name, profile);
+      return [name, key === null ? null : { key, value: null }];
+    }),
+  );
+  return names.map((name) => answers.get(name) ?? null);
 }
