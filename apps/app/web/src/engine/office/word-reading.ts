@@ -57,6 +57,7 @@ function ownText(node: XmlNode): string {
   return text;
 }
 
+const NONE: readonly XmlNode[] = [];
 const isElement = (node: XmlNode) => tagOf(node) !== undefined;
 const isText = (node: XmlNode) => tagOf(node) === 'w:t';
 const holdsText = (run: XmlNode) => kidsOf(run).some(isText);
@@ -86,11 +87,12 @@ class Gatherer {
   /** The form text of the nodes, gathering on the way what is inside them. */
   walk(nodes: readonly XmlNode[]): string {
     let text = '';
-    for (const node of nodes) {
+    for (let i = 0; i < nodes.length; i++) {
+      const node = nodes[i]!;
       const tag = tagOf(node);
       if (tag === undefined) continue;
       const kids = node[tag];
-      const children = Array.isArray(kids) ? (kids as XmlNode[]) : [];
+      const children = Array.isArray(kids) ? (kids as XmlNode[]) : NONE;
       let hidden = false;
       switch (tag) {
         case 'w:t':
@@ -135,6 +137,8 @@ class Gatherer {
           continue;
         }
       }
+      // Most elements are properties with nothing inside.
+      if (children.length === 0) continue;
       const inner = this.walk(children);
       if (!hidden) text += inner;
     }
