@@ -8,6 +8,7 @@ import type { LoadOptions } from 'pdf-lib';
 import type { PdfBytes } from '../pdf-bytes';
 import { readEscapedNamesWhole } from './names';
 import { DAMAGED_PDF_ERROR, NOT_A_PDF_ERROR, hasPdfHeader, plainError } from './open-errors';
+import { trailerEncryption } from './trailer';
 
 export const ENCRYPTED_PDF_ERROR = "This PDF is encrypted, so it can't be filled here.";
 
@@ -34,11 +35,16 @@ function encryptionNumber(dict: PDFDict, key: string): number | undefined {
  */
 export async function loadPdf(bytes: PdfBytes, options?: LoadOptions): Promise<PDFDocument> {
   readEscapedNamesWhole();
+  // An encrypted file is known by its trailer: nothing else is judged before it is opened.
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (options?.ignoreEncryption !== true && hasPdfHeader(view)) {
+    const encryption = trailerEncryption(view);
+    if (encryption !== undefined) throw new EncryptedPdfError(encryption.permissions, encryption.revision);
+  }
   let doc: PDFDocument;
   try {
     doc = await PDFDocument.load(bytes, { ...options, ignoreEncryption: true });
   } catch (err) {
-    const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
     throw plainError(
       err instanceof MissingPDFHeaderError || !hasPdfHeader(view) ? NOT_A_PDF_ERROR : DAMAGED_PDF_ERROR,
       err,

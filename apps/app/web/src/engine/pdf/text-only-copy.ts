@@ -8,6 +8,7 @@ import type { PDFDocument, PDFObject, PDFPage } from 'pdf-lib';
 import { STAND_IN_TRUETYPE } from './stand-in-font';
 import { textFreeFontPrograms } from './text-free-fonts';
 import { textOperatorsOnly } from './text-operators';
+import { lastXrefOffset } from './trailer';
 
 const encoder = new TextEncoder();
 const name = (n: string) => PDFName.of(n);
@@ -64,14 +65,6 @@ export function textOnlyCopy(bytes: Uint8Array, doc: PDFDocument, pages?: Readon
     trailer.filter((t) => t !== ''),
     replaced,
   );
-}
-
-/** The offset of the file's last cross-reference section, as its last `startxref` says. */
-function lastXrefOffset(bytes: Uint8Array): number | undefined {
-  const tail = new TextDecoder('latin1').decode(bytes.subarray(Math.max(0, bytes.length - 2048)));
-  const found = [...tail.matchAll(/startxref\s+(\d+)/g)].at(-1);
-  const offset = found === undefined ? Number.NaN : Number(found[1]);
-  return Number.isSafeInteger(offset) && offset < bytes.length ? offset : undefined;
 }
 
 /** The page's content streams, in order; undefined when any of them is not a stream object of the file. */
