@@ -4,9 +4,8 @@
 
 import { memoPerText } from './text-memo';
 
-/** Words that name someone other than the person filling in, singular and in plain lower case. */
-const OTHER_PARTY_WORDS: ReadonlySet<string> = new Set([
-  // beside a printed label
+/** Words that, beside a printed label, name someone other than the person filling in; singular, plain lower case. */
+export const LABEL_OTHER_PARTY_WORDS: readonly string[] = [
   'employer',
   'company',
   'organization',
@@ -33,6 +32,11 @@ const OTHER_PARTY_WORDS: ReadonlySet<string> = new Set([
   'person',
   'relative',
   'friend',
+];
+
+/** Words that name someone other than the person filling in, singular and in plain lower case. */
+const OTHER_PARTY_WORDS: ReadonlySet<string> = new Set([
+  ...LABEL_OTHER_PARTY_WORDS,
   // family and household
   'father',
   'mother',

@@ -3,7 +3,7 @@
 // Positions are PDF units, origin at the lower left, y growing upwards.
 
 import { dateLayoutOf } from './date-layout';
-import { namesOtherParty } from './field-sense';
+import { LABEL_OTHER_PARTY_WORDS, namesOtherParty } from './field-sense';
 import type { FieldTarget } from './matcher';
 import type { ProfileValues } from './profile-values';
 
@@ -49,35 +49,8 @@ export interface NearbyAssignment {
 
 export type NearbyMatcher = (values: ProfileValues, targets: FieldTarget[]) => ReadonlyArray<string | null | undefined>;
 
-const OTHER_PARTY_WORDS = [
-  'employer',
-  'company',
-  'organization',
-  'organisation',
-  'ship',
-  'airline',
-  'vessel',
-  'flight',
-  'hotel',
-  'guarantor',
-  'sponsor',
-  'inviter',
-  'invitee',
-  'reference',
-  'referee',
-  'emergency',
-  'next of kin',
-  'host',
-  'partner',
-  'parent',
-  'spouse',
-  'school',
-  'university',
-  'institution',
-  'person',
-  'relative',
-  'friend',
-] as const;
+// The caption words of other parties, and one phrase of them.
+const OTHER_PARTY_WORDS = [...LABEL_OTHER_PARTY_WORDS, 'next of kin'];
 
 const COLON_END = /[:：]\s*$/;
 
